@@ -1,0 +1,62 @@
+# Tarvelo's one build entry point. `make test` and `make run` install what is missing first.
+BUILD    := build
+NATIVE   := $(BUILD)/native
+SANITIZE := $(BUILD)/sanitize
+FUZZ     := $(BUILD)/fuzz
+WINDOWS  := $(BUILD)/windows
+JOBS     ?= $(shell nproc)
+CMAKE    := cmake -G Ninja -Wno-dev
+
+.PHONY: all deps native sanitize fuzz-build windows build test test-native test-sanitize \
+        test-fuzz test-wine fuzz bench run screenshot clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+native: deps
+	@$(CMAKE) -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@ninja -C $(NATIVE) --quiet
+
+sanitize: deps
+	@$(CMAKE) -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_C_COMPILER=clang -DTARVELO_SANITIZE=ON >/dev/null
+	@ninja -C $(SANITIZE) --quiet
+
+fuzz-build: deps
+	@$(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
+	@ninja -C $(FUZZ) --quiet fuzz_suggestions
+
+windows: deps
+	@$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	@ninja -C $(WINDOWS) --quiet
+
+build: native sanitize fuzz-build windows
+
+test: build
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-wine
+
+test-native:
+	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+
+# A short, seeded run: it catches regressions without making the test run long.
+test-fuzz:
+	@tools/fuzz.sh $(FUZZ) 20
+
+test-wine:
+	@tools/wine-test.sh $(WINDOWS)
+
+fuzz: fuzz-build
+	@tools/fuzz.sh $(FUZZ) 600
+
+bench: native windows
+	@tools/bench.sh $(NATIVE) $(WINDOWS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,21 @@
+# Native tree: the portable code, its tests, fuzz target and benchmarks, and the service.
+option(TARVELO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TARVELO_FUZZ "Build the libFuzzer targets (clang)" OFF)
+
+if(TARVELO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+
+add_library(portable STATIC
+    framework/String.cpp
+    lookup/Suggestions.cpp)
+target_compile_definitions(portable PUBLIC SUGGEST_SERVICE_ROOT="${SUGGEST_SERVICE_ROOT}")
+
+add_subdirectory(tests)
+if(EXISTS ${CMAKE_SOURCE_DIR}/service/CMakeLists.txt)
+    add_subdirectory(service)
+endif()

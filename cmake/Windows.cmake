@@ -1,0 +1,13 @@
+# Windows tree: the program and its tests, run under Wine. Everything links statically so the
+# binaries run on a clean Windows too.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0700 STRICT NOMINMAX)
+
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_subdirectory(framework)
+add_subdirectory(lookup)
+add_subdirectory(tests)
