@@ -11,6 +11,8 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 
 add_library(portable STATIC
+    app/KeywordText.cpp
+    app/ResultRows.cpp
     framework/String.cpp
     lookup/Suggestions.cpp)
 target_compile_definitions(portable PUBLIC SUGGEST_SERVICE_ROOT="${SUGGEST_SERVICE_ROOT}")

@@ -64,9 +64,6 @@ public:
     // nNewLength -1 takes the length up to the first NUL.
     void ReleaseBuffer(int nNewLength = -1);
 
-    // Loads a string-table entry of the program's resources (Windows only).
-    bool LoadString(unsigned nId);
-
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
     friend bool operator!=(const CString& a, const CString& b) { return a.m_str != b.m_str; }
     friend bool operator==(const CString& a, const char* b) { return a.m_str == b; }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "framework/Controls.h"
+
+// The report list of the keyword table.
+class CResultList : public CListCtrl {};

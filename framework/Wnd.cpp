@@ -1,0 +1,208 @@
+#include "framework/Wnd.h"
+
+#include "framework/Exception.h"
+
+namespace {
+
+// The window property that holds a window's object: O(1) to find, removed at WM_NCDESTROY.
+constexpr const char kObjectProperty[] = "Tarvelo.CWnd";
+
+thread_local const MSG* t_pCurrentMessage = nullptr;
+
+// The child window a parent's message is about, or null for messages that are not about one.
+HWND ChildOf(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY:
+        return reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    case WM_DRAWITEM: {
+        const auto* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        return pItem->CtlType == ODT_MENU ? nullptr : pItem->hwndItem;
+    }
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<HWND>(lParam);
+    default:
+        (void)wParam;
+        return nullptr;
+    }
+}
+
+} // namespace
+
+CWnd::~CWnd() {
+    if (m_hWnd)
+        UnsubclassWindow();
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+    return hWnd ? static_cast<CWnd*>(GetPropA(hWnd, kObjectProperty)) : nullptr;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+    if (m_hWnd || !IsWindow(hWnd) || FromHandle(hWnd))
+        return FALSE;
+    m_hWnd = hWnd;
+    SetPropA(hWnd, kObjectProperty, this);
+    PreSubclassWindow();
+    m_pfnSuper = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+    return SubclassWindow(::GetDlgItem(pParent->GetSafeHwnd(), nID));
+}
+
+HWND CWnd::UnsubclassWindow() {
+    HWND hWnd = m_hWnd;
+    if (!hWnd)
+        return nullptr;
+    SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    RemovePropA(hWnd, kObjectProperty);
+    m_pfnSuper = nullptr;
+    m_hWnd = nullptr;
+    return hWnd;
+}
+
+const MessageMap* CWnd::GetMessageMap() const {
+    static const MessageMap map(nullptr);
+    return &map;
+}
+
+const MSG* CWnd::GetCurrentMessage() {
+    return t_pCurrentMessage;
+}
+
+LRESULT CWnd::Default() {
+    const MSG* pMsg = t_pCurrentMessage;
+    return DefWindowProc(pMsg->message, pMsg->wParam, pMsg->lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_pfnSuper)
+        return CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+BOOL CWnd::WalkPreTranslateTree(MSG* pMsg) {
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
+        CWnd* pWnd = FromHandle(hWnd);
+        if (pWnd && pWnd->PreTranslateMessage(pMsg))
+            return TRUE;
+        if (!(GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    return FALSE;
+}
+
+BOOL CWnd::DestroyWindow() {
+    return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
+}
+
+void CWnd::GetWindowText(CString& strText) const {
+    const int length = GetWindowTextLengthA(m_hWnd);
+    ::GetWindowTextA(m_hWnd, strText.GetBuffer(length), length + 1);
+    strText.ReleaseBuffer();
+}
+
+CString CWnd::GetWindowText() const {
+    CString strText;
+    GetWindowText(strText);
+    return strText;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    const MessageEntry* pEntry = GetMessageMap()->Find([&](const MessageEntry& e) {
+        return (e.kind == MessageEntry::Kind::Command && e.id == id) ||
+               (e.kind == MessageEntry::Kind::Control && e.id == id && e.code == code);
+    });
+    if (!pEntry)
+        return FALSE;
+    pEntry->call(*this, wParam, 0);
+    return TRUE;
+}
+
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const auto* pHeader = reinterpret_cast<const NMHDR*>(lParam);
+    const MessageEntry* pEntry = GetMessageMap()->Find([&](const MessageEntry& e) {
+        return e.kind == MessageEntry::Kind::Notify && e.id == pHeader->idFrom &&
+               e.code == pHeader->code;
+    });
+    if (!pEntry)
+        return FALSE;
+    *pResult = pEntry->call(*this, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const UINT code = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam)->code : 0;
+    const MessageEntry* pEntry = GetMessageMap()->Find([&](const MessageEntry& e) {
+        if (message == WM_NOTIFY)
+            return e.kind == MessageEntry::Kind::ReflectNotify && e.code == code;
+        return e.kind == MessageEntry::Kind::ReflectMessage && e.message == message;
+    });
+    if (!pEntry)
+        return FALSE;
+    *pResult = pEntry->call(*this, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    CWnd* pChild = FromHandle(ChildOf(message, wParam, lParam));
+    return pChild && pChild != this && pChild->OnChildNotify(message, wParam, lParam, pResult);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (ReflectToChild(message, wParam, lParam, &result))
+        return result;
+    if (message == WM_COMMAND) {
+        if (OnCommand(wParam, lParam))
+            return 0;
+    } else if (message == WM_NOTIFY) {
+        if (OnNotify(wParam, lParam, &result))
+            return result;
+    } else if (const MessageEntry* pEntry = GetMessageMap()->Find([&](const MessageEntry& e) {
+                   return e.kind == MessageEntry::Kind::Message && e.message == message;
+               })) {
+        return pEntry->call(*this, wParam, lParam);
+    }
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CALLBACK CWnd::WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    CWnd* pWnd = FromHandle(hWnd);
+    if (!pWnd)
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    return Dispatch(pWnd, MSG{hWnd, message, wParam, lParam, 0, {0, 0}});
+}
+
+LRESULT CWnd::Dispatch(CWnd* pWnd, const MSG& msg) noexcept {
+    const MSG* pOuterMessage = t_pCurrentMessage;
+    t_pCurrentMessage = &msg;
+    LRESULT result = 0;
+    try {
+        result = pWnd->WindowProc(msg.message, msg.wParam, msg.lParam);
+    } catch (const CException& e) {
+        e.ReportError();
+    } catch (...) {
+        ReportUnexpectedException();
+    }
+    t_pCurrentMessage = pOuterMessage;
+    if (msg.message == WM_NCDESTROY && pWnd->m_hWnd == msg.hwnd) {
+        pWnd->UnsubclassWindow();
+        pWnd->PostNcDestroy();
+    }
+    return result;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/MessageMap.h"
+#include "framework/Object.h"
+#include "framework/String.h"
+
+#include <windows.h>
+
+// A window object bound to an existing window by subclassing it. The object does not own the
+// window's life: DestroyWindow ends it, and the binding is cleared at WM_NCDESTROY, after which
+// PostNcDestroy runs (a class may delete itself there).
+class CWnd : public CObject {
+public:
+    CWnd() = default;
+    ~CWnd() override;
+
+    // Attributes
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+    // The object bound to a window, or null when none is.
+    static CWnd* FromHandle(HWND hWnd);
+
+    // Binding
+    BOOL SubclassWindow(HWND hWnd);
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+    HWND UnsubclassWindow();
+
+    // Overrides
+    virtual void PreSubclassWindow() {}
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Routes WM_COMMAND through the table; TRUE when a row took it.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // Routes WM_NOTIFY through the table; TRUE when a row took it.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // A message the parent received about this window, offered back to it first.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    virtual void PostNcDestroy() {}
+    virtual const MessageMap* GetMessageMap() const;
+
+    // The message the window of the calling thread is handling now.
+    static const MSG* GetCurrentMessage();
+    // The default processing of the current message.
+    LRESULT Default();
+
+    // Offers the message to PreTranslateMessage of its window and of each parent up to the
+    // top-level window; TRUE when one of them took it.
+    static BOOL WalkPreTranslateTree(MSG* pMsg);
+
+    // Operations
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return ::SendMessageA(m_hWnd, message, wParam, lParam);
+    }
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return ::PostMessageA(m_hWnd, message, wParam, lParam);
+    }
+    void SetWindowText(const char* pszText) { ::SetWindowTextA(m_hWnd, pszText); }
+    void GetWindowText(CString& strText) const;
+    CString GetWindowText() const;
+    HWND SetFocus() { return ::SetFocus(m_hWnd); }
+    BOOL DestroyWindow();
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    void GetClientRect(RECT* pRect) const { ::GetClientRect(m_hWnd, pRect); }
+    void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
+    HWND GetDlgItem(int nID) const { return ::GetDlgItem(m_hWnd, nID); }
+    HWND GetParent() const { return ::GetParent(m_hWnd); }
+    HMENU GetSystemMenu(BOOL bRevert) const { return ::GetSystemMenu(m_hWnd, bRevert); }
+    BOOL SetMenu(HMENU hMenu) { return ::SetMenu(m_hWnd, hMenu); }
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon) {
+        return reinterpret_cast<HICON>(
+            SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+    }
+
+protected:
+    HWND m_hWnd = nullptr;
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    // Runs WindowProc with the current message set, unbinding at WM_NCDESTROY.
+    static LRESULT Dispatch(CWnd* pWnd, const MSG& msg) noexcept;
+    BOOL ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+
+    WNDPROC m_pfnSuper = nullptr;
+    friend class CDialog;
+};
