@@ -1,0 +1,638 @@
+// The main dialog, created from its real template and driven with real messages through the
+// framework's message loop, against a loopback suggestion server of the test's own.
+#include "app/MainDialog.h"
+#include "framework/Controls.h"
+#include "res/resource.h"
+#include "tests/support/HttpFixture.h"
+#include "tests/support/SuggestionPage.h"
+#include "tests/support/WindowsTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace suggestion_page;
+using windows_test::CWatcher;
+using windows_test::MessageBoxText;
+using windows_test::PumpPending;
+using windows_test::PumpUntil;
+using windows_test::WaitForDialog;
+
+namespace {
+
+const std::string kTargetPrefix = "/d/searchinventory/suggestion/?term=";
+
+using Row = std::vector<std::string>; // rank, keyword, count
+using Table = std::vector<Row>;
+
+// Presses a button of a box from the watcher thread. PostMessage, because the box may be
+// showing a box of its own that a SendMessage would wait behind.
+void PressButton(HWND hBox, int nId) {
+    PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
+}
+
+// Waits for a Tarvelo message box, keeps its text and presses OK.
+std::function<void()> AnswerMessageBox(std::string& text) {
+    return [&text] {
+        if (HWND hBox = WaitForDialog("Tarvelo")) {
+            text = MessageBoxText(hBox).GetString();
+            PressButton(hBox, IDOK);
+        }
+    };
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ClipboardText() {
+    std::string text = "<no text>";
+    if (!OpenClipboard(nullptr))
+        return "<clipboard busy>";
+    if (HANDLE hData = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(hData));
+        GlobalUnlock(hData);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const char* pszText) {
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, lstrlenA(pszText) + 1);
+    lstrcpyA(static_cast<char*>(GlobalLock(hText)), pszText);
+    GlobalUnlock(hText);
+    SetClipboardData(CF_TEXT, hText);
+    CloseClipboard();
+}
+
+class MainDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_fixture = std::make_unique<CHttpFixture>(TEST_SERVICE_PORT);
+        m_dialog = std::make_unique<CMainDialog>(nullptr);
+        AfxGetApp()->m_pMainWnd = m_dialog.get();
+        ASSERT_TRUE(m_dialog->Create());
+        m_hDlg = m_dialog->GetSafeHwnd();
+        m_list.SubclassWindow(Item(IDC_RESULT_LIST));
+        PumpPending();
+    }
+
+    void TearDown() override {
+        m_fixture->Release();
+        // Let running lookups report before the dialog goes.
+        PumpUntil([&] { return !IsWindow(m_hDlg) || !Busy(); }, 5000);
+        m_list.UnsubclassWindow();
+        if (IsWindow(m_hDlg))
+            DestroyWindow(m_hDlg);
+        AfxGetApp()->m_pMainWnd = nullptr;
+        m_dialog.reset();
+        m_fixture.reset();
+        PumpPending();
+    }
+
+    HWND Item(int nId) const { return GetDlgItem(m_hDlg, nId); }
+    void Command(int nId) { SendMessageA(m_hDlg, WM_COMMAND, MAKEWPARAM(nId, 0), 0); }
+    void Click(int nId) { SendMessageA(Item(nId), BM_CLICK, 0, 0); }
+    void SetText(int nId, const char* pszText) { SetWindowTextA(Item(nId), pszText); }
+    std::string Text(int nId) const {
+        char text[65536] = {};
+        GetWindowTextA(Item(nId), text, sizeof(text));
+        return text;
+    }
+    bool Open() const { return IsWindow(m_hDlg) && !m_dialog->IsModalLoopDone(); }
+
+    // Presses a key on a control the way the keyboard does: posted, then through the loop.
+    void Key(int nId, WPARAM key) {
+        SetFocus(Item(nId));
+        PostMessageA(Item(nId), WM_KEYDOWN, key, 1);
+        PostMessageA(Item(nId), WM_KEYUP, key, 0xC0000001);
+        PumpPending();
+    }
+
+    // Whether the wait cursor shows when the pointer is over window hWnd at hit-test code nHit.
+    bool WaitCursorOver(HWND hWnd, UINT nHit = HTCLIENT) {
+        SetCursor(nullptr);
+        SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(nHit, WM_MOUSEMOVE));
+        return GetCursor() == LoadCursorA(nullptr, IDC_WAIT);
+    }
+    bool Busy() { return WaitCursorOver(m_hDlg); }
+
+    Table Rows() const {
+        Table table;
+        for (int row = 0; row < m_list.GetItemCount(); ++row) {
+            table.push_back({m_list.GetItemText(row, 0).GetString(), m_list.GetItemText(row, 1).GetString(),
+                             m_list.GetItemText(row, 2).GetString()});
+        }
+        return table;
+    }
+    void FillList(const std::vector<std::string>& keywords) {
+        m_list.DeleteAllItems();
+        for (size_t i = 0; i < keywords.size(); ++i) {
+            const int item = m_list.InsertItem(static_cast<int>(i), std::to_string(i + 1).c_str());
+            m_list.SetItemText(item, 1, keywords[i].c_str());
+        }
+    }
+
+    // Types the term and presses Search, then waits until the lookup has reported back.
+    void Search(const char* pszTerm) {
+        SetText(IDC_KEYWORD, pszTerm);
+        const size_t before = m_fixture->RequestCount();
+        Click(IDC_SEARCH);
+        ASSERT_TRUE(m_fixture->WaitForRequests(before + 1, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !Busy(); }));
+    }
+    void Serve(const std::string& term, const std::string& page) {
+        m_fixture->SetReply(kTargetPrefix + term, {page});
+    }
+
+    std::unique_ptr<CHttpFixture> m_fixture;
+    std::unique_ptr<CMainDialog> m_dialog;
+    HWND m_hDlg = nullptr;
+    CListCtrl m_list; // the dialog's result list, read through its own messages
+};
+
+// Search
+
+TEST_F(MainDialog, SearchFillsTheTableWithTheSeedRowPlacedByItsCount) {
+    const Rows rows = {{"a", "900"}, {"b", "500"}, {"c", "100"}};
+    struct Case {
+        const char* seedCount;
+        Table expected;
+    } cases[] = {
+        {"600", {{"1", "a", "900"}, {"2", "seed", "600"}, {"3", "b", "500"}, {"4", "c", "100"}}},
+        {"500", {{"1", "a", "900"}, {"2", "b", "500"}, {"3", "seed", "500"}, {"4", "c", "100"}}},
+        {"50", {{"1", "a", "900"}, {"2", "b", "500"}, {"3", "c", "100"}}},
+        {"5000", {{"1", "seed", "5000"}, {"2", "a", "900"}, {"3", "b", "500"}, {"4", "c", "100"}}},
+        // 1,234 compares as 1 and shows as it stands.
+        {"1,234", {{"1", "a", "900"}, {"2", "b", "500"}, {"3", "c", "100"}}},
+    };
+    for (const Case& c : cases) {
+        Serve("seed", Page(c.seedCount, "seed", rows));
+        Search("seed");
+        EXPECT_EQ(Rows(), c.expected) << "seed count " << c.seedCount;
+    }
+    Serve("seed", Page("50", "seed", {{"a", "1,234"}, {"b", "7"}}));
+    Search("seed");
+    EXPECT_EQ(Rows(), (Table{{"1", "seed", "50"}, {"2", "a", "1,234"}, {"3", "b", "7"}}));
+}
+
+TEST_F(MainDialog, CountsThatAreNoNumbers) {
+    struct Case {
+        const char* name;
+        std::string page;
+        Table expected;
+    } cases[] = {
+        // No seed row on the page: none in the table.
+        {"no seed row", "<html>" + KeywordCell("a") + CountCell("5") + "</html>", {{"1", "a", "5"}}},
+        // "--" keeps the previous row's number; before any number nothing is smaller.
+        {"no-data counts", Page("50", "seed", {{"a", "--"}, {"b", "900"}, {"c", "--"}, {"d", "10"}}),
+         {{"1", "a", "--"}, {"2", "b", "900"}, {"3", "c", "--"}, {"4", "seed", "50"}, {"5", "d", "10"}}},
+    };
+    for (const Case& c : cases) {
+        Serve("x", c.page);
+        Search("x");
+        EXPECT_EQ(Rows(), c.expected) << c.name;
+    }
+}
+
+TEST_F(MainDialog, EmptyFieldAsksForAKeyword) {
+    Serve("x", Page("1", "x", {{"kept", "1"}}));
+    Search("x");
+    for (const char* field : {"", nullptr}) {
+        SetText(IDC_KEYWORD, field ? field : "");
+        std::string text;
+        {
+            CWatcher watcher(AnswerMessageBox(text));
+            Click(IDC_SEARCH);
+        }
+        EXPECT_EQ(text, "Enter Keyword!");
+    }
+    EXPECT_EQ(GetFocus(), Item(IDC_KEYWORD));
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(m_fixture->RequestCount(), 1u);
+    EXPECT_EQ(Rows(), (Table{{"1", "kept", "1"}}));
+}
+
+TEST_F(MainDialog, EnterInTheKeywordFieldSearches) {
+    Serve("red%20shoes", Page("1", "red shoes", {{"red running shoes", "5"}}));
+    SetText(IDC_KEYWORD, "red shoes");
+    Key(IDC_KEYWORD, VK_RETURN);
+    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !Rows().empty(); }));
+    EXPECT_EQ(Rows(), (Table{{"1", "red running shoes", "5"}}));
+    EXPECT_TRUE(Open());
+}
+
+TEST_F(MainDialog, WaitCursorShowsWhileALookupRuns) {
+    EXPECT_FALSE(Busy());
+    m_fixture->Hold();
+    SetText(IDC_KEYWORD, "x");
+    Click(IDC_SEARCH);
+    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    for (int nId : {IDC_KEYWORD, IDC_TEXT_PANEL, IDC_SEARCH, IDC_EXIT, IDC_RESULT_LIST})
+        EXPECT_TRUE(WaitCursorOver(Item(nId))) << "control " << nId;
+    EXPECT_TRUE(WaitCursorOver(m_hDlg));
+    EXPECT_FALSE(WaitCursorOver(m_hDlg, HTCAPTION));
+    m_fixture->Release();
+    ASSERT_TRUE(PumpUntil([&] { return !Busy(); }));
+    EXPECT_FALSE(WaitCursorOver(Item(IDC_KEYWORD)));
+}
+
+// Every notice is answered, the newest search's rows are the ones that stay, and no record is
+// read after its worker has gone, however the waiting workers take their turns.
+TEST_F(MainDialog, OverlappingLookupsEndWithTheLastSearchsRows) {
+    for (const int lookups : {2, 3, 3, 3}) {
+        m_fixture->Hold();
+        for (int i = 0; i < lookups; ++i) {
+            const std::string term = "t" + std::to_string(i);
+            Serve(term, Page("1", term, NumberedRows(i + 1)));
+            SetText(IDC_KEYWORD, term.c_str());
+            Click(IDC_SEARCH);
+        }
+        ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+        m_fixture->Release();
+        const size_t requests = m_fixture->RequestCount() - 1 + lookups;
+        ASSERT_TRUE(m_fixture->WaitForRequests(requests, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !Busy() && static_cast<int>(Rows().size()) == lookups; }))
+            << lookups << " lookups";
+        PumpUntil([] { return false; }, 200); // any late notice must not change the table
+        EXPECT_EQ(static_cast<int>(Rows().size()), lookups);
+        EXPECT_EQ(Rows().back()[1], "keyword " + std::to_string(lookups - 1));
+    }
+}
+
+TEST_F(MainDialog, FirstOfTwoNoticesEmptiesTheListAndClearsTheWaitCursor) {
+    FillList({"old"});
+    Serve("first", Page("1", "first", NumberedRows(1)));
+    m_fixture->SetReply(kTargetPrefix + "second", {Page("1", "second", NumberedRows(2)), 200,
+                                                   CHttpFixture::Reply::Framing::Length, 1500});
+    SetText(IDC_KEYWORD, "first");
+    Click(IDC_SEARCH);
+    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    SetText(IDC_KEYWORD, "second");
+    Click(IDC_SEARCH);
+    ASSERT_TRUE(m_fixture->WaitForRequests(2, 10000));
+    if (m_fixture->Targets()[0] == kTargetPrefix + "first") {
+        // The first lookup has answered; the second is waiting for its slow reply.
+        ASSERT_TRUE(PumpUntil([&] { return Rows().empty(); }));
+        EXPECT_FALSE(Busy());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2; }));
+}
+
+// Text outputs
+
+TEST_F(MainDialog, TextOutputsFromTheKeywordColumn) {
+    const std::string tagOpening = "<meta name=\"keywords\" content=\"";
+    struct Case {
+        std::vector<std::string> keywords;
+        std::string metaTags, wordsList, commaList;
+    } cases[] = {
+        {{"a", "b"}, tagOpening + "a,b\">", "a\r\nb\r\n", "a,b"},
+        {{""}, tagOpening + "\">", "\r\n", ""},
+        {{"a", "", "b"}, tagOpening + "a,,b\">", "a\r\n\r\nb\r\n", "a,,b"},
+        {{"say \"hi\"", "r&b <i>"}, tagOpening + "say &quot;hi&quot;,r&amp;b &lt;i&gt;\">",
+         "say \"hi\"\r\nr&b <i>\r\n", "say \"hi\",r&b <i>"},
+    };
+    for (const Case& c : cases) {
+        FillList(c.keywords);
+        SetText(IDC_TEXT_PANEL, "typed");
+        Click(IDC_META_TAGS);
+        EXPECT_EQ(Text(IDC_TEXT_PANEL), c.metaTags);
+        SetText(IDC_TEXT_PANEL, "typed");
+        Click(IDC_WORDS_LIST);
+        EXPECT_EQ(Text(IDC_TEXT_PANEL), c.wordsList);
+        SetText(IDC_TEXT_PANEL, "typed");
+        Click(IDC_COMMA_LIST);
+        EXPECT_EQ(Text(IDC_TEXT_PANEL), c.commaList);
+    }
+}
+
+TEST_F(MainDialog, TextOutputsOnAnEmptyList) {
+    SetText(IDC_TEXT_PANEL, "typed");
+    std::string text;
+    {
+        CWatcher watcher(AnswerMessageBox(text));
+        Click(IDC_META_TAGS);
+    }
+    EXPECT_EQ(text, "Keywords list is empty!");
+    EXPECT_EQ(Text(IDC_TEXT_PANEL), "typed");
+    for (int nId : {IDC_WORDS_LIST, IDC_COMMA_LIST}) {
+        SetText(IDC_TEXT_PANEL, "typed");
+        Click(nId);
+        EXPECT_EQ(Text(IDC_TEXT_PANEL), "") << nId;
+    }
+}
+
+TEST_F(MainDialog, ClearAllWhileALookupRuns) {
+    m_fixture->SetDefaultReply({Page("1", "x", NumberedRows(2))});
+    FillList({"old"});
+    SetText(IDC_TEXT_PANEL, "typed");
+    m_fixture->Hold();
+    SetText(IDC_KEYWORD, "x");
+    Click(IDC_SEARCH);
+    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    Click(IDC_CLEAR_ALL);
+    EXPECT_EQ(Text(IDC_KEYWORD), "");
+    EXPECT_EQ(Text(IDC_TEXT_PANEL), "");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Busy());
+    m_fixture->Release();
+    ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2; }));
+}
+
+// Buttons, menus and keys
+
+TEST_F(MainDialog, EachMenuCommandDoesWhatItsButtonDoes) {
+    struct Pair {
+        int button, command;
+    } pairs[] = {
+        {IDC_META_TAGS, ID_TOOLS_META_TAGS},
+        {IDC_WORDS_LIST, ID_TOOLS_COLUMN_LIST},
+        {IDC_COMMA_LIST, ID_TOOLS_COMMA_LIST},
+        {IDC_CLEAR_ALL, ID_TOOLS_CLEAR},
+        {IDC_COPY_TEXT, ID_TOOLS_COPY},
+        {IDC_SEARCH, ID_TOOLS_SEARCH},
+    };
+    m_fixture->SetDefaultReply({Page("1", "x", NumberedRows(3))});
+    // What the dialog shows and holds after the command, from the same starting state.
+    auto outcome = [&](auto run) {
+        FillList({"a", "b"});
+        SetText(IDC_KEYWORD, "x");
+        SetText(IDC_TEXT_PANEL, "typed");
+        SetClipboardText("before");
+        const size_t requests = m_fixture->RequestCount();
+        run();
+        if (m_fixture->RequestCount() > requests || Busy())
+            PumpUntil([&] { return !Busy(); });
+        std::string state = Text(IDC_KEYWORD) + "|" + Text(IDC_TEXT_PANEL) + "|" + ClipboardText() + "|" +
+                            std::to_string(m_fixture->RequestCount() - requests);
+        for (const Row& row : Rows())
+            state += "|" + row[1];
+        return state;
+    };
+    for (const Pair& p : pairs) {
+        const std::string byButton = outcome([&] { Click(p.button); });
+        const std::string byMenu = outcome([&] { Command(p.command); });
+        EXPECT_EQ(byButton, byMenu) << "button " << p.button << ", command " << p.command;
+        EXPECT_NE(byButton, outcome([] {})) << "button " << p.button << " changed nothing";
+    }
+}
+
+TEST_F(MainDialog, SaveButtonAndMenuOpenTheSaveAsDialog) {
+    for (int nId : {IDC_SAVE_TEXT, ID_FILE_SAVE_TEXT}) {
+        FillList({"a"});
+        Click(IDC_WORDS_LIST);
+        bool shown = false;
+        {
+            CWatcher watcher([&] {
+                if (HWND hSave = WaitForDialog("Save As")) {
+                    shown = true;
+                    PressButton(hSave, IDCANCEL);
+                }
+            });
+            if (nId == IDC_SAVE_TEXT)
+                Click(nId);
+            else
+                Command(nId);
+        }
+        EXPECT_TRUE(shown) << nId;
+        EXPECT_TRUE(Open());
+    }
+}
+
+TEST_F(MainDialog, HowTheDialogEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(MainDialog&)> act;
+        bool staysOpen;
+    } cases[] = {
+        {"Escape in the keyword field", [](MainDialog& t) { t.Key(IDC_KEYWORD, VK_ESCAPE); }, true},
+        {"Escape on a button", [](MainDialog& t) { t.Key(IDC_SEARCH, VK_ESCAPE); }, true},
+        {"F1", [](MainDialog& t) { t.Key(IDC_KEYWORD, VK_F1); }, true},
+        {"Escape in the text panel", [](MainDialog& t) { t.Key(IDC_TEXT_PANEL, VK_ESCAPE); }, false},
+        {"close box", [](MainDialog& t) { SendMessageA(t.m_hDlg, WM_SYSCOMMAND, SC_CLOSE, 0); }, false},
+        {"Exit button", [](MainDialog& t) { t.Click(IDC_EXIT); }, false},
+        {"File > Exit", [](MainDialog& t) { t.Command(ID_FILE_EXIT); }, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.act(*this);
+        PumpPending();
+        EXPECT_EQ(Open(), c.staysOpen) << c.name;
+    }
+}
+
+TEST_F(MainDialog, EscapeInTheResultListKeepsTheDialogOpen) {
+    FillList({"a"});
+    Key(IDC_RESULT_LIST, VK_ESCAPE);
+    EXPECT_TRUE(Open());
+}
+
+TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
+    HMENU hMenu = GetSystemMenu(m_hDlg, FALSE);
+    const int count = GetMenuItemCount(hMenu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(GetMenuState(hMenu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    char text[64] = {};
+    GetMenuStringA(hMenu, count - 1, text, sizeof(text), MF_BYPOSITION);
+    EXPECT_STREQ(text, "&About Tarvelo...");
+    EXPECT_EQ(GetMenuItemID(hMenu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+
+    for (bool fromSystemMenu : {true, false}) {
+        bool shown = false;
+        {
+            CWatcher watcher([&] {
+                if (HWND hAbout = WaitForDialog("About Tarvelo")) {
+                    shown = true;
+                    PressButton(hAbout, IDOK);
+                }
+            });
+            if (fromSystemMenu)
+                SendMessageA(m_hDlg, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+            else
+                Command(IDM_ABOUTBOX);
+        }
+        EXPECT_TRUE(shown) << (fromSystemMenu ? "system menu" : "About menu");
+        EXPECT_TRUE(Open());
+    }
+}
+
+// Copy and save
+
+// Drives the Save As dialog from the watcher thread: the name typed, then Save.
+std::function<void()> SaveAs(const std::string& name) {
+    return [name] {
+        if (HWND hSave = WaitForDialog("Save As")) {
+            SendMessageA(hSave, CDM_SETCONTROLTEXT, 0x47C, reinterpret_cast<LPARAM>(name.c_str()));
+            PressButton(hSave, IDOK);
+        }
+    };
+}
+
+class MainDialogSave : public MainDialog {
+protected:
+    void SetUp() override {
+        MainDialog::SetUp();
+        char folder[MAX_PATH];
+        GetTempPathA(sizeof(folder), folder);
+        m_folder = std::string(folder) + "tarvelo-save-" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(m_folder.c_str(), nullptr);
+    }
+    void TearDown() override {
+        WIN32_FIND_DATAA found;
+        HANDLE hFind = FindFirstFileA((m_folder + "*").c_str(), &found);
+        if (hFind != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileA((m_folder + found.cFileName).c_str());
+            while (FindNextFileA(hFind, &found));
+            FindClose(hFind);
+        }
+        RemoveDirectoryA(m_folder.c_str());
+        MainDialog::TearDown();
+    }
+
+    // Saves through the real Save As dialog; returns the text of any message box shown.
+    std::string Save(const std::string& path) {
+        std::string boxText;
+        {
+            CWatcher watcher([&] {
+                SaveAs(path)();
+                if (HWND hBox = WaitForDialog("Tarvelo", 1500)) {
+                    boxText = MessageBoxText(hBox).GetString();
+                    PressButton(hBox, IDOK);
+                }
+            });
+            Click(IDC_SAVE_TEXT);
+        }
+        return boxText;
+    }
+
+    std::vector<std::string> FilesInFolder() const {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE hFind = FindFirstFileA((m_folder + "*").c_str(), &found);
+        if (hFind != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    names.push_back(found.cFileName);
+            } while (FindNextFileA(hFind, &found));
+            FindClose(hFind);
+        }
+        return names;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(MainDialogSave, CopyTakesTheTypedTextAndSaveThenSavesIt) {
+    SetText(IDC_TEXT_PANEL, "typed\r\ntext");
+    Click(IDC_COPY_TEXT);
+    EXPECT_EQ(ClipboardText(), "typed\r\ntext");
+    EXPECT_EQ(Save(m_folder + "copied.txt"), "");
+    EXPECT_EQ(ReadFile(m_folder + "copied.txt"), "typed\r\ntext");
+
+    SetText(IDC_TEXT_PANEL, "");
+    Click(IDC_COPY_TEXT);
+    EXPECT_EQ(ClipboardText(), "");
+}
+
+TEST_F(MainDialogSave, SaveWritesTheLastOutputNotLaterTyping) {
+    FillList({"a", "b"});
+    Click(IDC_WORDS_LIST);
+    SetText(IDC_TEXT_PANEL, "typed later");
+    EXPECT_EQ(Save(m_folder + "words.txt"), "");
+    EXPECT_EQ(ReadFile(m_folder + "words.txt"), "a\r\nb\r\n");
+}
+
+TEST_F(MainDialogSave, NothingToSaveEvenWhenThePanelShowsText) {
+    SetText(IDC_TEXT_PANEL, "typed");
+    std::string text;
+    {
+        CWatcher watcher(AnswerMessageBox(text));
+        Click(IDC_SAVE_TEXT);
+    }
+    EXPECT_EQ(text, "There is no text to save!");
+}
+
+TEST_F(MainDialogSave, ExtensionRule) {
+    struct Case {
+        const char* name;
+        const char* saved;
+    } cases[] = {
+        {"notes.txt", "notes.txt"},   {"notes.csv", "notes.csv"},     {"notes.html", "notes.html.txt"},
+        {"notes.md", "notes.md.txt"}, {"notes", "notes.txt"},         {"a.b", "a.b.txt"},
+    };
+    FillList({"kw"});
+    Click(IDC_COMMA_LIST);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Save(m_folder + c.name), "") << c.name;
+        EXPECT_EQ(ReadFile(m_folder + c.saved), "kw") << c.name;
+    }
+}
+
+TEST_F(MainDialogSave, ReplacesAnExistingFileWithoutAsking) {
+    WriteFile(m_folder + "old.txt", "an older and longer text");
+    FillList({"new"});
+    Click(IDC_COMMA_LIST);
+    EXPECT_EQ(Save(m_folder + "old.txt"), "");
+    EXPECT_EQ(ReadFile(m_folder + "old.txt"), "new");
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST_F(MainDialogSave, PathThatCannotBeCreated) {
+    FillList({"kw"});
+    Click(IDC_COMMA_LIST);
+    EXPECT_EQ(Save(m_folder + "no-such-folder\\x.txt"), "Could not save symbol list file");
+    EXPECT_TRUE(FilesInFolder().empty());
+}
+
+// A write that fails part-way (the file system is full) reports the framework's error and
+// leaves the old file as it was, with no partial file beside it.
+TEST_F(MainDialogSave, FailedWriteKeepsTheOldFile) {
+    const char* pszFull = getenv("TARVELO_FULL_DIR");
+    if (!pszFull || !*pszFull)
+        GTEST_SKIP() << "TARVELO_FULL_DIR names no small file system to fill";
+    const std::string folder = std::string(pszFull) + "\\";
+    WriteFile(folder + "keep.txt", "old text");
+    std::vector<std::string> keywords(4000, std::string(30, 'k'));
+    FillList(keywords);
+    Click(IDC_WORDS_LIST);
+    for (const std::string& name : {std::string("keep.txt"), std::string("new.txt")}) {
+        const std::string text = Save(folder + name);
+        EXPECT_EQ(text, "Disk full while accessing " + folder + name + ".") << name;
+    }
+    EXPECT_EQ(ReadFile(folder + "keep.txt"), "old text");
+    WIN32_FIND_DATAA found;
+    std::vector<std::string> names;
+    HANDLE hFind = FindFirstFileA((folder + "*").c_str(), &found);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(hFind, &found));
+    FindClose(hFind);
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.txt"}));
+    DeleteFileA((folder + "keep.txt").c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CWinApp app("Tarvelo");
+    app.AttachToCurrentThread(GetModuleHandleA(nullptr));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

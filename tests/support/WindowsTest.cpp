@@ -1,0 +1,87 @@
+#include "tests/support/WindowsTest.h"
+
+namespace windows_test {
+
+void PumpPending() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!CWnd::WalkPreTranslateTree(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpPending();
+        if (done())
+            return true;
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed > 50 ? 50 : timeoutMs - elapsed,
+                                  QS_ALLINPUT);
+    }
+}
+
+CWatcher::CWatcher(std::function<void()> watch) : m_watch(std::move(watch)) {
+    m_hThread = CreateThread(nullptr, 0, &CWatcher::Entry, this, 0, nullptr);
+}
+
+CWatcher::~CWatcher() {
+    // The watched box may be waiting for this thread's button press: keep pumping.
+    PumpUntil([this] { return WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0; }, 30000);
+    CloseHandle(m_hThread);
+}
+
+DWORD WINAPI CWatcher::Entry(void* pWatcher) {
+    static_cast<CWatcher*>(pWatcher)->m_watch();
+    return 0;
+}
+
+namespace {
+
+struct DialogSearch {
+    const char* pszCaption;
+    HWND hFound;
+};
+
+BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
+    auto* pSearch = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hWnd, &processId);
+    char className[32] = {};
+    char caption[256] = {};
+    GetClassNameA(hWnd, className, sizeof(className));
+    GetWindowTextA(hWnd, caption, sizeof(caption));
+    if (processId == GetCurrentProcessId() && IsWindowVisible(hWnd) &&
+        lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, pSearch->pszCaption) == 0) {
+        pSearch->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        DialogSearch search{pszCaption, nullptr};
+        EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.hFound)
+            return search.hFound;
+        Sleep(10);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+CString MessageBoxText(HWND hBox) {
+    char text[1024] = {};
+    GetDlgItemTextA(hBox, 0xFFFF, text, sizeof(text));
+    return CString(text);
+}
+
+} // namespace windows_test

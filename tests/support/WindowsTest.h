@@ -1,0 +1,45 @@
+#pragma once
+
+// Helpers for the Windows test programs: pumping the real message loop with a bound, and the
+// application object the framework expects.
+
+#include "framework/App.h"
+#include "framework/Wnd.h"
+
+#include <windows.h>
+
+#include <functional>
+
+namespace windows_test {
+
+// Pumps the thread's messages through the framework (PreTranslateMessage included) until
+// done() holds or timeoutMs passes; returns done(). Sent messages from other threads are
+// handled while it waits.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+
+// Pumps what is queued now, without waiting.
+void PumpPending();
+
+// Runs f on another thread, which can then press buttons of a box that f's caller shows.
+// The thread is joined by the returned object's destructor.
+class CWatcher {
+public:
+    explicit CWatcher(std::function<void()> watch);
+    ~CWatcher();
+    CWatcher(const CWatcher&) = delete;
+    CWatcher& operator=(const CWatcher&) = delete;
+
+private:
+    static DWORD WINAPI Entry(void* pWatcher);
+    std::function<void()> m_watch;
+    HANDLE m_hThread;
+};
+
+// Finds a top-level dialog window (class #32770) of this process with the given caption,
+// visible; waits up to timeoutMs.
+HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs = 10000);
+
+// The text of a message box (its static with id 0xFFFF).
+CString MessageBoxText(HWND hBox);
+
+} // namespace windows_test
