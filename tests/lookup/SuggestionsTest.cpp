@@ -1,4 +1,5 @@
 #include "lookup/Suggestions.h"
+#include "tests/support/SuggestionPage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,27 +9,7 @@
 
 namespace {
 
-const std::string kSeedStart = "<td><font face=\"verdana,sans-serif\" size=2 color=E8E8E8>&nbsp;";
-const std::string kKeywordStart = "verdana,sans-serif\" size=1 color=#000000>";
-const std::string kCountStart = "<td><font face=\"verdana,sans-serif\" size=1>&nbsp;";
-
-std::string SeedCells(const std::string& count, const std::string& term) {
-    return kSeedStart + count + "</td>" + kSeedStart + term + "</a></td>";
-}
-std::string KeywordCell(const std::string& text) {
-    return "<td><a href=x><font face=\"" + kKeywordStart + text + "</a></td>";
-}
-std::string CountCell(const std::string& text) {
-    return kCountStart + text + "</td>";
-}
-
-// A page as the service writes it: the seed row, then keyword/count rows.
-std::string Page(const std::string& seed, const std::vector<std::pair<std::string, std::string>>& rows) {
-    std::string page = "<html><table>" + seed;
-    for (const auto& [keyword, count] : rows)
-        page += "<tr>" + KeywordCell(keyword) + CountCell(count) + "</tr>";
-    return page + "</table></html>";
-}
+using namespace suggestion_page;
 
 struct Extracted {
     std::unique_ptr<CLookupRecord> record = std::make_unique<CLookupRecord>();
@@ -73,7 +54,7 @@ TEST(BuildRequestUrl, TrimsAndEscapesOnlySpaces) {
 }
 
 TEST(ExtractSuggestions, ReadsSeedRowAndKeywordRows) {
-    const Extracted e(Page(SeedCells("5000", "shoes"), {{"red shoes", "900"}, {"blue shoes", "1,234"}}));
+    const Extracted e(Page("5000", "shoes", {{"red shoes", "900"}, {"blue shoes", "1,234"}}));
     EXPECT_STREQ(e.record->m_strSeedCount, "5000");
     EXPECT_STREQ(e.record->m_strSeedTerm, "shoes");
     EXPECT_EQ(e.Keywords(), (Strings{"red shoes", "blue shoes"}));
@@ -105,12 +86,12 @@ TEST(ExtractSuggestions, SeedRowWithOneOrTwoCells) {
         const char* count;
         const char* term;
     } cases[] = {
-        {"x" + kSeedStart + "600</td>", "600", ""},
+        {"x" + kSeedCellStart + "600</td>", "600", ""},
         {"x" + SeedCells("600", "red"), "600", "red"},
         // The count cell has no end: the seed row is not taken at all.
-        {"x" + kSeedStart + "600", "", ""},
+        {"x" + kSeedCellStart + "600", "", ""},
         // The term cell has no link end: the count stays, the term is not taken.
-        {"x" + kSeedStart + "600</td>" + kSeedStart + "red</td>", "600", ""},
+        {"x" + kSeedCellStart + "600</td>" + kSeedCellStart + "red</td>", "600", ""},
         // Empty cells are texts too.
         {"x" + SeedCells("", ""), "", ""},
     };
@@ -122,24 +103,24 @@ TEST(ExtractSuggestions, SeedRowWithOneOrTwoCells) {
 }
 
 TEST(ExtractSuggestions, MarkerAtByteZeroIsNotFound) {
-    const Extracted atZero(kKeywordStart + "first</a></td>" + KeywordCell("second") + CountCell("1") +
+    const Extracted atZero(kKeywordCellStart + "first</a></td>" + KeywordCell("second") + CountCell("1") +
                            CountCell("2"));
     EXPECT_EQ(atZero.Keywords(), (Strings{"second", ""}));
 
-    const Extracted seedAtZero(kSeedStart + "111</td>" + SeedCells("600", "red"));
+    const Extracted seedAtZero(kSeedCellStart + "111</td>" + SeedCells("600", "red"));
     EXPECT_STREQ(seedAtZero.record->m_strSeedCount, "600");
     EXPECT_STREQ(seedAtZero.record->m_strSeedTerm, "red");
 }
 
 TEST(ExtractSuggestions, CellTextsAreKeptAsTheyStand) {
-    const Extracted e(Page("", {{"", ""}, {" <b>bold</b> &amp; ", " 700 "}}));
+    const Extracted e(Page("", "", {{"", ""}, {" <b>bold</b> &amp; ", " 700 "}}));
     EXPECT_EQ(e.Keywords(), (Strings{"", " <b>bold</b> &amp; "}));
     EXPECT_EQ(e.Counts(), (Strings{"", " 700 "}));
 }
 
 TEST(ExtractSuggestions, NulAfterFirstByteHidesTheRest) {
-    const std::string rows = Page(SeedCells("1", "seed"), {{"a", "1"}, {"b", "2"}});
-    const std::string cut = rows.substr(0, rows.find("<tr>") + 4);
+    const std::string rows = Page("1", "seed", {{"a", "1"}, {"b", "2"}});
+    const std::string cut = rows.substr(0, rows.find(KeywordCell("a")));
 
     const Extracted hiddenMidPage(cut + std::string(1, '\0') + rows.substr(cut.size()));
     EXPECT_STREQ(hiddenMidPage.record->m_strSeedTerm, "seed");
@@ -160,17 +141,14 @@ TEST(ExtractSuggestions, NulAfterFirstByteHidesTheRest) {
 }
 
 TEST(ExtractSuggestions, KeepsAtMost200Rows) {
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (int k = 0; k < 250; ++k)
-        rows.emplace_back("kw" + std::to_string(k), std::to_string(1000 - k));
-    const Extracted e(Page(SeedCells("5", "s"), rows));
+    const Extracted e(Page("5", "s", NumberedRows(250)));
     ASSERT_EQ(e.record->m_nResults, 200);
-    EXPECT_STREQ(e.record->m_strKeyword[199], "kw199");
-    EXPECT_STREQ(e.record->m_strCount[199], "801");
+    EXPECT_STREQ(e.record->m_strKeyword[199], "keyword 199");
+    EXPECT_STREQ(e.record->m_strCount[199], "99801");
 }
 
 TEST(ExtractSuggestions, StartWithoutEndEndsOnlyThatScan) {
-    const Extracted e("x" + KeywordCell("a") + kKeywordStart + "open" + CountCell("1") + CountCell("2"));
+    const Extracted e("x" + KeywordCell("a") + kKeywordCellStart + "open" + CountCell("1") + CountCell("2"));
     // The second keyword cell's end marker is missing, but "</a></td>" never appears again:
     // the keyword scan stops; the count scan still runs.
     EXPECT_EQ(e.Keywords(), (Strings{"a", ""}));

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs every Windows test program of a build under Wine: usage tools/wine-test.sh BUILD_DIR.
+#
+# A test program is any file named *_test.exe under BUILD_DIR/tests (one GoogleTest program per
+# area, so Wine starts once per area). Each one's output is shown as it runs; at the end the
+# GoogleTest summary lines of every program are repeated. Exits non-zero if any program failed,
+# crashed or ran longer than TARVELO_TEST_TIMEOUT seconds (default 300).
+set -euo pipefail
+
+build=${1:?usage: $0 BUILD_DIR}
+export WINE_RUN_TIMEOUT=${TARVELO_TEST_TIMEOUT:-300}
+source "$(dirname "$0")/wine-env.sh"
+
+mapfile -t programs < <(find "$build/tests" -name '*_test.exe' -type f 2>/dev/null | sort)
+if [ ${#programs[@]} -eq 0 ]; then
+    echo "wine-test: no *_test.exe under $build/tests" >&2
+    exit 1
+fi
+
+logs="$build/wine-test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+wine_env_start
+
+failed=()
+for program in "${programs[@]}"; do
+    name=$(basename "$program" .exe)
+    echo "=== $name"
+    status=0
+    wine_run "$program" --gtest_color=no 2>&1 | tee "$logs/$name.log" || status=$?
+    [ "$status" -eq 0 ] || failed+=("$name (exit code $status)")
+done
+
+wine_env_stop
+
+passed=0
+failures=0
+echo
+echo "=== Summary"
+for log in "$logs"/*.log; do
+    name=$(basename "$log" .log)
+    while read -r line; do
+        echo "$name: $line"
+    done < <(grep -E '^\[  (PASSED|FAILED|SKIPPED) \]|^\[==========\] .* ran\.' "$log" || true)
+    count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
+    passed=$((passed + ${count:-0}))
+    count=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log")
+    failures=$((failures + ${count:-0}))
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'failed: %s\n' "${failed[@]}"
+    # A program that crashed has no summary of its own: count it as one failure.
+    [ "$failures" -gt 0 ] || failures=${#failed[@]}
+fi
+echo "wine: $passed passed, $failures failed"
+[ ${#failed[@]} -eq 0 ]
