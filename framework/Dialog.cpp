@@ -38,8 +38,11 @@ INT_PTR CDialog::DoModal() {
     if (disableOwner)
         EnableWindow(owner, FALSE);
     INT_PTR result = -1;
-    if (Create())
+    if (Create()) {
+        // A template without WS_VISIBLE is shown here, as the dialog manager's own boxes are.
+        ShowWindow(m_hWnd, SW_SHOWNORMAL);
         result = RunModalLoop();
+    }
     if (disableOwner) {
         // Enable the owner before the dialog goes, so the focus returns to it.
         EnableWindow(owner, TRUE);

@@ -35,8 +35,14 @@ HWND ChildOf(UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 CWnd::~CWnd() {
-    if (m_hWnd)
+    if (m_pfnSuper)
         UnsubclassWindow();
+}
+
+HWND CWnd::Detach() {
+    HWND hWnd = m_hWnd;
+    m_hWnd = nullptr;
+    return hWnd;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
@@ -60,7 +66,7 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
 
 HWND CWnd::UnsubclassWindow() {
     HWND hWnd = m_hWnd;
-    if (!hWnd)
+    if (!hWnd || !m_pfnSuper)
         return nullptr;
     SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     RemovePropA(hWnd, kObjectProperty);

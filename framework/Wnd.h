@@ -20,7 +20,10 @@ public:
     // The object bound to a window, or null when none is.
     static CWnd* FromHandle(HWND hWnd);
 
-    // Binding
+    // Binding. Attach only names the window, for sending it messages; SubclassWindow also
+    // routes its messages through this object.
+    void Attach(HWND hWnd) { m_hWnd = hWnd; }
+    HWND Detach();
     BOOL SubclassWindow(HWND hWnd);
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     HWND UnsubclassWindow();

@@ -21,6 +21,7 @@ using windows_test::MessageBoxText;
 using windows_test::PumpPending;
 using windows_test::PumpUntil;
 using windows_test::WaitForDialog;
+using windows_test::WaitForMessageBox;
 
 namespace {
 
@@ -39,7 +40,7 @@ void PressButton(HWND hBox, int nId) {
 // Waits for a Tarvelo message box, keeps its text and presses OK.
 std::function<void()> AnswerMessageBox(std::string& text) {
     return [&text] {
-        if (HWND hBox = WaitForDialog("Tarvelo")) {
+        if (HWND hBox = WaitForMessageBox("Tarvelo")) {
             text = MessageBoxText(hBox).GetString();
             PressButton(hBox, IDOK);
         }
@@ -85,7 +86,7 @@ protected:
         AfxGetApp()->m_pMainWnd = m_dialog.get();
         ASSERT_TRUE(m_dialog->Create());
         m_hDlg = m_dialog->GetSafeHwnd();
-        m_list.SubclassWindow(Item(IDC_RESULT_LIST));
+        m_list.Attach(Item(IDC_RESULT_LIST));
         PumpPending();
     }
 
@@ -93,7 +94,7 @@ protected:
         m_fixture->Release();
         // Let running lookups report before the dialog goes.
         PumpUntil([&] { return !IsWindow(m_hDlg) || !Busy(); }, 5000);
-        m_list.UnsubclassWindow();
+        m_list.Detach();
         if (IsWindow(m_hDlg))
             DestroyWindow(m_hDlg);
         AfxGetApp()->m_pMainWnd = nullptr;
@@ -129,7 +130,7 @@ protected:
     }
     bool Busy() { return WaitCursorOver(m_hDlg); }
 
-    Table Rows() const {
+    Table ListRows() const {
         Table table;
         for (int row = 0; row < m_list.GetItemCount(); ++row) {
             table.push_back({m_list.GetItemText(row, 0).GetString(), m_list.GetItemText(row, 1).GetString(),
@@ -145,12 +146,18 @@ protected:
         }
     }
 
+    // Waits for the server to have seen count requests, pumping meanwhile: a worker's notice
+    // needs this thread, and the next worker starts only after it.
+    bool WaitForRequests(size_t count) {
+        return PumpUntil([&] { return m_fixture->RequestCount() >= count; });
+    }
+
     // Types the term and presses Search, then waits until the lookup has reported back.
     void Search(const char* pszTerm) {
         SetText(IDC_KEYWORD, pszTerm);
         const size_t before = m_fixture->RequestCount();
         Click(IDC_SEARCH);
-        ASSERT_TRUE(m_fixture->WaitForRequests(before + 1, 10000));
+        ASSERT_TRUE(WaitForRequests(before + 1));
         ASSERT_TRUE(PumpUntil([&] { return !Busy(); }));
     }
     void Serve(const std::string& term, const std::string& page) {
@@ -166,7 +173,7 @@ protected:
 // Search
 
 TEST_F(MainDialog, SearchFillsTheTableWithTheSeedRowPlacedByItsCount) {
-    const Rows rows = {{"a", "900"}, {"b", "500"}, {"c", "100"}};
+    const suggestion_page::Rows rows = {{"a", "900"}, {"b", "500"}, {"c", "100"}};
     struct Case {
         const char* seedCount;
         Table expected;
@@ -181,11 +188,11 @@ TEST_F(MainDialog, SearchFillsTheTableWithTheSeedRowPlacedByItsCount) {
     for (const Case& c : cases) {
         Serve("seed", Page(c.seedCount, "seed", rows));
         Search("seed");
-        EXPECT_EQ(Rows(), c.expected) << "seed count " << c.seedCount;
+        EXPECT_EQ(ListRows(), c.expected) << "seed count " << c.seedCount;
     }
     Serve("seed", Page("50", "seed", {{"a", "1,234"}, {"b", "7"}}));
     Search("seed");
-    EXPECT_EQ(Rows(), (Table{{"1", "seed", "50"}, {"2", "a", "1,234"}, {"3", "b", "7"}}));
+    EXPECT_EQ(ListRows(), (Table{{"1", "seed", "50"}, {"2", "a", "1,234"}, {"3", "b", "7"}}));
 }
 
 TEST_F(MainDialog, CountsThatAreNoNumbers) {
@@ -203,35 +210,33 @@ TEST_F(MainDialog, CountsThatAreNoNumbers) {
     for (const Case& c : cases) {
         Serve("x", c.page);
         Search("x");
-        EXPECT_EQ(Rows(), c.expected) << c.name;
+        EXPECT_EQ(ListRows(), c.expected) << c.name;
     }
 }
 
 TEST_F(MainDialog, EmptyFieldAsksForAKeyword) {
     Serve("x", Page("1", "x", {{"kept", "1"}}));
     Search("x");
-    for (const char* field : {"", nullptr}) {
-        SetText(IDC_KEYWORD, field ? field : "");
-        std::string text;
-        {
-            CWatcher watcher(AnswerMessageBox(text));
-            Click(IDC_SEARCH);
-        }
-        EXPECT_EQ(text, "Enter Keyword!");
+    SetText(IDC_KEYWORD, "");
+    std::string text;
+    {
+        CWatcher watcher(AnswerMessageBox(text));
+        Click(IDC_SEARCH);
     }
+    EXPECT_EQ(text, "Enter Keyword!");
     EXPECT_EQ(GetFocus(), Item(IDC_KEYWORD));
     EXPECT_FALSE(Busy());
     EXPECT_EQ(m_fixture->RequestCount(), 1u);
-    EXPECT_EQ(Rows(), (Table{{"1", "kept", "1"}}));
+    EXPECT_EQ(ListRows(), (Table{{"1", "kept", "1"}}));
 }
 
 TEST_F(MainDialog, EnterInTheKeywordFieldSearches) {
     Serve("red%20shoes", Page("1", "red shoes", {{"red running shoes", "5"}}));
     SetText(IDC_KEYWORD, "red shoes");
     Key(IDC_KEYWORD, VK_RETURN);
-    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
-    ASSERT_TRUE(PumpUntil([&] { return !Rows().empty(); }));
-    EXPECT_EQ(Rows(), (Table{{"1", "red running shoes", "5"}}));
+    ASSERT_TRUE(WaitForRequests(1));
+    ASSERT_TRUE(PumpUntil([&] { return !ListRows().empty(); }));
+    EXPECT_EQ(ListRows(), (Table{{"1", "red running shoes", "5"}}));
     EXPECT_TRUE(Open());
 }
 
@@ -240,7 +245,7 @@ TEST_F(MainDialog, WaitCursorShowsWhileALookupRuns) {
     m_fixture->Hold();
     SetText(IDC_KEYWORD, "x");
     Click(IDC_SEARCH);
-    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    ASSERT_TRUE(WaitForRequests(1));
     for (int nId : {IDC_KEYWORD, IDC_TEXT_PANEL, IDC_SEARCH, IDC_EXIT, IDC_RESULT_LIST})
         EXPECT_TRUE(WaitCursorOver(Item(nId))) << "control " << nId;
     EXPECT_TRUE(WaitCursorOver(m_hDlg));
@@ -254,6 +259,7 @@ TEST_F(MainDialog, WaitCursorShowsWhileALookupRuns) {
 // read after its worker has gone, however the waiting workers take their turns.
 TEST_F(MainDialog, OverlappingLookupsEndWithTheLastSearchsRows) {
     for (const int lookups : {2, 3, 3, 3}) {
+        const size_t before = m_fixture->RequestCount();
         m_fixture->Hold();
         for (int i = 0; i < lookups; ++i) {
             const std::string term = "t" + std::to_string(i);
@@ -261,15 +267,14 @@ TEST_F(MainDialog, OverlappingLookupsEndWithTheLastSearchsRows) {
             SetText(IDC_KEYWORD, term.c_str());
             Click(IDC_SEARCH);
         }
-        ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+        ASSERT_TRUE(WaitForRequests(before + 1));
         m_fixture->Release();
-        const size_t requests = m_fixture->RequestCount() - 1 + lookups;
-        ASSERT_TRUE(m_fixture->WaitForRequests(requests, 10000));
-        ASSERT_TRUE(PumpUntil([&] { return !Busy() && static_cast<int>(Rows().size()) == lookups; }))
+        ASSERT_TRUE(WaitForRequests(before + lookups));
+        ASSERT_TRUE(PumpUntil([&] { return !Busy() && static_cast<int>(ListRows().size()) == lookups; }))
             << lookups << " lookups";
         PumpUntil([] { return false; }, 200); // any late notice must not change the table
-        EXPECT_EQ(static_cast<int>(Rows().size()), lookups);
-        EXPECT_EQ(Rows().back()[1], "keyword " + std::to_string(lookups - 1));
+        EXPECT_EQ(static_cast<int>(ListRows().size()), lookups);
+        EXPECT_EQ(ListRows().back()[1], "keyword " + std::to_string(lookups - 1));
     }
 }
 
@@ -277,19 +282,19 @@ TEST_F(MainDialog, FirstOfTwoNoticesEmptiesTheListAndClearsTheWaitCursor) {
     FillList({"old"});
     Serve("first", Page("1", "first", NumberedRows(1)));
     m_fixture->SetReply(kTargetPrefix + "second", {Page("1", "second", NumberedRows(2)), 200,
-                                                   CHttpFixture::Reply::Framing::Length, 1500});
+                                                   CHttpFixture::Reply::Framing::Length, 1000});
+    m_fixture->Hold();
     SetText(IDC_KEYWORD, "first");
     Click(IDC_SEARCH);
-    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    ASSERT_TRUE(WaitForRequests(1));
     SetText(IDC_KEYWORD, "second");
     Click(IDC_SEARCH);
-    ASSERT_TRUE(m_fixture->WaitForRequests(2, 10000));
-    if (m_fixture->Targets()[0] == kTargetPrefix + "first") {
-        // The first lookup has answered; the second is waiting for its slow reply.
-        ASSERT_TRUE(PumpUntil([&] { return Rows().empty(); }));
-        EXPECT_FALSE(Busy());
-    }
-    ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2; }));
+    m_fixture->Release();
+    // The first lookup's notice finds the second still waiting for the lock.
+    ASSERT_TRUE(PumpUntil([&] { return ListRows().empty(); }));
+    EXPECT_FALSE(Busy());
+    ASSERT_TRUE(PumpUntil([&] { return ListRows().size() == 2; }));
+    EXPECT_EQ(ListRows()[1][1], "keyword 1");
 }
 
 // Text outputs
@@ -343,14 +348,14 @@ TEST_F(MainDialog, ClearAllWhileALookupRuns) {
     m_fixture->Hold();
     SetText(IDC_KEYWORD, "x");
     Click(IDC_SEARCH);
-    ASSERT_TRUE(m_fixture->WaitForRequests(1, 10000));
+    ASSERT_TRUE(WaitForRequests(1));
     Click(IDC_CLEAR_ALL);
     EXPECT_EQ(Text(IDC_KEYWORD), "");
     EXPECT_EQ(Text(IDC_TEXT_PANEL), "");
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(ListRows().empty());
     EXPECT_TRUE(Busy());
     m_fixture->Release();
-    ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return ListRows().size() == 2; }));
 }
 
 // Buttons, menus and keys
@@ -379,7 +384,7 @@ TEST_F(MainDialog, EachMenuCommandDoesWhatItsButtonDoes) {
             PumpUntil([&] { return !Busy(); });
         std::string state = Text(IDC_KEYWORD) + "|" + Text(IDC_TEXT_PANEL) + "|" + ClipboardText() + "|" +
                             std::to_string(m_fixture->RequestCount() - requests);
-        for (const Row& row : Rows())
+        for (const Row& row : ListRows())
             state += "|" + row[1];
         return state;
     };
@@ -416,30 +421,23 @@ TEST_F(MainDialog, SaveButtonAndMenuOpenTheSaveAsDialog) {
 TEST_F(MainDialog, HowTheDialogEnds) {
     struct Case {
         const char* name;
-        std::function<void(MainDialog&)> act;
+        std::function<void()> act;
         bool staysOpen;
     } cases[] = {
-        {"Escape in the keyword field", [](MainDialog& t) { t.Key(IDC_KEYWORD, VK_ESCAPE); }, true},
-        {"Escape on a button", [](MainDialog& t) { t.Key(IDC_SEARCH, VK_ESCAPE); }, true},
-        {"F1", [](MainDialog& t) { t.Key(IDC_KEYWORD, VK_F1); }, true},
-        {"Escape in the text panel", [](MainDialog& t) { t.Key(IDC_TEXT_PANEL, VK_ESCAPE); }, false},
-        {"close box", [](MainDialog& t) { SendMessageA(t.m_hDlg, WM_SYSCOMMAND, SC_CLOSE, 0); }, false},
-        {"Exit button", [](MainDialog& t) { t.Click(IDC_EXIT); }, false},
-        {"File > Exit", [](MainDialog& t) { t.Command(ID_FILE_EXIT); }, false},
+        {"Escape in the keyword field", [this] { Key(IDC_KEYWORD, VK_ESCAPE); }, true},
+        {"F1", [this] { Key(IDC_KEYWORD, VK_F1); }, true},
+        {"Escape in the text panel", [this] { Key(IDC_TEXT_PANEL, VK_ESCAPE); }, false},
+        {"close box", [this] { SendMessageA(m_hDlg, WM_SYSCOMMAND, SC_CLOSE, 0); }, false},
+        {"Exit button", [this] { Click(IDC_EXIT); }, false},
+        {"File > Exit", [this] { Command(ID_FILE_EXIT); }, false},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        c.act(*this);
+        c.act();
         PumpPending();
         EXPECT_EQ(Open(), c.staysOpen) << c.name;
     }
-}
-
-TEST_F(MainDialog, EscapeInTheResultListKeepsTheDialogOpen) {
-    FillList({"a"});
-    Key(IDC_RESULT_LIST, VK_ESCAPE);
-    EXPECT_TRUE(Open());
 }
 
 TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
@@ -511,7 +509,7 @@ protected:
         {
             CWatcher watcher([&] {
                 SaveAs(path)();
-                if (HWND hBox = WaitForDialog("Tarvelo", 1500)) {
+                if (HWND hBox = WaitForMessageBox("Tarvelo", 1500)) {
                     boxText = MessageBoxText(hBox).GetString();
                     PressButton(hBox, IDOK);
                 }

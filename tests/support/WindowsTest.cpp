@@ -45,6 +45,7 @@ namespace {
 
 struct DialogSearch {
     const char* pszCaption;
+    bool messageBox;
     HWND hFound;
 };
 
@@ -57,7 +58,8 @@ BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
     GetClassNameA(hWnd, className, sizeof(className));
     GetWindowTextA(hWnd, caption, sizeof(caption));
     if (processId == GetCurrentProcessId() && IsWindowVisible(hWnd) &&
-        lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, pSearch->pszCaption) == 0) {
+        lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, pSearch->pszCaption) == 0 &&
+        (!pSearch->messageBox || GetDlgItem(hWnd, 0xFFFF))) {
         pSearch->hFound = hWnd;
         return FALSE;
     }
@@ -66,16 +68,28 @@ BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
 
 } // namespace
 
-HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs) {
+namespace {
+
+HWND WaitForWindow(const char* pszCaption, bool messageBox, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     do {
-        DialogSearch search{pszCaption, nullptr};
+        DialogSearch search{pszCaption, messageBox, nullptr};
         EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
         if (search.hFound)
             return search.hFound;
         Sleep(10);
     } while (GetTickCount() - start < timeoutMs);
     return nullptr;
+}
+
+} // namespace
+
+HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs) {
+    return WaitForWindow(pszCaption, false, timeoutMs);
+}
+
+HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs) {
+    return WaitForWindow(pszCaption, true, timeoutMs);
 }
 
 CString MessageBoxText(HWND hBox) {

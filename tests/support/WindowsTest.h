@@ -39,6 +39,9 @@ private:
 // visible; waits up to timeoutMs.
 HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs = 10000);
 
+// The same for a message box: a dialog window with the box's text static (id 0xFFFF).
+HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs = 10000);
+
 // The text of a message box (its static with id 0xFFFF).
 CString MessageBoxText(HWND hBox);
 
