@@ -73,6 +73,9 @@ wine_env_start() {
     wine_env_start_display || return 1
     wine_env_make_prefix || return 1
     wineserver -p
+    # The prefix's background services start with the first program and keep its output open:
+    # start them here, away from the pipes of the programs run later.
+    wine wineboot </dev/null >/dev/null 2>&1
 }
 
 wine_run() {

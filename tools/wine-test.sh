@@ -41,7 +41,7 @@ for log in "$logs"/*.log; do
     name=$(basename "$log" .log)
     while read -r line; do
         echo "$name: $line"
-    done < <(grep -E '^\[  (PASSED|FAILED|SKIPPED) \]|^\[==========\] .* ran\.' "$log" || true)
+    done < <(grep -E '^\[  (PASSED|FAILED|SKIPPED) *\]|^\[==========\] .* ran\.' "$log" || true)
     count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
     passed=$((passed + ${count:-0}))
     count=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log")
