@@ -6,6 +6,11 @@ if(TARVELO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+if(TARVELO_FUZZ)
+    # Everything gets coverage instrumentation; only the fuzz targets link libFuzzer's main.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)

@@ -57,11 +57,29 @@ wine_env_make_prefix() {
         cat "$WINE_ENV_STATE/wineboot.log" >&2
         return 1
     }
-    # Xvfb has no window manager: without this every closing window stalls for 2 s.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    # The registry reaches the disk when the server ends.
     wineserver -w
     touch "$ready"
+}
+
+# Settings applied at every start, so a kept prefix gets them too:
+#   - Xvfb has no window manager: unmanaged windows, or every closing window stalls for 2 s;
+#   - a crashing program prints its backtrace and ends, instead of a crash dialog that would
+#     wait for a click until the run's time-out.
+# This is also the run's first program: the prefix's background services start with it and keep
+# its output open, so it must not write into the pipes of the programs run later.
+wine_env_apply_settings() {
+    local settings="$WINE_ENV_STATE/settings.reg"
+    cat >"$settings" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+    # Wine's drive Z: is the Unix root.
+    wine reg import "Z:${settings//\//\\}" </dev/null >/dev/null 2>&1
 }
 
 wine_env_start() {
@@ -73,6 +91,7 @@ wine_env_start() {
     wine_env_start_display || return 1
     wine_env_make_prefix || return 1
     wineserver -p
+    wine_env_apply_settings
 }
 
 wine_run() {

@@ -23,34 +23,30 @@ mkdir -p "$logs"
 wine_env_start
 
 failed=()
+passed=0
+failures=0
 for program in "${programs[@]}"; do
     name=$(basename "$program" .exe)
+    log="$logs/$name.log"
     echo "=== $name"
     status=0
-    wine_run "$program" --gtest_color=no 2>&1 | tee "$logs/$name.log" || status=$?
+    wine_run "$program" --gtest_color=no 2>&1 | tee "$log" || status=$?
+    count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
+    passed=$((passed + ${count:-0}))
+    count=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log")
+    # A program that crashed or hung has no failure count of its own: it counts as one.
+    [ "$status" -eq 0 ] && [ -z "$count" ] || failures=$((failures + ${count:-1}))
     [ "$status" -eq 0 ] || failed+=("$name (exit code $status)")
 done
 
 wine_env_stop
 
-passed=0
-failures=0
 echo
 echo "=== Summary"
 for log in "$logs"/*.log; do
-    name=$(basename "$log" .log)
-    while read -r line; do
-        echo "$name: $line"
-    done < <(grep -E '^\[  (PASSED|FAILED|SKIPPED) \]|^\[==========\] .* ran\.' "$log" || true)
-    count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
-    passed=$((passed + ${count:-0}))
-    count=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log")
-    failures=$((failures + ${count:-0}))
+    # GoogleTest's own summary: from the line that says how many ran, to the end.
+    sed -nE '/^\[==========\] .* ran\./,$p' "$log" | sed "s/^/$(basename "$log" .log): /"
 done
-if [ ${#failed[@]} -gt 0 ]; then
-    printf 'failed: %s\n' "${failed[@]}"
-    # A program that crashed has no summary of its own: count it as one failure.
-    [ "$failures" -gt 0 ] || failures=${#failed[@]}
-fi
+[ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"
 echo "wine: $passed passed, $failures failed"
 [ ${#failed[@]} -eq 0 ]

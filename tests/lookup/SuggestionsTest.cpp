@@ -31,7 +31,8 @@ private:
 using Strings = std::vector<std::string>;
 
 TEST(BuildRequestUrl, TrimsAndEscapesOnlySpaces) {
-    const std::string prefix = std::string(SUGGEST_SERVICE_ROOT) + "/d/searchinventory/suggestion/?term=";
+    const std::string prefix =
+        std::string(SUGGEST_SERVICE_ROOT) + "/d/searchinventory/suggestion/?term=";
     struct Case {
         const char* term;
         const char* encoded;
@@ -72,7 +73,8 @@ TEST(ExtractSuggestions, RowCountFollowsCountCellsThenKeywordCells) {
         for (int k = 0; k < c.counts; ++k)
             page += CountCell(std::to_string(k));
         const Extracted e(page);
-        EXPECT_EQ(e.record->m_nResults, c.expected) << c.keywords << " keywords, " << c.counts << " counts";
+        EXPECT_EQ(e.record->m_nResults, c.expected)
+            << c.keywords << " keywords, " << c.counts << " counts";
         for (int k = 0; k < e.record->m_nResults; ++k) {
             EXPECT_EQ(e.record->m_strKeyword[k].IsEmpty(), k >= c.keywords);
             EXPECT_EQ(e.record->m_strCount[k].IsEmpty(), k >= c.counts);
@@ -103,8 +105,8 @@ TEST(ExtractSuggestions, SeedRowWithOneOrTwoCells) {
 }
 
 TEST(ExtractSuggestions, MarkerAtByteZeroIsNotFound) {
-    const Extracted atZero(kKeywordCellStart + "first</a></td>" + KeywordCell("second") + CountCell("1") +
-                           CountCell("2"));
+    const Extracted atZero(kKeywordCellStart + "first</a></td>" + KeywordCell("second") +
+                           CountCell("1") + CountCell("2"));
     EXPECT_EQ(atZero.Keywords(), (Strings{"second", ""}));
 
     const Extracted seedAtZero(kSeedCellStart + "111</td>" + SeedCells("600", "red"));
@@ -148,7 +150,8 @@ TEST(ExtractSuggestions, KeepsAtMost200Rows) {
 }
 
 TEST(ExtractSuggestions, StartWithoutEndEndsOnlyThatScan) {
-    const Extracted e("x" + KeywordCell("a") + kKeywordCellStart + "open" + CountCell("1") + CountCell("2"));
+    const Extracted e("x" + KeywordCell("a") + kKeywordCellStart + "open" + CountCell("1") +
+                      CountCell("2"));
     // The second keyword cell's end marker is missing, but "</a></td>" never appears again:
     // the keyword scan stops; the count scan still runs.
     EXPECT_EQ(e.Keywords(), (Strings{"a", ""}));

@@ -42,8 +42,8 @@ inline Rows NumberedRows(int n) {
 // A whole page: the seed row, then one table row per result row. With size > 0, filler
 // markup without any marker is added before the page's end to make it exactly size bytes
 // (a page already longer stays as it is).
-inline std::string Page(const std::string& seedCount, const std::string& seedTerm,
-                        const Rows& rows, size_t size = 0) {
+inline std::string Page(const std::string& seedCount, const std::string& seedTerm, const Rows& rows,
+                        size_t size = 0) {
     std::string page = "<html><body><table><tr>" + SeedCells(seedCount, seedTerm) + "</tr>\n";
     for (const auto& [keyword, count] : rows)
         page += "<tr>" + KeywordCell(keyword) + CountCell(count) + "</tr>\n";
