@@ -13,6 +13,14 @@ CHttpServer::CHttpServer(const CSuggestService& service, int threads)
     : m_service(service), m_server(std::make_unique<httplib::Server>()) {
     const std::size_t poolSize = threads > 0 ? static_cast<std::size_t>(threads) : 32;
     m_server->new_task_queue = [poolSize] { return new httplib::ThreadPool(poolSize); };
+    m_server->set_tcp_nodelay(true);
+    // The library listens with a queue of 5 connections; remember the listening socket to
+    // give it a longer queue once bound (a short queue drops connections under load).
+    m_server->set_socket_options([this](int fd) {
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_nListenSocket = fd;
+    });
     m_server->set_keep_alive_max_count(1000);
     m_server->set_keep_alive_timeout(5);
     m_server->set_read_timeout(5);
@@ -49,9 +57,11 @@ CHttpServer::CHttpServer(const CSuggestService& service, int threads)
 CHttpServer::~CHttpServer() = default;
 
 int CHttpServer::Bind(const std::string& host, int port) {
-    if (port == 0)
-        return m_server->bind_to_any_port(host);
-    return m_server->bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? m_server->bind_to_any_port(host)
+                                : (m_server->bind_to_port(host, port) ? port : -1);
+    if (bound > 0 && m_nListenSocket >= 0)
+        ::listen(m_nListenSocket, SOMAXCONN);
+    return bound;
 }
 
 bool CHttpServer::Run() { return m_server->listen_after_bind(); }

@@ -30,6 +30,7 @@ public:
 private:
     const CSuggestService& m_service;
     std::unique_ptr<httplib::Server> m_server;
+    int m_nListenSocket = -1;
 };
 
 // True when something accepts TCP connections at host:port.
