@@ -1,36 +1,46 @@
 #pragma once
 
-// The HTTP side of the service, on cpp-httplib: every request goes to CSuggestService with
-// its raw target; errors the library finds itself (a malformed request line, a target over
-// its own limit) get the service's error pages too.
+// The HTTP side of the service, on GNU libmicrohttpd: a pool of threads, each with its own
+// epoll loop. Every request goes to CSuggestService with its raw request target as it came
+// on the request line (MHD's URI log callback sees it before any decoding), so "#", "+" and
+// "&" in the term arrive unchanged. Requests the library itself cannot take (a request line
+// or headers beyond its memory limit, a malformed request line) get its own short error
+// answers (400, 414, 431) and never reach the service.
 
 #include "service/src/Service.h"
 
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace tarvelo {
 
 class CHttpServer {
 public:
+    // threads 0: one per processor.
     CHttpServer(const CSuggestService& service, int threads);
     ~CHttpServer();
+    CHttpServer(const CHttpServer&) = delete;
+    CHttpServer& operator=(const CHttpServer&) = delete;
 
-    // Binds and listens; port 0 takes any free port. Returns the port, or -1 (errno set).
+    // Listens and starts serving; port 0 takes any free port. Returns the port, or -1.
     int Bind(const std::string& host, int port);
-    // Serves until Stop(); false if it could not run.
+    // Blocks until Stop(); false if the server never started.
     bool Run();
     void Stop();
     bool IsRunning() const;
 
+    const CSuggestService& Service() const { return m_service; }
+
 private:
     const CSuggestService& m_service;
-    std::unique_ptr<httplib::Server> m_server;
-    int m_nListenSocket = -1;
+    unsigned m_nThreads;
+    MHD_Daemon* m_daemon = nullptr;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_bStopping = false;
 };
 
 // True when something accepts TCP connections at host:port.

@@ -35,7 +35,7 @@ struct SServeOptions {
     std::string listen = "127.0.0.1";
     int port = 0;
     std::string codePage = "1252";
-    int threads = 32;
+    int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
 };
@@ -96,6 +96,47 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
                   << "; not starting another server\n";
         return 3;
     }
+    const std::string where = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+                              ":" + std::to_string(port);
+    // In the background: the child starts the server and tells the parent through a pipe
+    // whether it listens; the parent then writes the pid file and returns.
+    int ready[2] = {-1, -1};
+    if (options.background) {
+        if (pipe(ready) != 0) {
+            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+        std::cout.flush();
+        const pid_t child = fork();
+        if (child < 0) {
+            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+        if (child > 0) {
+            close(ready[1]);
+            char status = 1;
+            if (read(ready[0], &status, 1) != 1)
+                status = 1;
+            close(ready[0]);
+            if (status != 0)
+                return status;
+            if (!options.pidFile.empty())
+                WritePidFile(options.pidFile, child);
+            std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
+                      << dbPath << " on " << where << " (pid " << child << ")\n";
+            return 0;
+        }
+        close(ready[0]);
+        setsid();
+    }
+    const auto report = [&](char status) {
+        if (ready[1] >= 0) {
+            (void)!write(ready[1], &status, 1);
+            close(ready[1]);
+            ready[1] = -1;
+        }
+        return static_cast<int>(status);
+    };
     // SIGINT and SIGTERM end the server through a thread of its own; every thread the server
     // starts inherits the blocked mask.
     sigset_t stopSignals;
@@ -108,28 +149,12 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
-        std::cerr << "tarvelo-suggest: cannot listen on " << host << ":" << port << ": "
-                  << std::strerror(errno) << "\n";
-        return SomethingListens(host, port) ? 3 : 1;
+        const bool inUse = SomethingListens(host, port);
+        std::cerr << "tarvelo-suggest: cannot listen on " << host << ":" << port
+                  << (inUse ? ": something already listens there" : "") << "\n";
+        return report(inUse ? 3 : 1);
     }
-    const std::string where = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                              ":" + std::to_string(port);
     if (options.background) {
-        std::cout.flush();
-        const pid_t child = fork();
-        if (child < 0) {
-            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno) << "\n";
-            return 1;
-        }
-        if (child > 0) {
-            // The socket already listens: connections wait in its queue until the child serves.
-            if (!options.pidFile.empty())
-                WritePidFile(options.pidFile, child);
-            std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                      << dbPath << " on " << where << " (pid " << child << ")\n";
-            return 0;
-        }
-        setsid();
         const int null = open("/dev/null", O_RDWR);
         const int log = options.logFile.empty()
                             ? null
@@ -137,6 +162,7 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         dup2(null, 0);
         dup2(log >= 0 ? log : null, 1);
         dup2(log >= 0 ? log : null, 2);
+        report(0);
     } else {
         if (!options.pidFile.empty())
             WritePidFile(options.pidFile, getpid());
@@ -150,8 +176,6 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         server.Stop();
     });
     const bool ran = server.Run();
-    // Run() returns on Stop(); wake the stopper if it is still waiting.
-    pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
@@ -265,7 +289,7 @@ int main(int argc, char** argv) {
     serveCommand->add_option("--codepage", serve.codePage,
                              "The program's ANSI code page: 1252, CP1251, windows-1250, ISO-8859-15, ...")
         ->capture_default_str();
-    serveCommand->add_option("--threads", serve.threads, "Server threads")->capture_default_str()->check(CLI::Range(1, 1024));
+    serveCommand->add_option("--threads", serve.threads, "Server threads (default: one per processor)")->check(CLI::Range(1, 1024));
     serveCommand->add_flag("--background", serve.background,
                            "Start serving in the background once listening, then return");
     serveCommand->add_option("--pid-file", serve.pidFile, "Write the server's process id here");
