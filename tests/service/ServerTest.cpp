@@ -137,7 +137,7 @@ TEST(Server, MalformedRequestsGetClearAnswersAndDoNotDisturbIt) {
         {"", 0},
     };
     for (const SBad& b : bad) {
-        const std::string answer = RawRequest(port, b.request, b.request.empty());
+        const std::string answer = RawRequest(port, b.request, true);
         if (b.status != 0) {
             EXPECT_EQ(Status(answer), b.status) << b.request.substr(0, 60);
         } else if (!answer.empty()) {
