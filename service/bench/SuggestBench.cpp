@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
                 keyword += (w ? " " : "") + Word(zipfWord());
             if (!seen.insert(keyword).second)
                 continue;
+            // Three-word terms: the first three words of some four-word keywords.
+            if (words == 4 && threeWord.size() < 200 && uniform(random) < 0.001)
+                threeWord.push_back(keyword.substr(0, keyword.rfind(' ')));
             const long long count = static_cast<long long>(5e6 / std::pow(1 + uniform(random) * 1e5, 1.1));
             out << keyword << '\t' << count << '\n';
         }
@@ -98,9 +101,7 @@ int main(int argc, char** argv) {
         common.push_back(Word(i));
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
-    // Three words of the 300 most common: many keywords hold two of them, fewer all three.
-    for (int i = 0; i < 200; ++i)
-        threeWord.push_back(Word(i % 300) + " " + Word((i * 7 + 3) % 300) + " " + Word((i * 13 + 5) % 300));
+
     const struct {
         const char* name;
         const std::vector<std::string>& terms;
