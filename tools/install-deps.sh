@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
     wine wine64 xvfb xdotool imagemagick
-    libsqlite3-dev libcpp-httplib-dev libcli11-dev wordnet-base wrk
+    libsqlite3-dev libcpp-httplib-dev libcli11-dev wordnet-base wrk libmicrohttpd-dev
     python3
 )
 

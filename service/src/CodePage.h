@@ -1,0 +1,30 @@
+#pragma once
+
+// The program's ANSI code page: the request's term arrives in it and the page is sent in it.
+// Conversions go through glibc's iconv; each thread keeps its own conversion descriptors.
+
+#include <string>
+
+namespace tarvelo {
+
+class CCodePage {
+public:
+    // Accepts a Windows code page number ("1252"), "CP1252", "windows-1252" or another name
+    // iconv knows ("ISO-8859-15", "UTF-8"). Throws std::invalid_argument for an unknown one.
+    explicit CCodePage(const std::string& name = "1252");
+
+    // The iconv name and the charset label the page declares.
+    const std::string& IconvName() const { return m_strIconv; }
+    const std::string& Label() const { return m_strLabel; }
+
+    // False when the bytes are not valid in the code page.
+    bool ToUtf8(const std::string& bytes, std::string& utf8) const;
+    // False when the text has a character the code page cannot write.
+    bool FromUtf8(const std::string& utf8, std::string& bytes) const;
+
+private:
+    std::string m_strIconv;
+    std::string m_strLabel;
+};
+
+} // namespace tarvelo

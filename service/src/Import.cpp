@@ -1,0 +1,775 @@
+#include "service/src/Import.h"
+
+#include "service/src/CodePage.h"
+#include "service/src/Inventory.h"
+#include "service/src/Text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unordered_map>
+
+namespace tarvelo {
+namespace {
+
+// ---- Cells -------------------------------------------------------------------------------
+
+bool StartsWithAt(const std::string& s, std::size_t at, const char* what) {
+    const std::size_t n = std::char_traits<char>::length(what);
+    return at + n <= s.size() && s.compare(at, n, what) == 0;
+}
+
+// Trims ASCII white space, no-break spaces (U+00A0, U+202F) and a stray BOM.
+std::string TrimCell(const std::string& s) {
+    std::size_t first = 0, last = s.size();
+    for (;;) {
+        if (first < last && std::isspace(static_cast<unsigned char>(s[first])))
+            ++first;
+        else if (StartsWithAt(s, first, "\xC2\xA0") && first + 2 <= last)
+            first += 2;
+        else if ((StartsWithAt(s, first, "\xE2\x80\xAF") || StartsWithAt(s, first, "\xEF\xBB\xBF")) &&
+                 first + 3 <= last)
+            first += 3;
+        else
+            break;
+    }
+    for (;;) {
+        if (last > first && std::isspace(static_cast<unsigned char>(s[last - 1])))
+            --last;
+        else if (last >= first + 2 && s.compare(last - 2, 2, "\xC2\xA0") == 0)
+            last -= 2;
+        else if (last >= first + 3 && s.compare(last - 3, 3, "\xE2\x80\xAF") == 0)
+            last -= 3;
+        else
+            break;
+    }
+    return s.substr(first, last - first);
+}
+
+std::string AsciiLower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch + 32);
+    return s;
+}
+
+// Parses a non-negative number with optional grouping, decimals and a K/M/B suffix.
+bool ParseNumber(std::string s, SCount& count) {
+    double multiplier = 1;
+    if (!s.empty()) {
+        const char last = s.back();
+        if (last == 'k' || last == 'K')
+            multiplier = 1e3;
+        else if (last == 'm' || last == 'M')
+            multiplier = 1e6;
+        else if (last == 'b' || last == 'B')
+            multiplier = 1e9;
+        if (multiplier != 1) {
+            s.pop_back();
+            s = TrimCell(s);
+            count.abbreviated = true;
+        }
+    }
+    // Group separators that cannot be decimal points: spaces, no-break spaces, apostrophes.
+    std::string compact;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == ' ' || s[i] == '\'') {
+            ++i;
+        } else if (StartsWithAt(s, i, "\xC2\xA0")) {
+            i += 2;
+        } else if (StartsWithAt(s, i, "\xE2\x80\xAF")) {
+            i += 3;
+        } else {
+            compact += s[i++];
+        }
+    }
+    if (compact.empty() || !std::isdigit(static_cast<unsigned char>(compact[0])))
+        return false;
+    for (const char ch : compact)
+        if (!std::isdigit(static_cast<unsigned char>(ch)) && ch != '.' && ch != ',')
+            return false;
+    const std::size_t lastDot = compact.rfind('.'), lastComma = compact.rfind(',');
+    char decimal = 0;
+    if (lastDot != std::string::npos && lastComma != std::string::npos) {
+        decimal = lastDot > lastComma ? '.' : ',';
+    } else if (lastDot != std::string::npos || lastComma != std::string::npos) {
+        const char sep = lastDot != std::string::npos ? '.' : ',';
+        const std::size_t at = compact.rfind(sep);
+        const bool single = compact.find(sep) == at;
+        // One separator followed by other than three digits, or any with a suffix: decimal.
+        if (single && (compact.size() - at - 1 != 3 || count.abbreviated))
+            decimal = sep;
+    }
+    std::string integer, fraction;
+    bool inFraction = false;
+    std::size_t groupLength = 0;
+    bool grouped = false;
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        const char ch = compact[i];
+        if (ch == decimal) {
+            if (inFraction)
+                return false;
+            inFraction = true;
+        } else if (ch == '.' || ch == ',') {
+            if (inFraction || (grouped && groupLength != 3) || (!grouped && groupLength > 3) ||
+                groupLength == 0)
+                return false;
+            grouped = true;
+            groupLength = 0;
+        } else if (inFraction) {
+            fraction += ch;
+        } else {
+            integer += ch;
+            ++groupLength;
+        }
+    }
+    if (grouped && groupLength != 3)
+        return false;
+    if (integer.size() > 15)
+        return false;
+    double value = std::stod(integer.empty() ? "0" : integer);
+    if (!fraction.empty())
+        value += std::stod("0." + fraction);
+    value *= multiplier;
+    if (value > 1e15)
+        return false;
+    const double rounded = std::round(value);
+    count.rounded = rounded != value;
+    count.value = static_cast<std::int64_t>(rounded);
+    count.kind = ECountKind::Number;
+    return true;
+}
+
+// ---- Records -----------------------------------------------------------------------------
+
+struct SRecord {
+    std::vector<std::string> fields;
+    std::int64_t line = 0;
+    bool IsBlank() const {
+        for (const std::string& field : fields)
+            if (!TrimCell(field).empty())
+                return false;
+        return true;
+    }
+};
+
+// RFC 4180 records: a field in double quotes may hold delimiters, line breaks and doubled
+// quotes; a record ends at LF, CRLF or CR outside quotes.
+class CRecordReader {
+public:
+    CRecordReader(const std::string& text, char delimiter, std::size_t start = 0,
+                  std::int64_t line = 1)
+        : m_text(text), m_delimiter(delimiter), m_pos(start), m_line(line) {}
+
+    bool Next(SRecord& record) {
+        record.fields.clear();
+        if (m_pos >= m_text.size())
+            return false;
+        record.line = m_line;
+        std::string field;
+        bool quoted = false, wasQuoted = false;
+        while (m_pos < m_text.size()) {
+            const char ch = m_text[m_pos];
+            if (quoted) {
+                if (ch == '"') {
+                    if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '"') {
+                        field += '"';
+                        m_pos += 2;
+                        continue;
+                    }
+                    quoted = false;
+                    ++m_pos;
+                    continue;
+                }
+                if (ch == '\n' || (ch == '\r' && (m_pos + 1 >= m_text.size() || m_text[m_pos + 1] != '\n')))
+                    ++m_line;
+                field += ch;
+                ++m_pos;
+                continue;
+            }
+            if (ch == '"' && !wasQuoted && TrimCell(field).empty()) {
+                field.clear();
+                quoted = wasQuoted = true;
+                ++m_pos;
+                continue;
+            }
+            if (ch == m_delimiter) {
+                record.fields.push_back(std::move(field));
+                field.clear();
+                wasQuoted = false;
+                ++m_pos;
+                continue;
+            }
+            if (ch == '\r' || ch == '\n') {
+                m_pos += (ch == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') ? 2 : 1;
+                ++m_line;
+                break;
+            }
+            field += ch;
+            ++m_pos;
+        }
+        record.fields.push_back(std::move(field));
+        return true;
+    }
+
+    std::size_t Position() const { return m_pos; }
+    std::int64_t Line() const { return m_line; }
+
+private:
+    const std::string& m_text;
+    char m_delimiter;
+    std::size_t m_pos;
+    std::int64_t m_line;
+};
+
+// ---- Header ------------------------------------------------------------------------------
+
+std::string HeaderName(const std::string& cell) {
+    std::string name;
+    for (const char ch : AsciiLower(TrimCell(cell))) {
+        if (ch == ' ' && (name.empty() || name.back() == ' '))
+            continue;
+        name += ch;
+    }
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+const char* const kKeywordNames[] = {"keyword", "keywords", "keyword (by relevance)", "query",
+                                     "queries", "top queries", "search term", "search terms",
+                                     "search query", "term", "phrase", "keyphrase", "key phrase"};
+
+// In order of preference: the first one present is the count.
+const char* const kCountNames[] = {
+    "avg. monthly searches", "avg monthly searches", "average monthly searches", "search volume",
+    "volume", "monthly searches", "searches", "impressions", "count", "frequency", "freq",
+    "clicks", "sv"};
+
+struct SHeader {
+    bool found = false;
+    std::int64_t line = 0;
+    std::size_t keywordColumn = 0, countColumn = 0;
+    std::string keywordName, countName;
+    std::vector<std::string> otherCounts;
+    std::vector<std::string> names;
+};
+
+bool MatchHeader(const SRecord& record, SHeader& header) {
+    int keyword = -1, count = -1;
+    std::size_t best = std::size(kCountNames);
+    std::vector<std::string> names;
+    for (const std::string& cell : record.fields)
+        names.push_back(HeaderName(cell));
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        if (keyword < 0 && std::find(std::begin(kKeywordNames), std::end(kKeywordNames),
+                                     names[c]) != std::end(kKeywordNames))
+            keyword = static_cast<int>(c);
+        for (std::size_t k = 0; k < std::size(kCountNames); ++k)
+            if (names[c] == kCountNames[k] && k < best) {
+                best = k;
+                count = static_cast<int>(c);
+            }
+    }
+    if (keyword < 0 || count < 0)
+        return false;
+    header.found = true;
+    header.line = record.line;
+    header.keywordColumn = keyword;
+    header.countColumn = count;
+    header.keywordName = TrimCell(record.fields[keyword]);
+    header.countName = TrimCell(record.fields[count]);
+    header.names = names;
+    for (std::size_t c = 0; c < names.size(); ++c)
+        if (static_cast<int>(c) != count &&
+            std::find(std::begin(kCountNames), std::end(kCountNames), names[c]) != std::end(kCountNames))
+            header.otherCounts.push_back(TrimCell(record.fields[c]));
+    return true;
+}
+
+bool Has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string FormatName(const SHeader& header, char delimiter) {
+    const auto& n = header.names;
+    if (Has(n, "avg. monthly searches") || Has(n, "avg monthly searches"))
+        return "Google Keyword Planner";
+    if (Has(n, "top queries") || ((Has(n, "query") || Has(n, "queries")) && Has(n, "impressions")))
+        return "Google Search Console";
+    if (Has(n, "keyword difficulty") || Has(n, "competitive density") || Has(n, "number of results"))
+        return "Semrush";
+    if (Has(n, "parent keyword") || Has(n, "traffic potential") || Has(n, "global volume") ||
+        Has(n, "kd") || Has(n, "cps"))
+        return "Ahrefs";
+    return delimiter == '\t' ? "plain TSV" : delimiter == ',' ? "plain CSV" : "plain CSV (semicolons)";
+}
+
+const char* DelimiterName(char delimiter) {
+    return delimiter == '\t' ? "tab" : delimiter == ',' ? "comma" : "semicolon";
+}
+
+// ---- Encoding ----------------------------------------------------------------------------
+
+std::string DecodeText(const std::string& bytes, SFileReport& report) {
+    const auto convert = [&](const char* from, std::size_t skip) {
+        std::string utf8;
+        if (!CCodePage(from).ToUtf8(bytes.substr(skip), utf8))
+            throw CImportError(std::string("the file is not valid ") + from);
+        return utf8;
+    };
+    if (StartsWithAt(bytes, 0, "\xFF\xFE")) {
+        report.encoding = "UTF-16LE (byte order mark)";
+        return convert("UTF-16LE", 2);
+    }
+    if (StartsWithAt(bytes, 0, "\xFE\xFF")) {
+        report.encoding = "UTF-16BE (byte order mark)";
+        return convert("UTF-16BE", 2);
+    }
+    if (StartsWithAt(bytes, 0, "\xEF\xBB\xBF")) {
+        report.encoding = "UTF-8 (byte order mark)";
+        std::string text = bytes.substr(3);
+        if (!IsValidUtf8(text))
+            throw CImportError("the file has a UTF-8 byte order mark but is not valid UTF-8");
+        return text;
+    }
+    // UTF-16 without a mark: every other byte of ASCII text is zero.
+    std::size_t evenZeros = 0, oddZeros = 0;
+    const std::size_t probe = std::min<std::size_t>(bytes.size() & ~std::size_t(1), 4096);
+    for (std::size_t i = 0; i < probe; ++i)
+        if (bytes[i] == '\0')
+            (i % 2 ? oddZeros : evenZeros)++;
+    if (probe >= 4 && oddZeros > probe / 4 && evenZeros == 0) {
+        report.encoding = "UTF-16LE";
+        report.assumed["UTF-16LE without a byte order mark (every other byte zero)"]++;
+        return convert("UTF-16LE", 0);
+    }
+    if (probe >= 4 && evenZeros > probe / 4 && oddZeros == 0) {
+        report.encoding = "UTF-16BE";
+        report.assumed["UTF-16BE without a byte order mark (every other byte zero)"]++;
+        return convert("UTF-16BE", 0);
+    }
+    if (IsValidUtf8(bytes)) {
+        report.encoding = "UTF-8";
+        return bytes;
+    }
+    std::string utf8;
+    if (CCodePage("1252").ToUtf8(bytes, utf8)) {
+        report.encoding = "Windows-1252";
+        report.assumed["Windows-1252 text (the file is not UTF-8)"]++;
+        return utf8;
+    }
+    CCodePage("ISO-8859-1").ToUtf8(bytes, utf8);
+    report.encoding = "ISO-8859-1";
+    report.assumed["ISO-8859-1 text (the file is neither UTF-8 nor Windows-1252)"]++;
+    return utf8;
+}
+
+// Why a keyword cannot travel in the page, or nullptr.
+const char* KeywordProblem(const std::string& raw, const std::string& key) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const unsigned char ch = raw[i];
+        if (ch < 0x20 || ch == 0x7F)
+            return "the keyword has a control character";
+        // C1 controls U+0080..U+009F are C2 80..C2 9F in UTF-8.
+        if (ch == 0xC2 && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) <= 0x9F)
+            return "the keyword has a control character";
+        if (ch == '<' || ch == '>')
+            return "the keyword has \"<\" or \">\", which cannot travel in the page";
+    }
+    if (key.empty())
+        return "the keyword is empty";
+    if (key.size() > kMaxKeywordBytes)
+        return "the keyword is longer than 200 bytes";
+    return nullptr;
+}
+
+std::string Quote(const std::string& s) {
+    return "\"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"";
+}
+
+// ---- Progress ----------------------------------------------------------------------------
+
+class CProgress {
+public:
+    explicit CProgress(std::ostream* out) : m_out(out) {}
+    ~CProgress() { Done(); }
+
+    void Show(const std::string& label, std::int64_t done, std::int64_t total) {
+        if (!m_out || total <= 0)
+            return;
+        const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total));
+        if (label == m_label && percent == m_percent)
+            return;
+        m_label = label;
+        m_percent = percent;
+        const int width = 30, filled = percent * width / 100;
+        *m_out << "\r" << std::string(filled, '#') << std::string(width - filled, '.') << " "
+               << percent << "% " << label.substr(0, 40) << "\x1b[K" << std::flush;
+        m_shown = true;
+    }
+
+    void Done() {
+        if (m_out && m_shown)
+            *m_out << "\r\x1b[K" << std::flush;
+        m_shown = false;
+        m_label.clear();
+    }
+
+private:
+    std::ostream* m_out;
+    std::string m_label;
+    int m_percent = -1;
+    bool m_shown = false;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CImportError("cannot read " + path);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        throw CImportError("cannot read " + path);
+    return buffer.str();
+}
+
+void ParseText(const std::string& text, const SImportOptions& options, std::vector<SImportRow>& rows,
+               SFileReport& report, CProgress* progress) {
+    // The header row: the first record, among the first 30, that names a keyword and a count
+    // column, with the delimiter that finds it earliest (tab, then comma, then semicolon).
+    const char delimiters[] = {'\t', ',', ';'};
+    SHeader best;
+    char delimiter = 0;
+    std::size_t dataStart = 0;
+    std::int64_t dataLine = 1;
+    for (const char candidate : delimiters) {
+        CRecordReader reader(text, candidate);
+        SRecord record;
+        for (int n = 0; n < 30 && reader.Next(record); ++n) {
+            SHeader header;
+            if (MatchHeader(record, header)) {
+                if (!best.found || header.line < best.line) {
+                    best = header;
+                    delimiter = candidate;
+                    dataStart = reader.Position();
+                    dataLine = reader.Line();
+                }
+                break;
+            }
+        }
+    }
+    if (best.found) {
+        report.headerLine = best.line;
+        report.keywordColumn = best.keywordName;
+        report.countColumn = best.countName;
+        report.format = FormatName(best, delimiter);
+        if (!best.otherCounts.empty()) {
+            std::string others;
+            for (const std::string& name : best.otherCounts)
+                others += (others.empty() ? "" : ", ") + Quote(name);
+            report.assumed["counts from " + Quote(best.countName) + ", not from " + others]++;
+        }
+        if (best.line > 1)
+            report.assumed[std::to_string(best.line - 1) + " line(s) before the header row skipped as titles"]++;
+    } else {
+        // No header row: a first row of a text and a number, in the first two columns.
+        for (const char candidate : delimiters) {
+            CRecordReader reader(text, candidate);
+            SRecord record;
+            while (reader.Next(record) && record.IsBlank()) {
+            }
+            if (record.fields.size() >= 2 && ParseCount(record.fields[1]).kind != ECountKind::Invalid &&
+                !TrimCell(record.fields[0]).empty()) {
+                delimiter = candidate;
+                break;
+            }
+        }
+        if (!delimiter) {
+            std::string names;
+            for (const char* name : kKeywordNames)
+                names += std::string(names.empty() ? "" : ", ") + name;
+            throw CImportError("no header row with a keyword and a count column in the first 30 "
+                               "lines, and no keyword,count rows (keyword column names: " +
+                               names + "; count column names: Avg. monthly searches, Search "
+                               "Volume, Volume, Impressions, Count, Clicks, ...)");
+        }
+        best.keywordColumn = 0;
+        best.countColumn = 1;
+        report.format = delimiter == '\t' ? "plain TSV" : delimiter == ',' ? "plain CSV" : "plain CSV (semicolons)";
+        report.assumed["no header row: keyword in column 1, count in column 2"]++;
+    }
+    report.delimiter = DelimiterName(delimiter);
+
+    CRecordReader reader(text, delimiter, dataStart, dataLine);
+    SRecord record;
+    std::string rangeLabel, noDataLabel;  // with the first example seen
+    const std::size_t need = std::max(best.keywordColumn, best.countColumn);
+    while (reader.Next(record)) {
+        if (progress && (report.rowsRead & 0x3FFF) == 0)
+            progress->Show("reading " + report.path, reader.Position(), text.size());
+        if (record.IsBlank())
+            continue;
+        ++report.rowsRead;
+        if (record.fields.size() <= need) {
+            report.refused.push_back({record.line, "the row has no count column"});
+            continue;
+        }
+        const std::string raw = TrimCell(record.fields[best.keywordColumn]);
+        const std::string key = KeywordKey(raw);
+        if (const char* problem = KeywordProblem(raw, key)) {
+            report.refused.push_back({record.line, problem});
+            continue;
+        }
+        const std::string cell = TrimCell(record.fields[best.countColumn]);
+        const SCount count = ParseCount(cell);
+        std::int64_t value = count.value;
+        switch (count.kind) {
+        case ECountKind::Invalid:
+            report.refused.push_back({record.line, "the count " + Quote(cell) + " is not a number"});
+            continue;
+        case ECountKind::NoData:
+            if (!options.missingAs) {
+                report.noData.push_back(record.line);
+                continue;
+            }
+            value = *options.missingAs;
+            if (noDataLabel.empty())
+                noDataLabel = "no data (e.g. " + Quote(cell) + ") taken as " + std::to_string(value) + " (--missing-as)";
+            report.assumed[noDataLabel]++;
+            break;
+        case ECountKind::Range:
+            if (rangeLabel.empty())
+                rangeLabel = "ranges taken at their lower bound (e.g. " + Quote(cell) + " -> " +
+                             std::to_string(value) + ")";
+            report.assumed[rangeLabel]++;
+            break;
+        case ECountKind::Number:
+            if (count.abbreviated)
+                report.assumed["abbreviated counts expanded (\"1.5K\" -> 1500)"]++;
+            else if (count.rounded)
+                report.assumed["fractional counts rounded to whole numbers"]++;
+            break;
+        }
+        rows.push_back({key, value, record.line});
+        ++report.accepted;
+    }
+}
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
+    return text;
+}
+
+std::string LineList(const std::vector<std::int64_t>& lines) {
+    std::string out;
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 10);
+    for (std::size_t i = 0; i < shown; ++i)
+        out += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > shown)
+        out += " and " + std::to_string(lines.size() - shown) + " more";
+    return out;
+}
+
+} // namespace
+
+SCount ParseCount(const std::string& cell) {
+    SCount count;
+    const std::string s = TrimCell(cell);
+    const std::string lower = AsciiLower(s);
+    static const char* const kNoData[] = {"", "--", "-", "\xE2\x80\x93", "\xE2\x80\x94", "n/a",
+                                          "na", "null", "none", "no data"};
+    for (const char* mark : kNoData)
+        if (lower == mark) {
+            count.kind = ECountKind::NoData;
+            return count;
+        }
+    // A range: two numbers around a dash or "to"; the lower bound counts.
+    static const char* const kDashes[] = {"\xE2\x80\x93", "\xE2\x80\x94", " to ", "-"};
+    for (const char* dash : kDashes) {
+        const std::size_t at = lower.find(dash, 1);
+        if (at == std::string::npos)
+            continue;
+        SCount low, high;
+        if (ParseNumber(TrimCell(s.substr(0, at)), low) &&
+            ParseNumber(TrimCell(s.substr(at + std::char_traits<char>::length(dash))), high) &&
+            low.value <= high.value) {
+            count.kind = ECountKind::Range;
+            count.value = low.value;
+            return count;
+        }
+        break;
+    }
+    if (ParseNumber(s, count))
+        return count;
+    count = SCount();
+    return count;
+}
+
+void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
+                        std::vector<SImportRow>& rows, SFileReport& report) {
+    const std::string text = DecodeText(bytes, report);
+    ParseText(text, options, rows, report, nullptr);
+}
+
+SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
+                          const SImportOptions& options, std::ostream* progressOut) {
+    const auto started = std::chrono::steady_clock::now();
+    SImportResult result;
+    CProgress progress(progressOut);
+
+    // 1. Read and check every file; nothing changes if one cannot be imported.
+    std::vector<SImportRow> rows;
+    std::unordered_map<std::string, std::size_t> seen;
+    for (const std::string& path : files) {
+        SFileReport report;
+        report.path = path;
+        const std::size_t first = rows.size();
+        try {
+            const std::string bytes = ReadFile(path);
+            const std::string text = DecodeText(bytes, report);
+            ParseText(text, options, rows, report, &progress);
+        } catch (const CImportError& error) {
+            progress.Done();
+            throw CImportError(path + ": " + error.what());
+        }
+        // Duplicates within the import: the highest count wins.
+        std::size_t kept = first;
+        for (std::size_t i = first; i < rows.size(); ++i) {
+            auto [it, inserted] = seen.emplace(rows[i].keyword, kept);
+            if (!inserted) {
+                ++report.duplicates;
+                rows[it->second].count = std::max(rows[it->second].count, rows[i].count);
+                continue;
+            }
+            if (kept != i)
+                rows[kept] = std::move(rows[i]);
+            ++kept;
+        }
+        rows.resize(kept);
+        result.files.push_back(std::move(report));
+    }
+    seen.clear();
+
+    // 2. One transaction: stage, merge, renumber by rank, rebuild the index.
+    CInventory inventory(dbPath, CInventory::EMode::ReadWrite);
+    inventory.Exec("PRAGMA temp_store=MEMORY");
+    inventory.Exec("PRAGMA cache_size=-262144");
+    inventory.Exec("BEGIN IMMEDIATE");
+    try {
+        {
+            CStatement before(inventory.Handle(), "SELECT count(*) FROM keyword");
+            before.Step();
+            result.keywordsBefore = before.Int(0);
+        }
+        inventory.Exec("CREATE TEMP TABLE staged(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
+                       " WITHOUT ROWID");
+        {
+            CStatement insert(inventory.Handle(), "INSERT INTO staged(keyword, count) VALUES(?1, ?2)");
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
+                insert.Step();
+                insert.Reset();
+                if ((i & 0x3FFF) == 0)
+                    progress.Show("storing", i, rows.size());
+            }
+        }
+        rows.clear();
+        rows.shrink_to_fit();
+        progress.Show("ranking", 0, 1);
+        {
+            CStatement updated(inventory.Handle(),
+                               "SELECT count(*) FROM staged AS s JOIN keyword AS k ON k.keyword = s.keyword");
+            updated.Step();
+            result.updated = updated.Int(0);
+        }
+        inventory.Exec("INSERT OR IGNORE INTO staged(keyword, count) SELECT keyword, count FROM main.keyword;"
+                       "DELETE FROM main.keyword;"
+                       "INSERT INTO main.keyword(id, keyword, count)"
+                       " SELECT row_number() OVER (ORDER BY count DESC, keyword), keyword, count"
+                       " FROM staged ORDER BY count DESC, keyword;"
+                       "DROP TABLE temp.staged;"
+                       "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
+        {
+            CStatement total(inventory.Handle(), "SELECT count(*) FROM keyword");
+            total.Step();
+            result.keywordsAfter = total.Int(0);
+            CStatement read(inventory.Handle(), "SELECT id, keyword FROM keyword ORDER BY id");
+            CStatement insert(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+            std::int64_t n = 0;
+            while (read.Step()) {
+                insert.Bind(1, read.Int(0)).Bind(2, IndexText(read.Text(1)));
+                insert.Step();
+                insert.Reset();
+                if ((++n & 0x3FFF) == 0)
+                    progress.Show("indexing", n, result.keywordsAfter);
+            }
+        }
+        progress.Show("optimizing the index", 0, 1);
+        inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize')");
+        CStatement log(inventory.Handle(),
+                       "INSERT INTO import_log(file, format, imported_at, rows, refused, skipped, note)"
+                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        for (const SFileReport& report : result.files) {
+            std::string format = report.format + ", " + report.encoding + ", " + report.delimiter + "-separated";
+            if (!report.countColumn.empty())
+                format += ", counts from \"" + report.countColumn + "\"";
+            log.Bind(1, report.path).Bind(2, format).Bind(3, Now()).Bind(4, report.accepted);
+            log.Bind(5, static_cast<std::int64_t>(report.refused.size()));
+            log.Bind(6, static_cast<std::int64_t>(report.noData.size())).Bind(7, options.note);
+            log.Step();
+            log.Reset();
+        }
+        progress.Show("committing", 0, 1);
+        inventory.Exec("COMMIT");
+    } catch (...) {
+        progress.Done();
+        try {
+            inventory.Exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+    progress.Done();
+    result.added = result.keywordsAfter - result.keywordsBefore;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+std::string FormatReport(const SImportResult& result) {
+    std::ostringstream out;
+    for (const SFileReport& file : result.files) {
+        out << file.path << ": " << file.format << ", " << file.encoding << ", " << file.delimiter
+            << "-separated";
+        if (file.headerLine > 0)
+            out << ", header on line " << file.headerLine << " (keyword: \"" << file.keywordColumn
+                << "\", count: \"" << file.countColumn << "\")";
+        out << "\n  read " << GroupDigits(file.rowsRead) << " rows: imported "
+            << GroupDigits(file.accepted - file.duplicates) << ", skipped "
+            << GroupDigits(static_cast<std::int64_t>(file.noData.size())) << ", refused "
+            << GroupDigits(static_cast<std::int64_t>(file.refused.size()));
+        if (file.duplicates > 0)
+            out << ", " << GroupDigits(file.duplicates) << " duplicates merged (highest count kept)";
+        out << "\n";
+        for (const auto& [what, n] : file.assumed)
+            out << "  assumed: " << what << (n > 1 ? " [" + GroupDigits(n) + " times]" : "") << "\n";
+        if (!file.noData.empty())
+            out << "  skipped (no data; give --missing-as N to keep them): lines " << LineList(file.noData) << "\n";
+        const std::size_t shown = std::min<std::size_t>(file.refused.size(), 10);
+        for (std::size_t i = 0; i < shown; ++i)
+            out << "  refused: line " << file.refused[i].line << ": " << file.refused[i].reason << "\n";
+        if (file.refused.size() > shown)
+            out << "  refused: " << file.refused.size() - shown << " more\n";
+    }
+    out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords (" << GroupDigits(result.added)
+        << " new, " << GroupDigits(result.updated) << " updated)\n";
+    return out.str();
+}
+
+} // namespace tarvelo

@@ -1,0 +1,123 @@
+#pragma once
+
+// The keyword inventory: an SQLite database file.
+//
+//   keyword(id INTEGER PRIMARY KEY, keyword TEXT UNIQUE, count INTEGER)
+//       id is the keyword's rank: 1 for the highest count, ties by keyword (byte order). Every
+//       import renumbers the whole table in that order.
+//   keyword_fts(words): contentless FTS5 index, rowid = keyword.id, the keyword's match words
+//       (Text.h). Because ids are ranks, the index yields matches best first, and a lookup
+//       stops after the rows it needs instead of sorting every match.
+//   import_log: one row per imported file (what, when, how many, the note given).
+//
+// Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
+// the full-text query syntax.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvelo {
+
+// A database that cannot be opened or used, with a message for people.
+class CInventoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CStatement {
+public:
+    CStatement(sqlite3* db, const char* sql);
+    ~CStatement();
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    CStatement& Bind(int index, const std::string& text);
+    CStatement& Bind(int index, std::int64_t value);
+    CStatement& BindNull(int index);
+    // True while a row is ready; false when done. Throws CInventoryError on an error.
+    bool Step();
+    void Reset();
+    std::string Text(int column) const;
+    std::int64_t Int(int column) const;
+    bool IsNull(int column) const;
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+struct SMatch {
+    std::string keyword;
+    std::int64_t count = 0;
+};
+
+struct SLookup {
+    bool seedFound = false;
+    SMatch seed;               // the term's own keyword (count 0 when not found)
+    std::vector<SMatch> rows;  // best first, the seed left out
+    std::size_t scanned = 0;   // matches read from the index
+};
+
+struct SImportLogEntry {
+    std::string file, format, importedAt, note;
+    std::int64_t rows = 0, refused = 0, skipped = 0;
+};
+
+struct SStats {
+    std::string path;
+    std::int64_t fileBytes = 0;
+    std::int64_t keywords = 0, zeroCounts = 0, totalCount = 0, highestCount = 0;
+    std::string highestKeyword;
+    std::vector<SImportLogEntry> imports;
+};
+
+class CInventory {
+public:
+    enum class EMode { ReadOnly, ReadWrite };
+
+    // $XDG_DATA_HOME/tarvelo/inventory.db, or ~/.local/share/tarvelo/inventory.db.
+    static std::string DefaultPath();
+
+    // ReadOnly needs an existing inventory; ReadWrite creates one (and its directory) when
+    // the file does not exist. Throws CInventoryError with a clear message when the file is
+    // missing, not a database, or not a Tarvelo inventory.
+    CInventory(const std::string& path, EMode mode);
+    ~CInventory();
+    CInventory(const CInventory&) = delete;
+    CInventory& operator=(const CInventory&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    sqlite3* Handle() const { return m_db; }
+    void Exec(const char* sql);
+
+    // The term's own keyword and up to maxRows other keywords containing every word of the
+    // term, best first. accept() sees each candidate in rank order and may refuse it (a
+    // keyword the code page cannot write); refused ones do not count towards maxRows.
+    SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
+                   const std::function<bool(const SMatch&)>& accept = {});
+
+    // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
+    std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
+
+    SStats Stats();
+
+private:
+    void CheckSchema();
+
+    std::string m_strPath;
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery;
+};
+
+// Application id in the database header: "Trvs".
+constexpr int kApplicationId = 0x54727673;
+constexpr int kSchemaVersion = 1;
+
+} // namespace tarvelo

@@ -1,0 +1,179 @@
+#include "service/src/Pages.h"
+
+namespace tarvelo {
+namespace {
+
+std::string Head(const std::string& charset, const std::string& title) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + charset +
+           "\">\n<title>" + title + "</title>\n" + PageStyle() + "</head>\n<body>\n" +
+           PageNavigation();
+}
+
+const char kTail[] = "</body>\n</html>\n";
+
+const char kSearchForm[] =
+    "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" autofocus> "
+    "<input type=\"submit\" value=\"Search\"></form>\n";
+
+} // namespace
+
+std::string PageStyle() {
+    return "<style>\n"
+           "body{font-family:verdana,sans-serif;font-size:14px;margin:1.5em 2em;max-width:60em;color:#202020}\n"
+           "table{border-collapse:collapse;margin:0.6em 0}\n"
+           "th,td{padding:2px 10px;text-align:left;border-bottom:1px solid #e0e0e0}\n"
+           "td.n{text-align:right;color:#808080}\n"
+           "table.seed td{background:#505050}\n"
+           "nav a{margin-right:1em}\n"
+           "code,pre{background:#f4f4f4;padding:1px 4px}\n"
+           "p.note{color:#606060;font-size:12px}\n"
+           "</style>\n";
+}
+
+std::string PageNavigation() {
+    return "<nav><a href=\"/\">Tarvelo keyword suggestions</a><a href=\"/help\">Help</a>"
+           "<a href=\"/about\">About</a></nav>\n";
+}
+
+std::string IndexPage(const std::string& charset) {
+    return Head(charset, "Tarvelo keyword suggestions") +
+           "<h1>Tarvelo keyword suggestions</h1>\n"
+           "<p>Type a keyword: the service lists up to 200 keywords of its inventory that hold "
+           "every word of it, the highest count first.</p>\n" +
+           kSearchForm +
+           "<p class=\"note\">This is the local suggestion service of the Tarvelo program "
+           "(<code>tarvelo-suggest serve</code>). What the counts mean depends on the "
+           "inventory loaded: see <a href=\"/help#counts\">Help</a>.</p>\n" +
+           kTail;
+}
+
+std::string HelpPage(const std::string& charset) {
+    return Head(charset, "Tarvelo help") + R"html(<h1>Tarvelo help</h1>
+<p>Tarvelo finds search keywords related to a keyword you type, shows them as a table with a
+count for each, and turns the table into text for web pages: an HTML <code>meta</code>
+keywords tag, a list with one keyword per line, or a comma-separated list.</p>
+
+<h2 id="search">Searching</h2>
+<p>Type a keyword into the field and click <b>Search</b>, choose <b>Tools &gt; Search</b>, or
+press Enter in the field. The mouse pointer shows an hourglass while the lookup runs. An empty
+field gives the message &ldquo;Enter Keyword!&rdquo;.</p>
+<p>The table lists up to 200 keywords that contain every word of yours (upper and lower case,
+accents and plural endings do not matter), the highest count first:</p>
+<ul>
+<li><b>Popularity</b>: the rank, 1 for the highest count;</li>
+<li><b>Similar Keywords</b>: the keyword;</li>
+<li><b>Counter</b>: its count.</li>
+</ul>
+<p>Your own keyword gets a row of its own, placed by its count (it does not appear when every
+listed keyword has a count at least as high). A keyword the suggestion service does not know
+has the count 0.</p>
+
+<h2 id="table">Working on the table</h2>
+<ul>
+<li>Click a column heading to sort by that column; click it again to reverse the order. An
+arrow in the heading shows the sort.</li>
+<li>Select a row and press <b>Delete</b> to remove it.</li>
+<li>Drag a column heading sideways to put the column in another place.</li>
+</ul>
+
+<h2 id="text">Text for web pages</h2>
+<p>These commands take the keywords of the table, in the order you see them, and put the text
+into the text panel below it (what you typed into the panel is replaced). An empty table gives
+&ldquo;Keywords list is empty!&rdquo; for Meta Tags.</p>
+<ul>
+<li><b>Meta Tags</b> (<b>Tools &gt; Create HTML Meta Tags</b>): one line
+<code>&lt;meta name="keywords" content="first,second,third"&gt;</code>. Be aware that major
+search engines ignore the keywords meta tag when they rank pages: Google has said so since
+2009, and Bing counts a stuffed tag as a sign of spam rather than relevance. The tag does
+not bring visitors; it can still serve a site's own search or your notes.</li>
+<li><b>Words List</b> (<b>Tools &gt; Create Column Keyword List</b>): one keyword per line.</li>
+<li><b>Comma List</b> (<b>Tools &gt; Create Comma Separated List</b>): the keywords
+separated by commas.</li>
+<li><b>Copy Text</b> (<b>Tools &gt; Copy</b>): copies the panel's text to the clipboard.</li>
+<li><b>Save Text</b> (<b>File &gt; Save</b>): saves the panel's text as a plain text file;
+&ldquo;.txt&rdquo; is added unless the name already has a three-letter extension. An empty
+panel gives &ldquo;There is no text to save!&rdquo;, a failed save &ldquo;Could not save
+symbol list file&rdquo;.</li>
+<li><b>Clear All</b> (<b>Tools &gt; Clear</b>): empties the keyword field, the table and the
+panel.</li>
+<li><b>Exit</b> (<b>File &gt; Exit</b>): ends the program, as do the close box and Escape in
+the text panel.</li>
+</ul>
+<p><b>About &gt; Help</b> opens this page; <b>About &gt; About...</b> (also in the window's
+system menu) shows the version and a link to the <a href="/about">product page</a>.</p>
+
+<h2 id="counts">What the counts are</h2>
+<p>The counts come from the inventory the suggestion service was loaded with, and mean what
+that data means. The sample inventory that ships with Tarvelo is built from WordNet 3.0
+(Princeton University): its words and multi-word phrases, each with the number of times its
+senses were tagged in WordNet's sense-tagged corpus (the SemCor texts). Those are
+<b>corpus frequencies from a few hundred thousand words of 20th-century English, not search
+volumes</b>, and most phrases have the count 0. They show how the program works; they say
+nothing about what people search for.</p>
+<p>To see real search data, load your own exports into the service:</p>
+<pre>tarvelo-suggest import keyword-stats.csv</pre>
+<p>It reads Google Keyword Planner downloads (&ldquo;Avg. monthly searches&rdquo;; a range
+such as &ldquo;1K &ndash; 10K&rdquo; counts as its lower bound), Semrush, Ahrefs and Google
+Search Console exports (impressions), and plain CSV or TSV files with a keyword and a count
+column. <code>tarvelo-suggest stats</code> tells what the inventory holds and where it came
+from. The service's README has the details.</p>
+
+<h2 id="service">The suggestion service</h2>
+<p>Tarvelo asks the suggestion service at <code>http://127.0.0.1:8631</code> (this computer
+only). <code>make run</code> starts it on the sample inventory and stops it when the program
+ends. A search shows an empty table when the service does not answer.</p>
+)html" + kTail;
+}
+
+std::string AboutPage(const std::string& charset) {
+    return Head(charset, "Tarvelo") + R"html(<h1>Tarvelo</h1>
+<p><b>Keywords for people who write web pages.</b></p>
+<p>Tarvelo is a small desktop tool for Windows. Type a keyword, and it lists related search
+keywords with a count for each, as a table you can sort, prune and rearrange. From the table it
+writes text for your pages: a keywords meta tag, a list with one keyword per line, or a
+comma-separated list, ready to copy or to save.</p>
+<ul>
+<li>One window, no installation, no settings, nothing stored between runs.</li>
+<li>Keywords come from a suggestion service; the local service <code>tarvelo-suggest</code>
+runs on your own computer and serves the keyword data you load into it (Google Keyword
+Planner, Semrush, Ahrefs, Search Console exports, or any CSV/TSV with keywords and counts).</li>
+<li>A sample inventory built from WordNet 3.0 works out of the box; its counts are corpus
+frequencies, not search volumes (<a href="/help#counts">more</a>).</li>
+</ul>
+<p>See the <a href="/help">help page</a> for every command.</p>
+<p class="note">Tarvelo. The sample inventory contains WordNet 3.0, Copyright 2006 by
+Princeton University; see the attribution shipped beside it.</p>
+)html" + kTail;
+}
+
+const char* StatusText(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 303: return "See Other";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 414: return "URI Too Long";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+    }
+}
+
+std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
+    std::string text;
+    for (const char ch : why) {
+        if (ch == '&') text += "&amp;";
+        else if (ch == '<') text += "&lt;";
+        else if (ch == '>') text += "&gt;";
+        else if (ch == '"') text += "&quot;";
+        else text += ch;
+    }
+    const std::string title = std::to_string(status) + " " + StatusText(status);
+    return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
+           "</p>\n<p>A suggestion request looks like "
+           "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
+           "<code>term=</code>, spaces as %20.</p>\n" + kSearchForm + kTail;
+}
+
+} // namespace tarvelo

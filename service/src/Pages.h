@@ -1,0 +1,19 @@
+#pragma once
+
+// The fixed pages of the service: the search form, the program's help page, the product
+// page and error pages. Their texts are ASCII with character references, so they read the
+// same in every code page.
+
+#include <string>
+
+namespace tarvelo {
+
+std::string PageStyle();
+std::string PageNavigation();
+std::string IndexPage(const std::string& charset);
+std::string HelpPage(const std::string& charset);
+std::string AboutPage(const std::string& charset);
+std::string ErrorPage(int status, const std::string& why, const std::string& charset);
+const char* StatusText(int status);
+
+} // namespace tarvelo

@@ -1,0 +1,298 @@
+#include "service/src/Service.h"
+
+#include "service/src/Pages.h"
+#include "service/src/Text.h"
+
+#include <map>
+#include <memory>
+
+namespace tarvelo {
+namespace {
+
+constexpr const char kSuggestionPath[] = "/d/searchinventory/suggestion/";
+
+// The cells of Part 1.1. A cell's text follows its start marker directly.
+constexpr const char kSeedCellStart[] = "<td><font face=\"verdana,sans-serif\" size=2 color=E8E8E8>&nbsp;";
+constexpr const char kKeywordCellStart[] = "<font face=\"verdana,sans-serif\" size=1 color=#000000>";
+constexpr const char kCountCellStart[] = "<td><font face=\"verdana,sans-serif\" size=1>&nbsp;";
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+bool HasControlByte(const std::string& s) {
+    for (const char ch : s)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return true;
+    return false;
+}
+
+// Text for an HTML text node or attribute value: only "&" and '"' can occur (terms with "<"
+// or ">" are refused), both written as references.
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (const char ch : s) {
+        if (ch == '&')
+            out += "&amp;";
+        else if (ch == '"')
+            out += "&quot;";
+        else if (ch == '<')
+            out += "&lt;";
+        else if (ch == '>')
+            out += "&gt;";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// A link to a keyword's own page: ASCII only, escapes for what an attribute or a URL cannot
+// carry; "+" is sent raw, as the program does.
+std::string KeywordHref(const std::string& cell) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = kSuggestionPath;
+    out += "?term=";
+    for (const char ch : cell) {
+        const unsigned char b = ch;
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            std::char_traits<char>::find("-._~!$()*+,;=:@/'", 17, ch)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+std::string TrimAscii(const std::string& s) {
+    const char* ws = " \t\n\v\f\r";
+    const std::size_t first = s.find_first_not_of(ws);
+    if (first == std::string::npos)
+        return std::string();
+    return s.substr(first, s.find_last_not_of(ws) - first + 1);
+}
+
+} // namespace
+
+bool PercentDecode(const std::string& in, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        if (i + 2 >= in.size())
+            return false;
+        const int high = HexValue(in[i + 1]), low = HexValue(in[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+bool FormDecode(const std::string& in, std::string& out) {
+    std::string spaced = in;
+    for (char& ch : spaced)
+        if (ch == '+')
+            ch = ' ';
+    return PercentDecode(spaced, out);
+}
+
+std::string SuggestionTarget(const std::string& termBytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = std::string(kSuggestionPath) + "?term=";
+    for (const char ch : termBytes) {
+        const unsigned char b = ch;
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage)
+    : m_strDbPath(std::move(dbPath)), m_codePage(std::move(codePage)) {}
+
+std::string CSuggestService::ContentType() const {
+    return "text/html; charset=" + m_codePage.Label();
+}
+
+CInventory& CSuggestService::ThreadInventory() const {
+    // One read-only connection per server thread; SQLite connections are not shared.
+    thread_local std::map<std::string, std::unique_ptr<CInventory>> inventories;
+    auto& slot = inventories[m_strDbPath];
+    if (!slot)
+        slot = std::make_unique<CInventory>(m_strDbPath, CInventory::EMode::ReadOnly);
+    return *slot;
+}
+
+SAnswer CSuggestService::ErrorAnswer(int status, const std::string& why) const {
+    SAnswer answer;
+    answer.status = status;
+    answer.contentType = ContentType();
+    answer.body = ErrorPage(status, why, m_codePage.Label());
+    return answer;
+}
+
+SAnswer CSuggestService::Handle(const std::string& method, const std::string& target) const {
+    try {
+        if (method != "GET" && method != "HEAD")
+            return ErrorAnswer(405, "Only GET (and HEAD) requests are answered here.");
+        if (target.size() > kMaxTargetBytes)
+            return ErrorAnswer(414, "The request target is longer than " +
+                                        std::to_string(kMaxTargetBytes) + " bytes.");
+        if (HasControlByte(target))
+            return ErrorAnswer(400, "The request target holds a control byte (a byte below 32, "
+                                    "or 127), raw or escaped.");
+        const std::size_t mark = target.find('?');
+        const std::string path = target.substr(0, mark);
+        const std::string query = mark == std::string::npos ? std::string() : target.substr(mark + 1);
+        if (path == kSuggestionPath || path == "/d/searchinventory/suggestion")
+            return HandleSuggestion(query);
+        if (path == "/search")
+            return HandleSearch(query);
+        SAnswer answer;
+        answer.contentType = ContentType();
+        if (path == "/") {
+            answer.body = IndexPage(m_codePage.Label());
+        } else if (path == "/help" || path == "/help/") {
+            answer.body = HelpPage(m_codePage.Label());
+        } else if (path == "/about" || path == "/about/") {
+            answer.body = AboutPage(m_codePage.Label());
+        } else {
+            return ErrorAnswer(404, "There is no page here. The suggestion pages are at " +
+                                        std::string(kSuggestionPath) + "?term=KEYWORD.");
+        }
+        return answer;
+    } catch (const std::exception& error) {
+        return ErrorAnswer(500, std::string("The inventory could not be read: ") + error.what());
+    }
+}
+
+SAnswer CSuggestService::HandleSearch(const std::string& query) const {
+    std::string words;
+    for (std::size_t at = 0; at <= query.size();) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string pair = query.substr(at, end - at);
+        if (pair.rfind("q=", 0) == 0 && !FormDecode(pair.substr(2), words))
+            return ErrorAnswer(400, "The search words hold a malformed %-escape.");
+        at = end + 1;
+    }
+    SAnswer answer;
+    answer.status = 303;
+    answer.contentType = ContentType();
+    words = TrimAscii(words);
+    answer.location = words.empty() ? "/" : SuggestionTarget(words);
+    answer.body = "<!DOCTYPE html><title>See other</title><a href=\"" + Escape(answer.location) +
+                  "\">" + Escape(answer.location) + "</a>";
+    return answer;
+}
+
+SAnswer CSuggestService::HandleSuggestion(const std::string& query) const {
+    if (query.rfind("term=", 0) != 0)
+        return ErrorAnswer(400, "No term: the request must end in ?term=KEYWORD.");
+    std::string term;
+    if (!PercentDecode(query.substr(5), term))
+        return ErrorAnswer(400, "The term holds a malformed %-escape: \"%\" must be followed by "
+                                "two hexadecimal digits (a space is %20).");
+    if (HasControlByte(term))
+        return ErrorAnswer(400, "The term holds a control byte (tab, line break or another byte "
+                                "below 32, or 127); keywords never do.");
+    term = TrimAscii(term);
+    if (term.empty())
+        return ErrorAnswer(400, "No term: the term is empty.");
+    if (term.size() > kMaxTermBytes)
+        return ErrorAnswer(414, "The term is longer than " + std::to_string(kMaxTermBytes) +
+                                    " bytes; no keyword is.");
+    if (term.find_first_of("<>") != std::string::npos)
+        return ErrorAnswer(400, "The term holds \"<\" or \">\"; no keyword can (they cannot "
+                                "travel in the page).");
+    std::string utf8;
+    if (!m_codePage.ToUtf8(term, utf8))
+        return ErrorAnswer(400, "The term is not valid text in the code page " +
+                                    m_codePage.Label() + ".");
+    SSuggestion suggestion = Suggest(ThreadInventory(), term, utf8);
+    SAnswer answer;
+    answer.contentType = ContentType();
+    answer.body = RenderPage(suggestion);
+    return answer;
+}
+
+SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& termBytes,
+                                     const std::string& termUtf8) const {
+    SSuggestion suggestion;
+    std::string cell;
+    const SLookup lookup = inventory.Lookup(termUtf8, kMaxRows, [&](const SMatch& match) {
+        if (!m_codePage.FromUtf8(match.keyword, cell))
+            return false;
+        suggestion.rows.push_back({match.keyword, cell, match.count});
+        return true;
+    });
+    suggestion.seedFound = lookup.seedFound;
+    suggestion.seedCount = lookup.seedFound ? lookup.seed.count : 0;
+    suggestion.seedUtf8 = lookup.seedFound ? lookup.seed.keyword : termUtf8;
+    if (!lookup.seedFound || !m_codePage.FromUtf8(lookup.seed.keyword, suggestion.termCell))
+        suggestion.termCell = termBytes;
+    return suggestion;
+}
+
+std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
+    const std::string term = Escape(suggestion.termCell);
+    std::string head;
+    head.reserve(4096);
+    head += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + m_codePage.Label() +
+            "\">\n<title>" + term + " - Tarvelo keyword suggestions</title>\n" + PageStyle() +
+            "</head>\n<body>\n" + PageNavigation() +
+            "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" value=\"" + term +
+            "\"> <input type=\"submit\" value=\"Search\"></form>\n"
+            "<h1>Keywords with &ldquo;" + term + "&rdquo;</h1>\n"
+            "<table class=\"seed\">\n<tr><th>Count</th><th>Your keyword</th></tr>\n<tr>";
+    head += kSeedCellStart + std::to_string(suggestion.seedCount) + "</td>";
+    // The program reads the term cell up to "</a></td>"; the </a> closes nothing here.
+    head += kSeedCellStart + suggestion.termCell + "</a></td></tr>\n</table>\n";
+    head += "<table class=\"rows\">\n<tr><th>#</th><th>Similar keyword</th><th>Count</th></tr>\n";
+
+    std::string body;
+    std::size_t kept = 0;
+    const auto footerFor = [&](std::size_t rows) {
+        std::string footer = "</table>\n<p class=\"note\">";
+        if (rows == 0)
+            footer += "No other keyword in the inventory has every word of this term.";
+        else
+            footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +
+                      ", highest count first.";
+        footer += std::string(" Counts are as the inventory has them; see <a href=\"/help#counts\">"
+                              "what they mean</a>.</p>\n</body>\n</html>\n");
+        return footer;
+    };
+    for (const SSuggestionRow& row : suggestion.rows) {
+        std::string line = "<tr><td class=\"n\">" + std::to_string(kept + 1) + "</td><td><a href=\"" +
+                           KeywordHref(row.cell) + "\">" + kKeywordCellStart + row.cell +
+                           "</a></td>" + kCountCellStart + std::to_string(row.count) + "</td></tr>\n";
+        if (head.size() + body.size() + line.size() + footerFor(kept + 1).size() > kMaxPageBytes)
+            break;
+        body += line;
+        ++kept;
+    }
+    suggestion.rows.resize(kept);
+    return head + body + footerFor(kept);
+}
+
+} // namespace tarvelo

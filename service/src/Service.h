@@ -1,0 +1,89 @@
+#pragma once
+
+// The suggestion service without the network: request targets in, HTTP answers out.
+//
+//   GET /d/searchinventory/suggestion/?term=TERM   the suggestion page (Part 1.1 markers)
+//   GET /                                          a search form
+//   GET /search?q=WORDS                            303 to the suggestion page (spaces as %20)
+//   GET /help, /about                              the program's help page, the product page
+//
+// The term is everything after "term=" in the raw target: percent-escapes are decoded, "+"
+// stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
+// page is sent in the same code page.
+
+#include "service/src/CodePage.h"
+#include "service/src/Inventory.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+// Limits of a request (answers 414 beyond them).
+constexpr std::size_t kMaxTargetBytes = 2048;
+constexpr std::size_t kMaxTermBytes = 200;
+// The program reads at most this much of a reply, and at most this many rows.
+constexpr std::size_t kMaxPageBytes = 100000;
+constexpr std::size_t kMaxRows = 200;
+
+struct SAnswer {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::string location;  // for a redirect
+};
+
+struct SSuggestionRow {
+    std::string keyword;  // UTF-8
+    std::string cell;     // in the page's code page
+    std::int64_t count = 0;
+};
+
+struct SSuggestion {
+    std::string termCell;  // the seed term as the page spells it (code page bytes)
+    std::string seedUtf8;
+    bool seedFound = false;
+    std::int64_t seedCount = 0;
+    std::vector<SSuggestionRow> rows;
+};
+
+class CSuggestService {
+public:
+    CSuggestService(std::string dbPath, CCodePage codePage);
+
+    // Never throws: a failure becomes an error answer.
+    SAnswer Handle(const std::string& method, const std::string& target) const;
+
+    // The rows of one lookup. termBytes is in the code page. Throws CInventoryError.
+    SSuggestion Suggest(CInventory& inventory, const std::string& termBytes,
+                        const std::string& termUtf8) const;
+
+    // The page for a suggestion; drops rows from the end (of suggestion.rows too) until the
+    // page fits in kMaxPageBytes.
+    std::string RenderPage(SSuggestion& suggestion) const;
+
+    const CCodePage& CodePage() const { return m_codePage; }
+    std::string ContentType() const;
+
+    // The error page of an answer, for errors the HTTP library finds itself.
+    SAnswer ErrorAnswer(int status, const std::string& why) const;
+
+private:
+    SAnswer HandleSuggestion(const std::string& query) const;
+    SAnswer HandleSearch(const std::string& query) const;
+    CInventory& ThreadInventory() const;
+
+    std::string m_strDbPath;
+    CCodePage m_codePage;
+};
+
+// Percent-decoding of a raw target's part; false on a malformed escape. "+" stays "+".
+bool PercentDecode(const std::string& in, std::string& out);
+// The form decoding of /search: "+" is a space, then percent-escapes.
+bool FormDecode(const std::string& in, std::string& out);
+// A suggestion target for a term (code page bytes): every byte but letters, digits and
+// "-._~" escaped, so spaces become %20.
+std::string SuggestionTarget(const std::string& termBytes);
+
+} // namespace tarvelo

@@ -1,0 +1,272 @@
+#include "service/src/Text.h"
+
+#include <algorithm>
+
+namespace tarvelo {
+namespace {
+
+// Decodes one code point at text[i], advancing i. Malformed input gives U+FFFD, one byte.
+char32_t NextCodePoint(const std::string& text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int length = 0;
+    char32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + length > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += length;
+    return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+char32_t ToLower(char32_t cp) {
+    if (cp >= 'A' && cp <= 'Z')
+        return cp + 32;
+    if (cp < 0xC0)
+        return cp;
+    if (cp <= 0xDE)
+        return cp == 0xD7 ? cp : cp + 32;
+    if (cp >= 0x100 && cp <= 0x17F) {
+        if (cp == 0x130)
+            return 'i';
+        if (cp == 0x178)
+            return 0xFF;
+        const bool oddUpper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+        if (cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F)
+            return cp;
+        if (oddUpper)
+            return (cp % 2 == 1) ? cp + 1 : cp;
+        return (cp % 2 == 0) ? cp + 1 : cp;
+    }
+    if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2)
+        return cp + 32;
+    if (cp >= 0x410 && cp <= 0x42F)
+        return cp + 32;
+    if (cp >= 0x400 && cp <= 0x40F)
+        return cp + 80;
+    return cp;
+}
+
+bool IsSpace(char32_t cp) {
+    return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\v' || cp == '\f' || cp == '\r' ||
+           cp == 0xA0 || cp == 0x2007 || cp == 0x202F || cp == 0x3000;
+}
+
+// Base letters of the lower-case Latin-1 and Latin Extended-A letters, nullptr when the code
+// point is not one of them.
+const char* AccentBase(char32_t cp) {
+    static const char* const kLatin1[32] = {
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+        "d", "n", "o", "o", "o", "o", "o", nullptr, "o", "u", "u", "u", "u", "y", "th", "ss"};
+    if (cp >= 0xE0 && cp <= 0xFF) {
+        if (cp == 0xF7)
+            return nullptr;
+        if (cp == 0xFF)
+            return "y";
+        return kLatin1[cp - 0xE0];
+    }
+    if (cp == 0xDF)
+        return "ss";
+    struct Range {
+        char32_t first, last;
+        const char* base;
+    };
+    static const Range kExtendedA[] = {
+        {0x100, 0x105, "a"}, {0x106, 0x10D, "c"}, {0x10E, 0x111, "d"}, {0x112, 0x11B, "e"},
+        {0x11C, 0x123, "g"}, {0x124, 0x127, "h"}, {0x128, 0x131, "i"}, {0x132, 0x133, "ij"},
+        {0x134, 0x135, "j"}, {0x136, 0x138, "k"}, {0x139, 0x142, "l"}, {0x143, 0x14B, "n"},
+        {0x14C, 0x151, "o"}, {0x152, 0x153, "oe"}, {0x154, 0x159, "r"}, {0x15A, 0x161, "s"},
+        {0x162, 0x167, "t"}, {0x168, 0x173, "u"}, {0x174, 0x175, "w"}, {0x176, 0x178, "y"},
+        {0x179, 0x17E, "z"}, {0x17F, 0x17F, "s"}, {0x192, 0x192, "f"}};
+    for (const Range& range : kExtendedA)
+        if (cp >= range.first && cp <= range.last)
+            return range.base;
+    return nullptr;
+}
+
+bool IsApostrophe(char32_t cp) { return cp == '\'' || cp == 0x2019 || cp == 0x2018 || cp == 0x60; }
+
+bool IsWordChar(char32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9') || cp == '+' || cp == '#' ||
+               cp == '&';
+    if (cp >= 0x80 && cp <= 0xBF)
+        return cp == 0xAA || cp == 0xB5 || cp == 0xBA;
+    if (cp == 0xD7 || cp == 0xF7)
+        return false;
+    if ((cp >= 0x2000 && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF || cp == 0xFFFD)
+        return false;
+    return true;
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    const std::size_t n = std::char_traits<char>::length(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+} // namespace
+
+bool IsValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const char32_t cp = NextCodePoint(text, i);
+        if (cp == 0xFFFD) {
+            // A real U+FFFD is three bytes long; a malformed sequence advances one byte.
+            if (i - at != 3)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string KeywordKey(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    bool pendingSpace = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (IsSpace(cp)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace)
+            out += ' ';
+        pendingSpace = false;
+        AppendUtf8(out, ToLower(cp));
+    }
+    return out;
+}
+
+std::string PluralStem(const std::string& word) {
+    if (word.size() <= 3)
+        return word;
+    if (EndsWith(word, "ies") && word.size() > 4)
+        return word.substr(0, word.size() - 3) + "y";
+    if (EndsWith(word, "sses"))
+        return word.substr(0, word.size() - 2);
+    if (EndsWith(word, "xes") || EndsWith(word, "zes") || EndsWith(word, "ches") ||
+        EndsWith(word, "shes"))
+        return word.substr(0, word.size() - 2);
+    if (EndsWith(word, "s") && !EndsWith(word, "ss") && !EndsWith(word, "us") &&
+        !EndsWith(word, "is"))
+        return word.substr(0, word.size() - 1);
+    return word;
+}
+
+std::vector<std::string> MatchWords(const std::string& utf8) {
+    std::vector<std::string> words;
+    std::string word;
+    const auto flush = [&] {
+        if (!word.empty())
+            words.push_back(PluralStem(word));
+        word.clear();
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = ToLower(NextCodePoint(utf8, i));
+        if (IsApostrophe(cp))
+            continue;
+        if (const char* base = AccentBase(cp)) {
+            word += base;
+            continue;
+        }
+        if (!IsWordChar(cp)) {
+            flush();
+            continue;
+        }
+        AppendUtf8(word, cp);
+    }
+    flush();
+    return words;
+}
+
+std::string IndexText(const std::string& utf8) {
+    std::string out;
+    for (const std::string& word : MatchWords(utf8)) {
+        if (!out.empty())
+            out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+std::string FtsQuery(const std::string& termUtf8) {
+    std::vector<std::string> words = MatchWords(termUtf8);
+    std::vector<std::string> unique;
+    for (std::string& word : words)
+        if (std::find(unique.begin(), unique.end(), word) == unique.end())
+            unique.push_back(std::move(word));
+    std::string query;
+    for (const std::string& word : unique) {
+        if (!query.empty())
+            query += ' ';
+        query += '"';
+        for (const char ch : word) {
+            if (ch == '"')
+                query += '"';
+            query += ch;
+        }
+        query += '"';
+    }
+    return query;
+}
+
+std::string GroupDigits(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+} // namespace tarvelo

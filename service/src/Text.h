@@ -1,0 +1,44 @@
+#pragma once
+
+// Text rules of the inventory: how a keyword is stored, how keywords and terms are cut into
+// words for matching (ignoring case, accents and plural endings), and how the words reach the
+// full-text query. All text here is UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+// Longest keyword, in bytes, that the inventory takes and the page carries.
+constexpr std::size_t kMaxKeywordBytes = 200;
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(const std::string& text);
+
+// The stored form of a keyword and the key duplicates merge on: lower case (ASCII, Latin,
+// Greek, Cyrillic), white space runs (ASCII white space and no-break spaces) collapsed to one
+// space, trimmed. Accents are kept: "café" and "cafe" are two keywords that match alike.
+std::string KeywordKey(const std::string& utf8);
+
+// The words of a text for matching: lower case, accents removed ("é" -> "e", "ß" -> "ss"),
+// apostrophes dropped ("men's" -> "mens"), split at every character that is not a letter, a
+// digit, "+", "#" or "&", and each word's plural ending removed (see PluralStem).
+std::vector<std::string> MatchWords(const std::string& utf8);
+
+// The words joined by single spaces: what the full-text index holds for a keyword.
+std::string IndexText(const std::string& utf8);
+
+// English plural endings: "ies" -> "y" ("berries" -> "berry"), "sses" -> "ss",
+// "xes"/"zes"/"ches"/"shes" -> drop "es", otherwise a final "s" is dropped unless the word ends
+// in "ss", "us" or "is". Words of three bytes or fewer are left alone ("gas", "bus").
+std::string PluralStem(const std::string& word);
+
+// The FTS5 query for the words of a term: every word quoted as a string ("" doubles a quote),
+// joined by spaces (implicit AND), duplicates removed. Empty when the term has no words.
+std::string FtsQuery(const std::string& termUtf8);
+
+// Decimal digits with thousands separators for people ("1,234,567").
+std::string GroupDigits(std::int64_t value);
+
+} // namespace tarvelo

@@ -1,0 +1,252 @@
+#include "TestSupport.h"
+
+#include "service/src/Import.h"
+#include "service/src/Inventory.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+struct SParsed {
+    std::vector<SImportRow> rows;
+    SFileReport report;
+};
+
+SParsed Parse(const std::string& bytes, std::optional<std::int64_t> missingAs = {}) {
+    SParsed parsed;
+    SImportOptions options;
+    options.missingAs = missingAs;
+    ParseInventoryFile(bytes, options, parsed.rows, parsed.report);
+    return parsed;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> Pairs(const SParsed& parsed) {
+    std::vector<std::pair<std::string, std::int64_t>> pairs;
+    for (const SImportRow& row : parsed.rows)
+        pairs.emplace_back(row.keyword, row.count);
+    return pairs;
+}
+
+using Pairs_t = std::vector<std::pair<std::string, std::int64_t>>;
+
+std::vector<std::int64_t> RefusedLines(const SParsed& parsed) {
+    std::vector<std::int64_t> lines;
+    for (const SLineNote& note : parsed.report.refused)
+        lines.push_back(note.line);
+    return lines;
+}
+
+} // namespace
+
+TEST(Import, KeywordPlannerUtf16WithTitlesRangesAndNoData) {
+    const std::string text =
+        "Keyword Stats 2024-05-01 at 10_00_00\r\n"
+        "All locations\r\n"
+        "Keyword\tCurrency\tAvg. monthly searches\tThree month change\r\n"
+        "red shoes\tEUR\t10K \xE2\x80\x93 100K\t0%\r\n"
+        "blue shoes\tEUR\t1K \xE2\x80\x93 10K\t0%\r\n"
+        "green shoes\tEUR\t--\t\r\n"
+        "caf\xC3\xA9 shoes\tEUR\t590\t\r\n";
+    const SParsed parsed = Parse(Utf16le(text));
+    EXPECT_EQ(parsed.report.format, "Google Keyword Planner");
+    EXPECT_EQ(parsed.report.encoding, "UTF-16LE (byte order mark)");
+    EXPECT_EQ(parsed.report.delimiter, "tab");
+    EXPECT_EQ(parsed.report.headerLine, 3);
+    EXPECT_EQ(parsed.report.countColumn, "Avg. monthly searches");
+    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"red shoes", 10000}, {"blue shoes", 1000}, {"caf\xC3\xA9 shoes", 590}}));
+    EXPECT_EQ(parsed.report.noData, (std::vector<std::int64_t>{6}));
+    EXPECT_EQ(parsed.report.rowsRead, 4);
+    bool rangeNoted = false, titlesNoted = false;
+    for (const auto& [what, n] : parsed.report.assumed) {
+        rangeNoted |= what.find("lower bound") != std::string::npos && n == 2;
+        titlesNoted |= what.find("2 line(s) before the header") != std::string::npos;
+    }
+    EXPECT_TRUE(rangeNoted);
+    EXPECT_TRUE(titlesNoted);
+    // With --missing-as the no-data row stays, and that is said.
+    EXPECT_EQ(Parse(Utf16le(text), 5).rows.size(), 4u);
+}
+
+TEST(Import, SemrushCsvWithQuotedCommasAndLineBreaks) {
+    const std::string text =
+        "\xEF\xBB\xBF" "Keyword,Intent,Volume,Trend,Keyword Difficulty,CPC (USD)\n"
+        "\"shoes, red\",commercial,\"1,200\",\"0.1,0.2\",40,1.2\n"
+        "\"say \"\"hi\"\"\",informational,90,,10,0\n"
+        "\"two\nlines\",informational,80,,10,0\n"
+        "after,informational,70,,10,0\n";
+    const SParsed parsed = Parse(text);
+    EXPECT_EQ(parsed.report.format, "Semrush");
+    EXPECT_EQ(parsed.report.encoding, "UTF-8 (byte order mark)");
+    EXPECT_EQ(parsed.report.delimiter, "comma");
+    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"shoes, red", 1200}, {"say \"hi\"", 90}, {"after", 70}}));
+    // The keyword with a line break is refused, at the line it starts on.
+    EXPECT_EQ(RefusedLines(parsed), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(parsed.rows.back().line, 6);
+}
+
+TEST(Import, AhrefsSearchConsoleAndHeaderAliases) {
+    const SParsed ahrefs = Parse("\"#\",\"Keyword\",\"Country\",\"Difficulty\",\"Volume\",\"CPC\",\"Parent Keyword\",\"Global volume\"\n"
+                                 "1,\"running shoes\",\"us\",60,\"25000\",1.5,\"shoes\",90000\n");
+    EXPECT_EQ(ahrefs.report.format, "Ahrefs");
+    EXPECT_EQ(Pairs(ahrefs), (Pairs_t{{"running shoes", 25000}}));
+
+    const SParsed console = Parse("Top queries,Clicks,Impressions,CTR,Position\nshoe shop,12,3400,0.3%,4.5\n");
+    EXPECT_EQ(console.report.format, "Google Search Console");
+    EXPECT_EQ(console.report.countColumn, "Impressions");
+    EXPECT_EQ(Pairs(console), (Pairs_t{{"shoe shop", 3400}}));
+
+    const SParsed aliases = Parse("Search Term;Search Volume\nFoo;1.500\n");
+    EXPECT_EQ(aliases.report.delimiter, "semicolon");
+    EXPECT_EQ(Pairs(aliases), (Pairs_t{{"foo", 1500}}));
+
+    const SParsed headerless = Parse("alpha\t10\nbeta\t20\n");
+    EXPECT_EQ(headerless.report.headerLine, 0);
+    EXPECT_EQ(Pairs(headerless), (Pairs_t{{"alpha", 10}, {"beta", 20}}));
+}
+
+TEST(Import, Windows1252FallbackAndRefusedRows) {
+    const std::string longKeyword(201, 'k');
+    const std::string text = "keyword,count\n"
+                             "caf\xE9,5\n"            // line 2: Windows-1252
+                             "<b>bold</b>,5\n"        // 3
+                             "a>b,5\n"                // 4
+                             "tab\there,5\n"          // 5 (comma file: the tab is in the keyword)
+                             + longKeyword + ",5\n"   // 6
+                             "ok,lots\n"              // 7
+                             ",5\n"                   // 8
+                             "onlykeyword\n"          // 9
+                             "fine,7\n";              // 10
+    const SParsed parsed = Parse(text);
+    EXPECT_EQ(parsed.report.encoding, "Windows-1252");
+    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"caf\xC3\xA9", 5}, {"fine", 7}}));
+    EXPECT_EQ(RefusedLines(parsed), (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_NE(parsed.report.refused[0].reason.find("<"), std::string::npos);
+    EXPECT_NE(parsed.report.refused[3].reason.find("200 bytes"), std::string::npos);
+    EXPECT_NE(parsed.report.refused[4].reason.find("not a number"), std::string::npos);
+}
+
+TEST(Import, NoHeaderIsAnError) {
+    EXPECT_THROW(Parse("just some words\nand more words\n"), CImportError);
+}
+
+TEST(Import, DuplicatesMergeAndLaterImportsReplace) {
+    CScratch scratch;
+    const std::string a = scratch.Write("a.csv", "Keyword,Volume\nshoes,10\nShoes,30\nboots,5\n");
+    const std::string b = scratch.Write("b.csv", "Keyword,Volume\nshoes,20\nsandals,1\n");
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    const std::string db = scratch.Path("inv.db");
+    SImportResult first = ImportFiles(db, {a, b}, options, nullptr);
+    EXPECT_EQ(first.files[0].duplicates, 1);
+    EXPECT_EQ(first.files[1].duplicates, 1);
+    EXPECT_EQ(first.keywordsAfter, 3);
+    {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        const SLookup lookup = inventory.Lookup("shoes", 10);
+        EXPECT_EQ(lookup.seed.count, 30);  // the highest of one import
+    }
+    const std::string c = scratch.Write("c.csv", "Keyword,Volume\nshoes,2\n");
+    SImportResult second = ImportFiles(db, {c}, options, nullptr);
+    EXPECT_EQ(second.updated, 1);
+    EXPECT_EQ(second.added, 0);
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    EXPECT_EQ(inventory.Lookup("shoes", 10).seed.count, 2);  // a later import replaces
+    EXPECT_EQ(inventory.Stats().imports.size(), 3u);
+}
+
+TEST(Import, AllOrNothingAcrossFiles) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"old keyword", 1}});
+    const std::string good = scratch.Write("good.csv", "Keyword,Volume\nnew keyword,10\n");
+    const std::string bad = scratch.Write("bad.csv", "no header in here\n");
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    EXPECT_THROW(ImportFiles(db, {good, bad}, options, nullptr), CImportError);
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    EXPECT_EQ(inventory.Stats().keywords, 1);
+    EXPECT_FALSE(inventory.Lookup("new keyword", 10).seedFound);
+}
+
+TEST(Import, KilledImportLeavesTheInventoryAsItWas) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"old keyword", 7}, {"another", 3}});
+    std::string big = "Keyword\tCount\n";
+    for (int i = 0; i < 400000; ++i)
+        big += "generated keyword " + std::to_string(i) + "\t" + std::to_string(i % 977) + "\n";
+    const std::string file = scratch.Write("big.tsv", big);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        execl(TARVELO_SUGGEST_EXE, TARVELO_SUGGEST_EXE, "--db", db.c_str(), "import", "--progress",
+              file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    // Wait until the import is storing or indexing (inside its transaction), then kill it.
+    std::string seen;
+    char buffer[256];
+    while (seen.find("storing") == std::string::npos && seen.find("indexing") == std::string::npos) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen.append(buffer, n);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it was killed: " << seen;
+
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const SStats stats = inventory.Stats();
+    EXPECT_EQ(stats.keywords, 2);
+    EXPECT_EQ(stats.imports.size(), 1u);
+    EXPECT_EQ(inventory.Lookup("old keyword", 10).seed.count, 7);
+    CStatement check(inventory.Handle(), "PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), "ok");
+}
+
+TEST(Inventory, MissingAndCorruptDatabasesSayWhy) {
+    CScratch scratch;
+    try {
+        CInventory inventory(scratch.Path("none.db"), CInventory::EMode::ReadOnly);
+        FAIL();
+    } catch (const CInventoryError& error) {
+        EXPECT_NE(std::string(error.what()).find("no inventory at"), std::string::npos);
+    }
+    const std::string junk = scratch.Write("junk.db", std::string(8192, 'x'));
+    try {
+        CInventory inventory(junk, CInventory::EMode::ReadOnly);
+        FAIL();
+    } catch (const CInventoryError& error) {
+        EXPECT_NE(std::string(error.what()).find("not a usable inventory"), std::string::npos) << error.what();
+    }
+    // An SQLite database of something else.
+    sqlite3* other = nullptr;
+    sqlite3_open(scratch.Path("other.db").c_str(), &other);
+    sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    try {
+        CInventory inventory(scratch.Path("other.db"), CInventory::EMode::ReadOnly);
+        FAIL();
+    } catch (const CInventoryError& error) {
+        EXPECT_NE(std::string(error.what()).find("not a Tarvelo inventory"), std::string::npos);
+    }
+    // The program says so at start and fails.
+    const std::string command = std::string(TARVELO_SUGGEST_EXE) + " --db " + junk + " serve --port 1 2>" +
+                                scratch.Path("err.txt");
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::ifstream err(scratch.Path("err.txt"));
+    std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("not a usable inventory"), std::string::npos) << message;
+}

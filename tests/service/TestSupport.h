@@ -1,0 +1,76 @@
+#pragma once
+
+// Helpers of the service tests: scratch directories, files, small inventories.
+
+#include "service/src/Import.h"
+#include "service/src/Inventory.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace tarvelo::test {
+
+// A fresh directory under $TMPDIR, removed at the end of the test.
+class CScratch {
+public:
+    CScratch() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvelo-suggest-test-XXXXXX";
+        m_strDir = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~CScratch() {
+        if (!m_strDir.empty() && m_strDir.find("tarvelo-suggest-test-") != std::string::npos)
+            std::system(("rm -rf '" + m_strDir + "'").c_str());
+    }
+    std::string Path(const std::string& name) const { return m_strDir + "/" + name; }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+
+private:
+    std::string m_strDir;
+};
+
+using Rows = std::vector<std::pair<std::string, long long>>;
+
+// An inventory with exactly these keywords (UTF-8) and counts.
+inline std::string MakeInventory(const CScratch& scratch, const Rows& rows,
+                                 const std::string& name = "inventory.db") {
+    std::string tsv = "Keyword\tCount\n";
+    for (const auto& [keyword, count] : rows)
+        tsv += keyword + "\t" + std::to_string(count) + "\n";
+    const std::string file = scratch.Write(name + ".tsv", tsv);
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    ImportFiles(scratch.Path(name), {file}, options, nullptr);
+    return scratch.Path(name);
+}
+
+// UTF-16LE with a byte order mark, from ASCII-or-UTF-8 text (BMP only).
+inline std::string Utf16le(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char b = utf8[i];
+        unsigned cp;
+        if (b < 0x80) {
+            cp = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            cp = ((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            cp = ((b & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            i += 3;
+        }
+        out += static_cast<char>(cp & 0xFF);
+        out += static_cast<char>(cp >> 8);
+    }
+    return out;
+}
+
+} // namespace tarvelo::test
