@@ -12,6 +12,8 @@ CMAKE    := cmake -G Ninja -Wno-dev
 
 all: build
 
+include service/service.mk
+
 deps:
 	@tools/install-deps.sh
 
@@ -37,7 +39,7 @@ windows: deps
 build: native sanitize fuzz-build windows
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-wine
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-service test-wine
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
@@ -51,6 +53,19 @@ test-fuzz:
 
 test-wine:
 	@tools/wine-test.sh $(WINDOWS)
+
+# Starts the suggestion service (unless one already answers), opens the program and stops the
+# service it started when the program ends.
+run: native windows
+	@$(MAKE) --no-print-directory service-start
+	@tools/run.sh $(WINDOWS)/app/tarvelo.exe; status=$$?; \
+	    $(MAKE) --no-print-directory service-stop; exit $$status
+
+# A picture of the main window after a search, for the README.
+screenshot: native windows
+	@$(MAKE) --no-print-directory service-start
+	@tools/screenshot.sh $(WINDOWS)/app/tarvelo.exe docs/screenshot.png; status=$$?; \
+	    $(MAKE) --no-print-directory service-stop; exit $$status
 
 fuzz: fuzz-build
 	@tools/fuzz.sh $(FUZZ) 600

@@ -62,12 +62,19 @@ int CString::Replace(const char* pszOld, const char* pszNew) {
     const size_t oldLength = std::strlen(pszOld);
     if (oldLength == 0)
         return 0;
-    const size_t newLength = std::strlen(pszNew);
+    // Built anew in one pass: replacing in place would move the tail once per occurrence.
+    std::string result;
     int count = 0;
+    size_t from = 0;
     for (size_t at = m_str.find(pszOld, 0, oldLength); at != std::string::npos;
-         at = m_str.find(pszOld, at + newLength, oldLength)) {
-        m_str.replace(at, oldLength, pszNew, newLength);
+         at = m_str.find(pszOld, from, oldLength)) {
+        result.append(m_str, from, at - from).append(pszNew);
+        from = at + oldLength;
         ++count;
+    }
+    if (count > 0) {
+        result.append(m_str, from, std::string::npos);
+        m_str.swap(result);
     }
     return count;
 }

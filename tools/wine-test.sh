@@ -17,6 +17,15 @@ if [ ${#programs[@]} -eq 0 ]; then
     exit 1
 fi
 
+# A small file system for the test of a save that fails part-way because the disk is full.
+# Mounting needs root; elsewhere that test is skipped.
+full_fs="$build/full-fs"
+mkdir -p "$full_fs"
+if mountpoint -q "$full_fs" || { [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tarvelo-full "$full_fs" 2>/dev/null; }; then
+    full_fs_windows=$(realpath "$full_fs")
+    export TARVELO_FULL_DIR="Z:${full_fs_windows//\//\\}"
+fi
+
 logs="$build/wine-test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -40,6 +49,7 @@ for program in "${programs[@]}"; do
 done
 
 wine_env_stop
+if mountpoint -q "$full_fs"; then umount "$full_fs" || true; fi
 
 echo
 echo "=== Summary"

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char kSuggestionPath[] = "/d/searchinventory/suggestion/";
 
-// The cells of Part 1.1. A cell's text follows its start marker directly.
+// The cell markers the program reads the page by. A cell's text follows its start marker directly.
 constexpr const char kSeedCellStart[] = "<td><font face=\"verdana,sans-serif\" size=2 color=E8E8E8>&nbsp;";
 constexpr const char kKeywordCellStart[] = "<font face=\"verdana,sans-serif\" size=1 color=#000000>";
 constexpr const char kCountCellStart[] = "<td><font face=\"verdana,sans-serif\" size=1>&nbsp;";

@@ -2,7 +2,7 @@
 
 // The suggestion service without the network: request targets in, HTTP answers out.
 //
-//   GET /d/searchinventory/suggestion/?term=TERM   the suggestion page (Part 1.1 markers)
+//   GET /d/searchinventory/suggestion/?term=TERM   the suggestion page (the program's cell markers)
 //   GET /                                          a search form
 //   GET /search?q=WORDS                            303 to the suggestion page (spaces as %20)
 //   GET /help, /about                              the program's help page, the product page

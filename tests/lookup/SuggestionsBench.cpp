@@ -1,6 +1,7 @@
-// Extraction of a full reply page against the cheapest possible look at the same bytes: one
-// memchr pass. The ratio of the two, measured in the same run, is the figure
-// to watch (goal: within 3 times the baseline); absolute times depend on the machine.
+// Extraction of a full reply page against two one-pass looks at the same bytes: a memchr for a
+// byte the page lacks (the cheapest possible read) and a memmem for a marker it lacks (one
+// substring search over the page). The ratios, measured in the same run, are the figures to
+// watch (goal: within 3 times the baseline); absolute times depend on the machine.
 #include "lookup/Suggestions.h"
 #include "tests/support/SuggestionPage.h"
 
@@ -47,8 +48,20 @@ void BM_BaselineOnePass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * page.GetLength());
 }
 
+// One substring search that finds nothing: a cell marker with a byte changed.
+void BM_BaselineMemmem(benchmark::State& state) {
+    const CString& page = FullPage();
+    static const char kAbsentMarker[] = "<td><font face=\"verdana,sans-serif\" size=3>&nbsp;";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            memmem(page.GetString(), page.GetLength(), kAbsentMarker, sizeof(kAbsentMarker) - 1));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * page.GetLength());
+}
+
 BENCHMARK(BM_ExtractSuggestions);
 BENCHMARK(BM_BaselineOnePass);
+BENCHMARK(BM_BaselineMemmem);
 
 // Prints the console report as usual and keeps each benchmark's time for the ratio.
 class CRatioReporter : public benchmark::ConsoleReporter {
@@ -76,11 +89,13 @@ int main(int argc, char** argv) {
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double extract = reporter.Time("BM_ExtractSuggestions");
-    const double baseline = reporter.Time("BM_BaselineOnePass");
-    if (extract > 0 && baseline > 0)
-        std::cout << "ExtractSuggestions on a " << kPageSize << "-byte page of " << kRows
-                  << " rows: " << std::fixed << std::setprecision(2) << extract / baseline
-                  << " times the one-pass baseline (goal: within 3)" << std::endl;
+    for (const char* baseline : {"BM_BaselineOnePass", "BM_BaselineMemmem"}) {
+        const double time = reporter.Time(baseline);
+        if (extract > 0 && time > 0)
+            std::cout << "ExtractSuggestions on a " << kPageSize << "-byte page of " << kRows
+                      << " rows: " << std::fixed << std::setprecision(2) << extract / time
+                      << " times " << baseline << " (goal: within 3)" << std::endl;
+    }
     benchmark::Shutdown();
     return 0;
 }
