@@ -21,7 +21,7 @@ fi
 # Mounting needs root; elsewhere that test is skipped.
 full_fs="$build/full-fs"
 mkdir -p "$full_fs"
-if mountpoint -q "$full_fs" || { [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tarvelo-full "$full_fs" 2>/dev/null; }; then
+if mountpoint -q "$full_fs" || { [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=16k tarvelo-full "$full_fs" 2>/dev/null; }; then
     full_fs_windows=$(realpath "$full_fs")
     export TARVELO_FULL_DIR="Z:${full_fs_windows//\//\\}"
 fi

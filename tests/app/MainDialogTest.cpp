@@ -506,15 +506,18 @@ protected:
     // Saves through the real Save As dialog; returns the text of any message box shown.
     std::string Save(const std::string& path) {
         std::string boxText;
+        std::atomic<bool> saved{false};
         {
             CWatcher watcher([&] {
                 SaveAs(path)();
-                if (HWND hBox = WaitForMessageBox("Tarvelo", 1500)) {
+                // A box comes, if at all, before the click returns.
+                if (HWND hBox = WaitForMessageBox("Tarvelo", 10000, &saved)) {
                     boxText = MessageBoxText(hBox).GetString();
                     PressButton(hBox, IDOK);
                 }
             });
             Click(IDC_SAVE_TEXT);
+            saved = true;
         }
         return boxText;
     }
@@ -606,7 +609,7 @@ TEST_F(MainDialogSave, FailedWriteKeepsTheOldFile) {
         GTEST_SKIP() << "TARVELO_FULL_DIR names no small file system to fill";
     const std::string folder = std::string(pszFull) + "\\";
     WriteFile(folder + "keep.txt", "old text");
-    std::vector<std::string> keywords(4000, std::string(30, 'k'));
+    std::vector<std::string> keywords(800, std::string(40, 'k'));
     FillList(keywords);
     Click(IDC_WORDS_LIST);
     for (const std::string& name : {std::string("keep.txt"), std::string("new.txt")}) {

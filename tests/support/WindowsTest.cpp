@@ -70,7 +70,8 @@ BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
 
 namespace {
 
-HWND WaitForWindow(const char* pszCaption, bool messageBox, DWORD timeoutMs) {
+HWND WaitForWindow(const char* pszCaption, bool messageBox, DWORD timeoutMs,
+                   const std::atomic<bool>* pGiveUp = nullptr) {
     const DWORD start = GetTickCount();
     do {
         DialogSearch search{pszCaption, messageBox, nullptr};
@@ -78,7 +79,7 @@ HWND WaitForWindow(const char* pszCaption, bool messageBox, DWORD timeoutMs) {
         if (search.hFound)
             return search.hFound;
         Sleep(10);
-    } while (GetTickCount() - start < timeoutMs);
+    } while (GetTickCount() - start < timeoutMs && !(pGiveUp && *pGiveUp));
     return nullptr;
 }
 
@@ -88,8 +89,8 @@ HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs) {
     return WaitForWindow(pszCaption, false, timeoutMs);
 }
 
-HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs) {
-    return WaitForWindow(pszCaption, true, timeoutMs);
+HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs, const std::atomic<bool>* pGiveUp) {
+    return WaitForWindow(pszCaption, true, timeoutMs, pGiveUp);
 }
 
 CString MessageBoxText(HWND hBox) {

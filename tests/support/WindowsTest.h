@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 
 namespace windows_test {
@@ -40,7 +41,9 @@ private:
 HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs = 10000);
 
 // The same for a message box: a dialog window with the box's text static (id 0xFFFF).
-HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs = 10000);
+// With pGiveUp, the wait also ends as soon as *pGiveUp is set.
+HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs = 10000,
+                       const std::atomic<bool>* pGiveUp = nullptr);
 
 // The text of a message box (its static with id 0xFFFF).
 CString MessageBoxText(HWND hBox);
