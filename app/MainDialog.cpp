@@ -173,18 +173,22 @@ void CMainDialog::OnSearch() {
 // newest record holds at that moment: nothing before its own notice, its rows after it.
 void CMainDialog::OnLookupDone() {
     m_bBusy = FALSE;
-    if (CMyThread::Notifying() != m_pLookup) {
-        if (!m_bLookupShown)
-            m_listResults.DeleteAllItems();
+    const bool fromNewest = CMyThread::Notifying() == m_pLookup;
+    if (!fromNewest && m_bLookupShown)
         return;
-    }
-    m_bLookupShown = TRUE;
+    // The list draws once, when all rows are in, not once per row.
+    m_listResults.SetRedraw(FALSE);
     m_listResults.DeleteAllItems();
-    for (const CResultRow& row : BuildResultRows(*m_pLookup)) {
-        const int item = m_listResults.InsertItem(m_listResults.GetItemCount(), row.strRank);
-        m_listResults.SetItemText(item, 1, row.strKeyword);
-        m_listResults.SetItemText(item, 2, row.strCount);
+    if (fromNewest) {
+        m_bLookupShown = TRUE;
+        for (const CResultRow& row : BuildResultRows(*m_pLookup)) {
+            const int item = m_listResults.InsertItem(m_listResults.GetItemCount(), row.strRank);
+            m_listResults.SetItemText(item, 1, row.strKeyword);
+            m_listResults.SetItemText(item, 2, row.strCount);
+        }
     }
+    m_listResults.SetRedraw(TRUE);
+    m_listResults.Invalidate();
 }
 
 // Text outputs

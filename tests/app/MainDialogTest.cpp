@@ -139,11 +139,14 @@ protected:
         return table;
     }
     void FillList(const std::vector<std::string>& keywords) {
+        m_list.SetRedraw(FALSE); // as the dialog fills it: one paint at the end
         m_list.DeleteAllItems();
         for (size_t i = 0; i < keywords.size(); ++i) {
             const int item = m_list.InsertItem(static_cast<int>(i), std::to_string(i + 1).c_str());
             m_list.SetItemText(item, 1, keywords[i].c_str());
         }
+        m_list.SetRedraw(TRUE);
+        m_list.Invalidate();
     }
 
     // Waits for the server to have seen count requests, pumping meanwhile: a worker's notice
@@ -193,6 +196,41 @@ TEST_F(MainDialog, SearchFillsTheTableWithTheSeedRowPlacedByItsCount) {
     Serve("seed", Page("50", "seed", {{"a", "1,234"}, {"b", "7"}}));
     Search("seed");
     EXPECT_EQ(ListRows(), (Table{{"1", "seed", "50"}, {"2", "a", "1,234"}, {"3", "b", "7"}}));
+}
+
+// Dark pixels the list shows in the rectangle of its first row, read back from the screen.
+int DarkPixelsInFirstRow(HWND hList) {
+    UpdateWindow(hList);
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    if (!SendMessageA(hList, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)))
+        GetClientRect(hList, &row), row.top = 24, row.bottom = 40; // where the first row would be
+    const int width = row.right - row.left, height = row.bottom - row.top;
+    HDC hScreen = GetDC(hList);
+    HDC hMemory = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, width, height);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    BitBlt(hMemory, 0, 0, width, height, hScreen, row.left, row.top, SRCCOPY);
+    int dark = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF color = GetPixel(hMemory, x, y);
+            dark += GetRValue(color) + GetGValue(color) + GetBValue(color) < 200;
+        }
+    }
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    ReleaseDC(hList, hScreen);
+    return dark;
+}
+
+TEST_F(MainDialog, TheFilledListIsPainted) {
+    PumpPending();
+    EXPECT_EQ(DarkPixelsInFirstRow(Item(IDC_RESULT_LIST)), 0);
+    Serve("x", Page("1", "x", {{"red shoes", "900"}, {"blue shoes", "800"}}));
+    Search("x");
+    PumpPending();
+    EXPECT_GT(DarkPixelsInFirstRow(Item(IDC_RESULT_LIST)), 20);
 }
 
 TEST_F(MainDialog, CountsThatAreNoNumbers) {
