@@ -99,4 +99,12 @@ CString MessageBoxText(HWND hBox) {
     return CString(text);
 }
 
+HICON MessageBoxIcon(HWND hBox) {
+    for (HWND hChild = GetWindow(hBox, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+        if (HICON hIcon = reinterpret_cast<HICON>(SendMessageA(hChild, STM_GETICON, 0, 0)))
+            return hIcon;
+    }
+    return nullptr;
+}
+
 } // namespace windows_test

@@ -47,5 +47,7 @@ HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs = 10000,
 
 // The text of a message box (its static with id 0xFFFF).
 CString MessageBoxText(HWND hBox);
+// The icon a message box shows (its static's id differs between systems), or null.
+HICON MessageBoxIcon(HWND hBox);
 
 } // namespace windows_test
