@@ -52,16 +52,15 @@ std::string Escape(const std::string& s) {
     return out;
 }
 
-// A link to a keyword's own page: ASCII only, escapes for what an attribute or a URL cannot
-// carry; "+" is sent raw, as the program does.
-std::string KeywordHref(const std::string& cell) {
+// The suggestion page's target for a term: letters, digits and the bytes of extraSafe stay as
+// they are, every other byte becomes %XX.
+std::string SuggestionTargetWith(const std::string& termBytes, const char* extraSafe) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out = kSuggestionPath;
-    out += "?term=";
-    for (const char ch : cell) {
+    std::string out = std::string(kSuggestionPath) + "?term=";
+    for (const char ch : termBytes) {
         const unsigned char b = ch;
         if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            std::char_traits<char>::find("-._~!$()*+,;=:@/'", 17, ch)) {
+            std::char_traits<char>::find(extraSafe, std::char_traits<char>::length(extraSafe), ch)) {
             out += ch;
         } else {
             out += '%';
@@ -70,6 +69,12 @@ std::string KeywordHref(const std::string& cell) {
         }
     }
     return out;
+}
+
+// A link to a keyword's own page: ASCII only, escapes for what an attribute or a URL cannot
+// carry; "+" is sent raw, as the program does.
+std::string KeywordHref(const std::string& cell) {
+    return SuggestionTargetWith(cell, "-._~!$()*+,;=:@/'");
 }
 
 std::string TrimAscii(const std::string& s) {
@@ -109,20 +114,7 @@ bool FormDecode(const std::string& in, std::string& out) {
 }
 
 std::string SuggestionTarget(const std::string& termBytes) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = std::string(kSuggestionPath) + "?term=";
-    for (const char ch : termBytes) {
-        const unsigned char b = ch;
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
+    return SuggestionTargetWith(termBytes, "-._~");
 }
 
 CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage)

@@ -668,10 +668,3 @@ TEST_F(MainDialogSave, FailedWriteKeepsTheOldFile) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    CWinApp app("Tarvelo");
-    app.AttachToCurrentThread(GetModuleHandleA(nullptr));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

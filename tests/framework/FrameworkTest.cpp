@@ -319,10 +319,3 @@ TEST(Threads, WorkerWithoutAMainWindowOfItsOwnAnswersTheApplications) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    CWinApp app("Tarvelo");
-    app.AttachToCurrentThread(GetModuleHandleA(nullptr));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -229,10 +229,3 @@ TEST(LookupThreadClass, IsCreatableByName) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    CWinApp app("Tarvelo");
-    app.AttachToCurrentThread(GetModuleHandleA(nullptr));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
