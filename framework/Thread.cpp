@@ -91,8 +91,6 @@ void AfxEndThread(UINT nExitCode, BOOL bDelete) {
     if (pThread && bDelete && pThread->m_bAutoDelete)
         delete pThread;
     _endthreadex(nExitCode);
-    for (;;) {
-    }
 }
 
 CWinThread* AfxGetThread() {
