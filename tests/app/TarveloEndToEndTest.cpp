@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,16 +25,6 @@ const DWORD kPatience = 10000; // ms; a bound, not an expected duration
 
 using Row = std::vector<std::string>; // rank, keyword, count
 using Table = std::vector<Row>;
-
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kPatience) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
 
 // Whether anything accepts connections on the loopback port.
 bool SomethingListensOn(unsigned short port) {
@@ -69,21 +58,6 @@ std::unique_ptr<CHttpFixture> ServeOnTheProgramsPort(std::string& why) {
     }
 }
 
-HWND FocusOf(HWND hWindow) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &info);
-    return info.hwndFocus;
-}
-
-// WM_GETTEXT itself: GetWindowText of another process's window gives its creation text, not
-// what was typed into it.
-std::string TextOf(HWND hWindow) {
-    char text[256] = {};
-    SendMessageA(hWindow, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 Table RowsOf(const CRemoteListView& list) {
     Table table;
     for (int row = 0; row < list.GetItemCount(); ++row)
@@ -107,14 +81,14 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
 
     user_input::Click(hKeyword);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; })) << "the click gave no focus";
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience)) << "the click gave no focus";
     user_input::Type("coffee");
-    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == "coffee"; })) << TextOf(hKeyword);
+    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == "coffee"; }, kPatience)) << TextOf(hKeyword);
     user_input::PressKey(VK_RETURN);
 
     ASSERT_TRUE(service->WaitForRequests(1, kPatience)) << "Enter started no lookup";
     const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
-    EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() == 4; })) << list.GetItemCount();
+    EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() == 4; }, kPatience)) << list.GetItemCount();
     // The seed row (600) goes between the rows whose counts it lies between.
     EXPECT_EQ(RowsOf(list), (Table{{"1", "coffee beans", "900"},
                                    {"2", "coffee", "600"},

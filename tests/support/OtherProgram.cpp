@@ -46,6 +46,29 @@ HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeou
     return nullptr;
 }
 
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+HWND FocusOf(HWND hWindow) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string TextOf(HWND hWindow) {
+    char text[1024] = {};
+    SendMessageA(hWindow, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
 COtherProgram::COtherProgram(const std::string& unixPath) {
     std::string commandLine = "\"" + WindowsPathOf(unixPath) + "\"";
     STARTUPINFOA startup = {};

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // The Windows path of a Unix path, through Wine's drive Z:, which is the Unix root.
@@ -13,6 +14,17 @@ std::string WindowsPathOf(const std::string& unixPath);
 // The first visible top-level dialog (class #32770) with this caption, of the given process
 // or of any process when processId is 0; polled until timeoutMs has passed.
 HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs);
+
+// Polls done() until it holds or timeoutMs passes; returns done(). For a process that has no
+// windows of its own to pump.
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs);
+
+// The control that has the focus in the thread of another process's window.
+HWND FocusOf(HWND hWindow);
+
+// The text of a control of another process, as typed. GetWindowText would give its creation
+// text: across processes it does not ask the window.
+std::string TextOf(HWND hWindow);
 
 class COtherProgram {
 public:
