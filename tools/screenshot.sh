@@ -13,7 +13,8 @@ driver="$(dirname "$exe")/../tests/support/search_as_user.exe"
 [ -f "$driver" ] || { echo "screenshot: $driver is missing; build the Windows tree" >&2; exit 1; }
 
 source "$(dirname "$0")/wine-env.sh"
-export WINE_ENV_DISPLAY=own
+# Always a virtual display of its own, so the picture does not depend on the user's desktop.
+unset WINE_ENV_DISPLAY
 export WINE_RUN_TIMEOUT=60
 wine_env_start
 
@@ -22,5 +23,5 @@ wine_run "$driver" "$keyword"
 window=$(xdotool search --onlyvisible --name '^Tarvelo$' | head -n 1)
 [ -n "$window" ] || { echo "screenshot: no Tarvelo window on $DISPLAY" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
-import -window "$window" "$out"
+import -window "$window" -strip "$out"
 echo "screenshot: wrote $out"
