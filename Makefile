@@ -55,10 +55,11 @@ test-wine:
 	@tools/wine-test.sh $(WINDOWS)
 
 # Starts the suggestion service (unless one already answers), opens the program and stops the
-# service it started when the program ends.
+# service it started when the program ends, also when Ctrl-C ends it (the recipe's shell outlives
+# the interrupt to do so).
 run: native windows
 	@$(MAKE) --no-print-directory service-start
-	@tools/run.sh $(WINDOWS)/app/tarvelo.exe; status=$$?; \
+	@trap : INT; tools/run.sh $(WINDOWS)/app/tarvelo.exe; status=$$?; \
 	    $(MAKE) --no-print-directory service-stop; exit $$status
 
 # A picture of the main window after a search, for the README.

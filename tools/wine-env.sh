@@ -1,7 +1,8 @@
 # Sourced (not run) by the scripts that run Windows programs: tools/wine-test.sh, tools/bench.sh,
 # and the run and screenshot targets. It gives them one environment:
 #   - a Wine prefix of the project's own in build/wine-prefix, made once and kept between runs;
-#   - an Xvfb display of its own, on a display number Xvfb picks free (DISPLAY is exported);
+#   - an Xvfb display of its own, on a display number Xvfb picks free (DISPLAY is exported), or,
+#     with WINE_ENV_DISPLAY=keep and DISPLAY set, the display DISPLAY names (the user's own);
 #   - one wineserver kept warm for the run, so each program starts in tens of milliseconds;
 #   - no proxy for loopback, so WinINet talks to the test programs' own servers directly.
 #
@@ -63,19 +64,21 @@ wine_env_make_prefix() {
 
 # Settings applied at every start, so a kept prefix gets them too:
 #   - Xvfb has no window manager: unmanaged windows, or every closing window stalls for 2 s;
+#     a user's own display normally has one, so there the windows are managed;
 #   - a crashing program prints its backtrace and ends, instead of a crash dialog that would
 #     wait for a click until the run's time-out.
 # This is also the run's first program: the prefix's background services start with it and keep
 # its output open, so it must not write into the pipes of the programs run later.
 wine_env_apply_settings() {
-    local settings="$WINE_ENV_STATE/settings.reg"
-    cat >"$settings" <<'REG'
+    local settings="$WINE_ENV_STATE/settings.reg" managed=N
+    [ -z "$WINE_ENV_XVFB_PID" ] && managed=Y
+    cat >"$settings" <<REG
 REGEDIT4
 
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"Managed"="N"
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Managed"="$managed"
 
-[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
 REG
     # Wine's drive Z: is the Unix root.
@@ -88,7 +91,9 @@ wine_env_start() {
     trap 'exit 143' TERM HUP
     mkdir -p "$WINE_ENV_ROOT/build"
     WINE_ENV_STATE=$(mktemp -d "$WINE_ENV_ROOT/build/wine-env.XXXXXX")
-    wine_env_start_display || return 1
+    if [ "${WINE_ENV_DISPLAY:-}" != keep ] || [ -z "${DISPLAY:-}" ]; then
+        wine_env_start_display || return 1
+    fi
     wine_env_make_prefix || return 1
     wineserver -p
     wine_env_apply_settings

@@ -1,0 +1,98 @@
+// Search to the list filled, in the real main dialog: the term in the field, a click on Search,
+// until the list holds the page's 200 rows and the seed row, against the loopback fixture. The
+// baseline, in the same run, fills the same list control with the same 201 rows directly.
+#include "tests/support/HttpFixture.h"
+
+#include "app/MainDialog.h"
+#include "framework/Controls.h"
+#include "res/resource.h"
+#include "tests/support/SuggestionPage.h"
+#include "tests/support/Timing.h"
+#include "tests/support/WindowsTest.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using timing::CStopwatch;
+using windows_test::PumpUntil;
+
+namespace {
+
+const int kRuns = 50;
+const int kRows = 201; // the page's 200 rows and the seed row
+const char kTerm[] = "bench";
+
+using Row = std::array<CString, 3>; // rank, keyword, count
+
+// From the click on Search until the notice has filled the list: the dialog is busy until then.
+double TimeSearch(CMainDialog& dialog) {
+    SetDlgItemTextA(dialog.GetSafeHwnd(), IDC_KEYWORD, kTerm);
+    const CStopwatch stopwatch;
+    SendMessageA(GetDlgItem(dialog.GetSafeHwnd(), IDC_SEARCH), BM_CLICK, 0, 0);
+    const bool done = PumpUntil([&] { return !dialog.IsBusy(); });
+    return done ? stopwatch.Milliseconds() : -1;
+}
+
+double TimeFill(CListCtrl& list, const std::vector<Row>& rows) {
+    const CStopwatch stopwatch;
+    list.DeleteAllItems();
+    for (const Row& row : rows) {
+        const int item = list.InsertItem(list.GetItemCount(), row[0]);
+        list.SetItemText(item, 1, row[1]);
+        list.SetItemText(item, 2, row[2]);
+    }
+    return stopwatch.Milliseconds();
+}
+
+std::vector<Row> RowsOf(const CListCtrl& list) {
+    std::vector<Row> rows;
+    for (int item = 0; item < list.GetItemCount(); ++item)
+        rows.push_back({list.GetItemText(item, 0), list.GetItemText(item, 1), list.GetItemText(item, 2)});
+    return rows;
+}
+
+int Fail(const char* pszWhat) {
+    fprintf(stderr, "search_bench: %s\n", pszWhat);
+    return 1;
+}
+
+} // namespace
+
+int main() {
+    CWinApp app("Tarvelo");
+    app.AttachToCurrentThread(GetModuleHandleA(nullptr));
+    CHttpFixture fixture(TEST_SERVICE_PORT);
+    fixture.SetReply(std::string("/d/searchinventory/suggestion/?term=") + kTerm,
+                     {suggestion_page::Page("99900", kTerm, suggestion_page::NumberedRows(200))});
+    CMainDialog dialog(nullptr);
+    app.m_pMainWnd = &dialog;
+    if (!dialog.Create())
+        return Fail("the main dialog could not be created");
+    CListCtrl list;
+    list.Attach(GetDlgItem(dialog.GetSafeHwnd(), IDC_RESULT_LIST));
+
+    // The first search loads and warms what the later ones reuse.
+    TimeSearch(dialog);
+    const std::vector<Row> rows = RowsOf(list);
+    if (rows.size() != kRows)
+        return Fail("the search did not fill the list with 201 rows");
+    std::vector<double> searches, fills;
+    for (int run = 0; run < kRuns; ++run) {
+        searches.push_back(TimeSearch(dialog));
+        if (searches.back() < 0 || list.GetItemCount() != kRows)
+            return Fail("a search did not fill the list");
+        fills.push_back(TimeFill(list, rows));
+    }
+
+    list.Detach();
+    dialog.DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    const timing::Figures search = timing::Summarize(searches);
+    const timing::Figures fill = timing::Summarize(fills);
+    timing::Print("Search to the list filled with 201 rows", search);
+    timing::Print("baseline: the same 201 rows put into the list directly", fill);
+    timing::PrintRatio(search, fill);
+    return 0;
+}

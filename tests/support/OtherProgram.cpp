@@ -1,0 +1,100 @@
+#include "tests/support/OtherProgram.h"
+
+#include <algorithm>
+
+std::string WindowsPathOf(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+namespace {
+
+struct DialogSearch {
+    DWORD processId;
+    const char* pszCaption;
+    HWND hFound;
+};
+
+BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
+    auto* pSearch = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(hWnd, &processId);
+    char className[32] = {};
+    char caption[256] = {};
+    GetClassNameA(hWnd, className, sizeof(className));
+    GetWindowTextA(hWnd, caption, sizeof(caption));
+    if ((pSearch->processId == 0 || processId == pSearch->processId) && IsWindowVisible(hWnd) &&
+        lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, pSearch->pszCaption) == 0) {
+        pSearch->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        DialogSearch search{processId, pszCaption, nullptr};
+        EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.hFound)
+            return search.hFound;
+        Sleep(1);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+HWND FocusOf(HWND hWindow) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::string TextOf(HWND hWindow) {
+    char text[1024] = {};
+    SendMessageA(hWindow, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+COtherProgram::COtherProgram(const std::string& unixPath) {
+    std::string commandLine = "\"" + WindowsPathOf(unixPath) + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &m_process))
+        m_process = {};
+}
+
+COtherProgram::~COtherProgram() {
+    if (!Started())
+        return;
+    if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.hProcess, 1);
+        WaitForSingleObject(m_process.hProcess, 5000);
+    }
+    CloseHandle(m_process.hThread);
+    CloseHandle(m_process.hProcess);
+}
+
+HWND COtherProgram::WaitForDialog(const char* pszCaption, DWORD timeoutMs) const {
+    return Started() ? WaitForTopLevelDialog(m_process.dwProcessId, pszCaption, timeoutMs) : nullptr;
+}
+
+bool COtherProgram::WaitForExit(DWORD timeoutMs, DWORD& exitCode) const {
+    if (!Started() || WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(m_process.hProcess, &exitCode) != FALSE;
+}

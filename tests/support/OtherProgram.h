@@ -1,0 +1,48 @@
+#pragma once
+
+// Another Windows program run by a test or a benchmark: started from its path in the build
+// tree, its top-level dialog found, closed as a user closes it, and its exit code read.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// The Windows path of a Unix path, through Wine's drive Z:, which is the Unix root.
+std::string WindowsPathOf(const std::string& unixPath);
+
+// The first visible top-level dialog (class #32770) with this caption, of the given process
+// or of any process when processId is 0; polled until timeoutMs has passed.
+HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs);
+
+// Polls done() until it holds or timeoutMs passes; returns done(). For a process that has no
+// windows of its own to pump.
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs);
+
+// The control that has the focus in the thread of another process's window.
+HWND FocusOf(HWND hWindow);
+
+// The text of a control of another process, as typed. GetWindowText would give its creation
+// text: across processes it does not ask the window.
+std::string TextOf(HWND hWindow);
+
+class COtherProgram {
+public:
+    // Starts the program; Started() says whether it could be.
+    explicit COtherProgram(const std::string& unixPath);
+    // Ends the program if it still runs, so a failed test leaves nothing behind.
+    ~COtherProgram();
+    COtherProgram(const COtherProgram&) = delete;
+    COtherProgram& operator=(const COtherProgram&) = delete;
+
+    bool Started() const { return m_process.hProcess != nullptr; }
+    DWORD ProcessId() const { return m_process.dwProcessId; }
+    HANDLE Process() const { return m_process.hProcess; }
+
+    HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs) const;
+    // True if the program ended within timeoutMs; its exit code goes to exitCode.
+    bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
+
+private:
+    PROCESS_INFORMATION m_process = {};
+};

@@ -1,0 +1,46 @@
+// Searches in the running Tarvelo window as a user does, for pictures of it: clicks the keyword
+// field, types the keyword, presses Enter, and returns once the result list has rows and has
+// been painted. Usage: search_as_user KEYWORD. Exit code 0 when the list filled.
+#include "res/resource.h"
+#include "tests/support/OtherProgram.h"
+#include "tests/support/UserInput.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+namespace {
+
+const DWORD kPatience = 30000; // ms; generous, as the program may be starting with its prefix
+
+int Fail(const char* pszWhat) {
+    fprintf(stderr, "search_as_user: %s\n", pszWhat);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: search_as_user KEYWORD\n");
+        return 2;
+    }
+    const HWND hDialog = WaitForTopLevelDialog(0, "Tarvelo", kPatience);
+    if (!hDialog)
+        return Fail("no Tarvelo window appeared");
+    const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
+    const HWND hList = GetDlgItem(hDialog, IDC_RESULT_LIST);
+
+    user_input::Click(hKeyword);
+    if (!PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience))
+        return Fail("the click did not put the focus into the keyword field");
+    user_input::Type(argv[1]);
+    if (!PollUntil([&] { return TextOf(hKeyword) == argv[1]; }, kPatience))
+        return Fail("the typed keyword did not reach the field");
+    user_input::PressKey(VK_RETURN);
+    if (!PollUntil([&] { return SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0) > 0; }, kPatience))
+        return Fail("the list got no rows (is the suggestion service running?)");
+    // Paints now, while we wait, so the picture taken next shows the rows.
+    RedrawWindow(hDialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return 0;
+}

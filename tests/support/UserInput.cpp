@@ -1,0 +1,64 @@
+#include "tests/support/UserInput.h"
+
+#include <vector>
+
+namespace user_input {
+
+namespace {
+
+INPUT KeyEvent(WORD virtualKey, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+INPUT MouseEvent(DWORD flags, LONG x, LONG y) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    // Absolute coordinates run from 0 to 65535 across the primary screen.
+    input.mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+void Send(std::vector<INPUT> inputs) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+} // namespace
+
+void Click(HWND hControl) {
+    SetForegroundWindow(GetAncestor(hControl, GA_ROOT));
+    RECT rect;
+    GetWindowRect(hControl, &rect);
+    const LONG x = (rect.left + rect.right) / 2;
+    const LONG y = (rect.top + rect.bottom) / 2;
+    Send({MouseEvent(MOUSEEVENTF_MOVE, x, y), MouseEvent(MOUSEEVENTF_LEFTDOWN, x, y),
+          MouseEvent(MOUSEEVENTF_LEFTUP, x, y)});
+}
+
+void Type(const char* pszText) {
+    for (const char* p = pszText; *p; ++p) {
+        const SHORT key = VkKeyScanA(*p);
+        const WORD virtualKey = LOBYTE(key);
+        const bool shift = HIBYTE(key) & 1;
+        std::vector<INPUT> inputs;
+        if (shift)
+            inputs.push_back(KeyEvent(VK_SHIFT, false));
+        inputs.push_back(KeyEvent(virtualKey, false));
+        inputs.push_back(KeyEvent(virtualKey, true));
+        if (shift)
+            inputs.push_back(KeyEvent(VK_SHIFT, true));
+        Send(inputs);
+    }
+}
+
+void PressKey(WORD virtualKey) {
+    Send({KeyEvent(virtualKey, false), KeyEvent(virtualKey, true)});
+}
+
+} // namespace user_input

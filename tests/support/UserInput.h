@@ -1,0 +1,18 @@
+#pragma once
+
+// Input as a user gives it: real mouse and keyboard events through SendInput, which reach
+// whichever window is under the pointer or has the focus, in any process.
+
+#include <windows.h>
+
+namespace user_input {
+
+// Brings the control's top-level window to the front and clicks the control's centre.
+void Click(HWND hControl);
+
+// Types the text key by key (with Shift where a character needs it) into the focused control.
+void Type(const char* pszText);
+
+void PressKey(WORD virtualKey);
+
+} // namespace user_input
