@@ -1,7 +1,7 @@
 # Windows tree: the program and its tests, run under Wine. Everything links statically so the
 # binaries run on a clean Windows too.
 add_link_options(-static -static-libgcc -static-libstdc++)
-add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0700 STRICT NOMINMAX)
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 _WIN32_IE=0x0700 STRICT NOMINMAX WIN32_LEAN_AND_MEAN)
 
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

@@ -7,6 +7,7 @@
 #include "tests/support/SuggestionPage.h"
 #include "tests/support/WindowsTest.h"
 
+#include <commdlg.h>
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -161,8 +161,9 @@ TEST_F(LookupWorker, EveryReplyIsReadAndNotified) {
         EXPECT_EQ(RunLookup("x"), CMyThread::kFetched) << c.name;
         ASSERT_EQ(m_window->m_notices.size(), 1u) << c.name;
         EXPECT_EQ(m_window->m_notices[0].nResults, c.results) << c.name;
-        if (c.results == 0)
+        if (c.results == 0) {
             EXPECT_EQ(m_window->m_notices[0].seedCount, "") << c.name;
+        }
     }
 }
 
