@@ -1,6 +1,7 @@
 // Search to the list filled, in the real main dialog: the term in the field, a click on Search,
-// until the list holds the page's 200 rows and the seed row, against the loopback fixture. The
-// baseline, in the same run, fills the same list control with the same 201 rows directly.
+// until the list holds the page's 200 rows and the seed row and has painted them, against the
+// loopback fixture. The baseline, in the same run, fills the same list control with the same
+// 201 rows directly, the way the dialog does (no repaint per row), and paints it.
 #include "tests/support/HttpFixture.h"
 
 #include "app/MainDialog.h"
@@ -32,17 +33,22 @@ double TimeSearch(CMainDialog& dialog) {
     const CStopwatch stopwatch;
     SendMessageA(GetDlgItem(dialog.GetSafeHwnd(), IDC_SEARCH), BM_CLICK, 0, 0);
     const bool done = PumpUntil([&] { return !dialog.IsBusy(); });
+    UpdateWindow(GetDlgItem(dialog.GetSafeHwnd(), IDC_RESULT_LIST));
     return done ? stopwatch.Milliseconds() : -1;
 }
 
 double TimeFill(CListCtrl& list, const std::vector<Row>& rows) {
     const CStopwatch stopwatch;
+    list.SetRedraw(FALSE);
     list.DeleteAllItems();
     for (const Row& row : rows) {
         const int item = list.InsertItem(list.GetItemCount(), row[0]);
         list.SetItemText(item, 1, row[1]);
         list.SetItemText(item, 2, row[2]);
     }
+    list.SetRedraw(TRUE);
+    list.Invalidate();
+    UpdateWindow(list);
     return stopwatch.Milliseconds();
 }
 
