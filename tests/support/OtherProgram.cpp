@@ -8,43 +8,7 @@ std::string WindowsPathOf(const std::string& unixPath) {
     return path;
 }
 
-namespace {
-
-struct DialogSearch {
-    DWORD processId;
-    const char* pszCaption;
-    HWND hFound;
-};
-
-BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
-    auto* pSearch = reinterpret_cast<DialogSearch*>(lParam);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(hWnd, &processId);
-    char className[32] = {};
-    char caption[256] = {};
-    GetClassNameA(hWnd, className, sizeof(className));
-    GetWindowTextA(hWnd, caption, sizeof(caption));
-    if ((pSearch->processId == 0 || processId == pSearch->processId) && IsWindowVisible(hWnd) &&
-        lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, pSearch->pszCaption) == 0) {
-        pSearch->hFound = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
-HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    do {
-        DialogSearch search{processId, pszCaption, nullptr};
-        EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.hFound)
-            return search.hFound;
-        Sleep(1);
-    } while (GetTickCount() - start < timeoutMs);
-    return nullptr;
-}
+using windows_test::WaitForTopLevelDialog;
 
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const DWORD start = GetTickCount();

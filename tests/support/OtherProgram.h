@@ -3,6 +3,8 @@
 // Another Windows program run by a test or a benchmark: started from its path in the build
 // tree, its top-level dialog found, closed as a user closes it, and its exit code read.
 
+#include "tests/support/WindowsTest.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -10,10 +12,6 @@
 
 // The Windows path of a Unix path, through Wine's drive Z:, which is the Unix root.
 std::string WindowsPathOf(const std::string& unixPath);
-
-// The first visible top-level dialog (class #32770) with this caption, of the given process
-// or of any process when processId is 0; polled until timeoutMs has passed.
-HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs);
 
 // Polls done() until it holds or timeoutMs passes; returns done(). For a process that has no
 // windows of its own to pump.

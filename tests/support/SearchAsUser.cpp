@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using windows_test::WaitForTopLevelDialog;
+
 namespace {
 
 const DWORD kPatience = 30000; // ms; generous, as the program may be starting with its prefix

@@ -44,6 +44,7 @@ DWORD WINAPI CWatcher::Entry(void* pWatcher) {
 namespace {
 
 struct DialogSearch {
+    DWORD processId; // 0: any process
     const char* pszCaption;
     bool messageBox;
     HWND hFound;
@@ -57,7 +58,7 @@ BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
     char caption[256] = {};
     GetClassNameA(hWnd, className, sizeof(className));
     GetWindowTextA(hWnd, caption, sizeof(caption));
-    if (processId == GetCurrentProcessId() && IsWindowVisible(hWnd) &&
+    if ((pSearch->processId == 0 || processId == pSearch->processId) && IsWindowVisible(hWnd) &&
         lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, pSearch->pszCaption) == 0 &&
         (!pSearch->messageBox || GetDlgItem(hWnd, 0xFFFF))) {
         pSearch->hFound = hWnd;
@@ -70,11 +71,11 @@ BOOL CALLBACK MatchDialog(HWND hWnd, LPARAM lParam) {
 
 namespace {
 
-HWND WaitForWindow(const char* pszCaption, bool messageBox, DWORD timeoutMs,
+HWND WaitForWindow(DWORD processId, const char* pszCaption, bool messageBox, DWORD timeoutMs,
                    const std::atomic<bool>* pGiveUp = nullptr) {
     const DWORD start = GetTickCount();
     do {
-        DialogSearch search{pszCaption, messageBox, nullptr};
+        DialogSearch search{processId, pszCaption, messageBox, nullptr};
         EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
         if (search.hFound)
             return search.hFound;
@@ -86,11 +87,15 @@ HWND WaitForWindow(const char* pszCaption, bool messageBox, DWORD timeoutMs,
 } // namespace
 
 HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs) {
-    return WaitForWindow(pszCaption, false, timeoutMs);
+    return WaitForWindow(GetCurrentProcessId(), pszCaption, false, timeoutMs);
 }
 
 HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs, const std::atomic<bool>* pGiveUp) {
-    return WaitForWindow(pszCaption, true, timeoutMs, pGiveUp);
+    return WaitForWindow(GetCurrentProcessId(), pszCaption, true, timeoutMs, pGiveUp);
+}
+
+HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs) {
+    return WaitForWindow(processId, pszCaption, false, timeoutMs);
 }
 
 CString MessageBoxText(HWND hBox) {

@@ -40,6 +40,9 @@ private:
 // visible; waits up to timeoutMs.
 HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs = 10000);
 
+// The same for a dialog of another process, or of any process when processId is 0.
+HWND WaitForTopLevelDialog(DWORD processId, const char* pszCaption, DWORD timeoutMs);
+
 // The same for a message box: a dialog window with the box's text static (id 0xFFFF).
 // With pGiveUp, the wait also ends as soon as *pGiveUp is set.
 HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs = 10000,
