@@ -66,7 +66,8 @@ wine_env_make_prefix() {
 #   - Xvfb has no window manager: unmanaged windows, or every closing window stalls for 2 s;
 #     a user's own display normally has one, so there the windows are managed;
 #   - a crashing program prints its backtrace and ends, instead of a crash dialog that would
-#     wait for a click until the run's time-out.
+#     wait for a click until the run's time-out;
+#   - web addresses go to the usual browsers again, should a test have left its stand-in set.
 # This is also the run's first program: the prefix's background services start with it and keep
 # its output open, so it must not write into the pipes of the programs run later.
 wine_env_apply_settings() {
@@ -80,6 +81,9 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
+"Browsers"=-
 REG
     # Wine's drive Z: is the Unix root.
     wine reg import "Z:${settings//\//\\}" </dev/null >/dev/null 2>&1

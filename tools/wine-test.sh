@@ -26,6 +26,16 @@ if mountpoint -q "$full_fs" || { [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=
     export TARVELO_FULL_DIR="Z:${full_fs_windows//\//\\}"
 fi
 
+# A stand-in browser for the tests of links: it writes down the addresses it is asked to open.
+# A test points Wine's browser setting at it while it runs.
+root=$(realpath "$build")
+export TARVELO_TEST_BROWSER="$root/wine-test-browser.sh"
+opened="$root/wine-test-opened"
+printf '#!/bin/sh\necho "$1" >> "%s"\n' "$opened" >"$TARVELO_TEST_BROWSER"
+chmod +x "$TARVELO_TEST_BROWSER"
+rm -f "$opened"
+export TARVELO_OPENED_ADDRESSES="Z:${opened//\//\\}"
+
 logs="$build/wine-test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"

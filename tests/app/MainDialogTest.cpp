@@ -508,6 +508,37 @@ TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
     }
 }
 
+// Points Wine's browser setting at the test run's stand-in browser while it lives.
+class CStandInBrowser {
+public:
+    explicit CStandInBrowser(const char* pszScript) {
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &m_hKey, nullptr);
+        RegSetValueExA(m_hKey, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(pszScript),
+                       lstrlenA(pszScript) + 1);
+    }
+    ~CStandInBrowser() {
+        RegDeleteValueA(m_hKey, "Browsers");
+        RegCloseKey(m_hKey);
+    }
+
+private:
+    HKEY m_hKey = nullptr;
+};
+
+TEST_F(MainDialog, HelpOpensTheHelpPage) {
+    const char* pszBrowser = getenv("TARVELO_TEST_BROWSER");
+    const char* pszOpened = getenv("TARVELO_OPENED_ADDRESSES");
+    if (!pszBrowser || !pszOpened)
+        GTEST_SKIP() << "no stand-in browser: run under tools/wine-test.sh";
+    CStandInBrowser browser(pszBrowser);
+    DeleteFileA(pszOpened);
+    Command(ID_HELP_PAGE);
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(pszOpened) == "http://127.0.0.1:18631/help\n"; }))
+        << ReadFile(pszOpened);
+    EXPECT_TRUE(Open());
+}
+
 // Copy and save
 
 // Drives the Save As dialog from the watcher thread: the name typed, then Save.
