@@ -17,7 +17,8 @@
 #define HELP_PAGE_URL SUGGEST_SERVICE_ROOT "/help"
 
 CMainDialog::CMainDialog(CWnd* pParent)
-    : CDialog(IDD_MAIN_DIALOG, pParent), m_hIcon(LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+    : CDialog(IDD_MAIN_DIALOG, pParent),
+      m_hIcon(LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
 const MessageMap* CMainDialog::GetMessageMap() const {
     static const MessageEntry entries[] = {
@@ -153,8 +154,8 @@ void CMainDialog::OnSearch() {
         return;
     }
     m_bBusy = TRUE;
-    CMyThread* pLookup = static_cast<CMyThread*>(
-        AfxBeginThread(RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
+    CMyThread* pLookup = static_cast<CMyThread*>(AfxBeginThread(
+        RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
     if (!pLookup) {
         // No lookup runs, so no notice would ever clear the wait cursor.
         m_bBusy = FALSE;

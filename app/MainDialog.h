@@ -15,7 +15,7 @@ public:
     explicit CMainDialog(CWnd* pParent = nullptr);
     ~CMainDialog() override = default;
 
-    // Attributes, for the tests
+    // Attributes: whether a lookup runs (the wait cursor shows)
     BOOL IsBusy() const { return m_bBusy; }
 
 protected:

@@ -37,7 +37,8 @@ std::vector<CResultRow> BuildResultRows(const CLookupRecord& record) {
             rows.push_back({RankText(i), record.m_strSeedTerm, record.m_strSeedCount});
             inserted = true;
         }
-        rows.push_back({RankText(inserted ? i + 1 : i), record.m_strKeyword[k], record.m_strCount[k]});
+        rows.push_back(
+            {RankText(inserted ? i + 1 : i), record.m_strKeyword[k], record.m_strCount[k]});
     }
     return rows;
 }

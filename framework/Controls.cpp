@@ -9,8 +9,8 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
         item.iSubItem = nSubItem;
         item.pszText = strText.GetBuffer(size);
         item.cchTextMax = size;
-        const int length = static_cast<int>(
-            SendMessage(LVM_GETITEMTEXTA, nItem, reinterpret_cast<LPARAM>(&item)));
+        const int length =
+            static_cast<int>(SendMessage(LVM_GETITEMTEXTA, nItem, reinterpret_cast<LPARAM>(&item)));
         if (length < size - 1) {
             strText.ReleaseBuffer(length);
             return strText;
@@ -25,7 +25,8 @@ int CListCtrl::InsertColumn(int nCol, const char* pszHeading, int nFormat, int n
     column.cx = nWidth;
     column.pszText = const_cast<char*>(pszHeading);
     column.iSubItem = nCol;
-    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNA, nCol, reinterpret_cast<LPARAM>(&column)));
+    return static_cast<int>(
+        SendMessage(LVM_INSERTCOLUMNA, nCol, reinterpret_cast<LPARAM>(&column)));
 }
 
 int CListCtrl::InsertItem(int nItem, const char* pszItem) {
@@ -40,6 +41,5 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const char* pszText) {
     LVITEMA item{};
     item.iSubItem = nSubItem;
     item.pszText = const_cast<char*>(pszText);
-    return static_cast<BOOL>(
-        SendMessage(LVM_SETITEMTEXTA, nItem, reinterpret_cast<LPARAM>(&item)));
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTA, nItem, reinterpret_cast<LPARAM>(&item)));
 }

@@ -27,8 +27,9 @@ HWND CDialog::OwnerWindow() const {
 BOOL CDialog::Create() {
     m_bLoopDone = false;
     m_nModalResult = -1;
-    HWND hWnd = CreateDialogParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_nIDTemplate),
-                                   OwnerWindow(), &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    HWND hWnd =
+        CreateDialogParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), OwnerWindow(),
+                           &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     return hWnd != nullptr;
 }
 
@@ -102,7 +103,8 @@ void CDialog::PostNcDestroy() {
 
 // The dialog manager's procedure sees only WM_INITDIALOG: from then on the window is subclassed
 // and CWnd's procedure dispatches every message, falling back to the dialog class's own.
-INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam,
+                                     LPARAM lParam) noexcept {
     if (message != WM_INITDIALOG)
         return FALSE;
     CDialog* pDialog = reinterpret_cast<CDialog*>(lParam);

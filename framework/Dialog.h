@@ -40,7 +40,8 @@ public:
     const MessageMap* GetMessageMap() const override;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept;
     HWND OwnerWindow() const;
 
     UINT m_nIDTemplate;

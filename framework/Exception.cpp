@@ -49,7 +49,8 @@ CString CFileException::GetErrorMessage() const {
     };
     static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == hardIO + 1, "one text per cause");
     CString text;
-    text.Format(kTexts[m_cause], m_strFileName.IsEmpty() ? "an unnamed file" : m_strFileName.GetString());
+    text.Format(kTexts[m_cause],
+                m_strFileName.IsEmpty() ? "an unnamed file" : m_strFileName.GetString());
     return text;
 }
 

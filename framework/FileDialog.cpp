@@ -36,7 +36,8 @@ CString CFileDialog::GetPathName() const {
     // With several files chosen, the buffer holds the folder, then each name, NUL-separated.
     const char* pFirst = m_szFileName;
     const char* pSecond = pFirst + std::strlen(pFirst) + 1;
-    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) && *pSecond && m_ofn.nFileOffset > std::strlen(pFirst)) {
+    if ((m_ofn.Flags & OFN_ALLOWMULTISELECT) && *pSecond &&
+        m_ofn.nFileOffset > std::strlen(pFirst)) {
         CString strPath = pFirst;
         if (strPath.Right(1) != "\\")
             strPath += '\\';

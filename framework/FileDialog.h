@@ -9,9 +9,10 @@
 // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||".
 class CFileDialog {
 public:
-    CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt = nullptr, const char* pszFileName = nullptr,
-                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* pszFilter = nullptr,
-                CWnd* pParentWnd = nullptr);
+    CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt = nullptr,
+                const char* pszFileName = nullptr,
+                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                const char* pszFilter = nullptr, CWnd* pParentWnd = nullptr);
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;
 

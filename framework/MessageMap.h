@@ -30,7 +30,8 @@ struct MessageEntry {
         Control,       // WM_COMMAND for an id and a notification code (BN_CLICKED, ...)
         Notify,        // WM_NOTIFY from a child, by id and code
         ReflectNotify, // WM_NOTIFY sent by this window to its parent, handed back to it
-        ReflectMessage // WM_CTLCOLOR*, WM_DRAWITEM or WM_COMMAND sent to the parent about this window
+        ReflectMessage // WM_CTLCOLOR*, WM_DRAWITEM or WM_COMMAND sent to the parent about this
+                       // window
     };
     Kind kind;
     UINT message; // Message, ReflectMessage
@@ -66,9 +67,7 @@ private:
 namespace dispatch {
 
 template <class> struct MemberOf;
-template <class T, class F> struct MemberOf<F T::*> {
-    using Class = T;
-};
+template <class T, class F> struct MemberOf<F T::*> { using Class = T; };
 template <auto Handler> using ClassOf = typename MemberOf<decltype(Handler)>::Class;
 
 template <UINT> constexpr bool kAlwaysFalse = false;
@@ -82,21 +81,21 @@ template <UINT Msg> struct MessageTraits {
 
 // Defines one message's traits: the handler's signature and the expression that calls the
 // handler H of the object w with the cracked arguments and gives the LRESULT.
-#define TARVELO_MESSAGE_TRAITS(msg, signature, result)                                          \
-    template <> struct MessageTraits<msg> {                                                     \
-        template <class T> using Handler = signature;                                           \
-        template <class T, Handler<T> H>                                                        \
-        static LRESULT Call(T& w, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam) { \
-            return result;                                                                      \
-        }                                                                                       \
+#define TARVELO_MESSAGE_TRAITS(msg, signature, result)                                             \
+    template <> struct MessageTraits<msg> {                                                        \
+        template <class T> using Handler = signature;                                              \
+        template <class T, Handler<T> H>                                                           \
+        static LRESULT Call(T& w, [[maybe_unused]] WPARAM wParam,                                  \
+                            [[maybe_unused]] LPARAM lParam) {                                      \
+            return result;                                                                         \
+        }                                                                                          \
     }
 
 TARVELO_MESSAGE_TRAITS(WM_INITDIALOG, BOOL (T::*)(), (w.*H)());
 TARVELO_MESSAGE_TRAITS(WM_PAINT, void (T::*)(), ((w.*H)(), LRESULT{0}));
 TARVELO_MESSAGE_TRAITS(WM_SYSCOMMAND, void (T::*)(UINT nID, LPARAM lParam),
                        ((w.*H)(static_cast<UINT>(wParam), lParam), LRESULT{0}));
-TARVELO_MESSAGE_TRAITS(WM_QUERYDRAGICON, HCURSOR (T::*)(),
-                       reinterpret_cast<LRESULT>((w.*H)()));
+TARVELO_MESSAGE_TRAITS(WM_QUERYDRAGICON, HCURSOR (T::*)(), reinterpret_cast<LRESULT>((w.*H)()));
 TARVELO_MESSAGE_TRAITS(WM_SETCURSOR, BOOL (T::*)(HWND hWnd, UINT nHitTest, UINT message),
                        (w.*H)(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam)));
 TARVELO_MESSAGE_TRAITS(WM_HELP, BOOL (T::*)(HELPINFO* pHelpInfo),
@@ -106,12 +105,8 @@ TARVELO_MESSAGE_TRAITS(WM_GETDLGCODE, UINT (T::*)(), (w.*H)());
 #undef TARVELO_MESSAGE_TRAITS
 
 // Notifications: the structure each code's handler receives. NMHDR unless named here.
-template <UINT Code> struct NotifyTraits {
-    using Struct = NMHDR;
-};
-template <> struct NotifyTraits<LVN_COLUMNCLICK> {
-    using Struct = NMLISTVIEW;
-};
+template <UINT Code> struct NotifyTraits { using Struct = NMHDR; };
+template <> struct NotifyTraits<LVN_COLUMNCLICK> { using Struct = NMLISTVIEW; };
 
 namespace dispatch {
 

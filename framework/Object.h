@@ -30,7 +30,8 @@ public:
     }
 };
 
-// For the record of a dynamically creatable class: CRuntimeClass{"CName", CreateObjectOf<CName>, ...}.
+// For the record of a dynamically creatable class: CRuntimeClass{"CName", CreateObjectOf<CName>,
+// ...}.
 template <class T> CObject* CreateObjectOf() {
     return new T;
 }

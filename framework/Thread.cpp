@@ -47,11 +47,12 @@ BOOL CWinThread::PumpMessage() {
     return TRUE;
 }
 
-BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES pSecurity) {
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
+                              LPSECURITY_ATTRIBUTES pSecurity) {
     unsigned threadId = 0;
     // Always start suspended, so the handle and id are stored before the thread can use them.
-    const uintptr_t handle = _beginthreadex(pSecurity, nStackSize, &ThreadEntry, this,
-                                            CREATE_SUSPENDED, &threadId);
+    const uintptr_t handle =
+        _beginthreadex(pSecurity, nStackSize, &ThreadEntry, this, CREATE_SUSPENDED, &threadId);
     if (!handle)
         return FALSE;
     m_hThread = reinterpret_cast<HANDLE>(handle);

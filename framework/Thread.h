@@ -44,9 +44,9 @@ private:
 };
 
 // Creates the object from its class record, then its thread (suspended with CREATE_SUSPENDED).
-CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL,
-                           UINT nStackSize = 0, DWORD dwCreateFlags = 0,
-                           LPSECURITY_ATTRIBUTES pSecurity = nullptr);
+CWinThread* AfxBeginThread(const CRuntimeClass* pThreadClass,
+                           int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                           DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES pSecurity = nullptr);
 // Ends the calling thread; with bDelete, an auto-deleting thread object is deleted first.
 // Nothing on the caller's stack is destroyed: call it with no live locals that own memory.
 [[noreturn]] void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);

@@ -33,8 +33,8 @@ DWORD ReadReply(HINTERNET hUrl, char* pBuffer) {
     while (total < CMyThread::kReplyBufferSize) {
         const DWORD room = CMyThread::kReplyBufferSize - total;
         DWORD read = 0;
-        InternetReadFile(hUrl, pBuffer + total, room < CMyThread::kReadSize ? room : CMyThread::kReadSize,
-                         &read);
+        InternetReadFile(hUrl, pBuffer + total,
+                         room < CMyThread::kReadSize ? room : CMyThread::kReadSize, &read);
         if (read == 0)
             break;
         total += read;
@@ -67,10 +67,12 @@ UINT CMyThread::Lookup() {
     CWnd* pMainWnd = AfxGetThread()->GetMainWnd();
     const CString strUrl = BuildRequestUrl(m_strTerm);
 
-    HINTERNET hInternet = InternetOpenA(kAgentName, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET hInternet =
+        InternetOpenA(kAgentName, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (!hInternet)
         return kInternetOpenFailed;
-    HINTERNET hUrl = InternetOpenUrlA(hInternet, strUrl, nullptr, 0, INTERNET_FLAG_EXISTING_CONNECT, 0);
+    HINTERNET hUrl =
+        InternetOpenUrlA(hInternet, strUrl, nullptr, 0, INTERNET_FLAG_EXISTING_CONNECT, 0);
     if (!hUrl) {
         InternetCloseHandle(hInternet);
         return kUrlOpenFailed;

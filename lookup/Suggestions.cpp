@@ -21,7 +21,8 @@ constexpr CAnchorSkips MakeAnchorSkips() {
     for (unsigned char& distance : table.skip)
         distance = kAnchorLength;
     for (int k = 0; k < kAnchorLength - 1; ++k)
-        table.skip[static_cast<unsigned char>(kAnchor[k])] = static_cast<unsigned char>(kAnchorLength - 1 - k);
+        table.skip[static_cast<unsigned char>(kAnchor[k])] =
+            static_cast<unsigned char>(kAnchorLength - 1 - k);
     return table;
 }
 constexpr CAnchorSkips kAnchorSkips = MakeAnchorSkips();
@@ -46,7 +47,8 @@ constexpr CMarker MakeMarker(const char* text) {
 constexpr CMarker kSeedCellStart =
     MakeMarker("<td><font face=\"verdana,sans-serif\" size=2 color=E8E8E8>&nbsp;");
 constexpr CMarker kKeywordCellStart = MakeMarker("verdana,sans-serif\" size=1 color=#000000>");
-constexpr CMarker kCountCellStart = MakeMarker("<td><font face=\"verdana,sans-serif\" size=1>&nbsp;");
+constexpr CMarker kCountCellStart =
+    MakeMarker("<td><font face=\"verdana,sans-serif\" size=1>&nbsp;");
 constexpr CMarker kCellEnd = MakeMarker("</td>");
 constexpr CMarker kLinkCellEnd = MakeMarker("</a></td>");
 static_assert(kSeedCellStart.length == 62 && kKeywordCellStart.length == 41 &&
@@ -83,7 +85,8 @@ public:
 
 private:
     // For the end markers, which follow their start markers closely.
-    int FindByFirstByte(const CMarker& marker, const unsigned char* at, const unsigned char* last) const {
+    int FindByFirstByte(const CMarker& marker, const unsigned char* at,
+                        const unsigned char* last) const {
         for (; at <= last; ++at) {
             at = static_cast<const unsigned char*>(std::memchr(at, marker.text[0], last - at + 1));
             if (!at)
@@ -95,7 +98,8 @@ private:
     }
 
     // Searches the anchor where the marker would hold it, then compares the whole marker.
-    int FindByAnchor(const CMarker& marker, const unsigned char* first, const unsigned char* last) const {
+    int FindByAnchor(const CMarker& marker, const unsigned char* first,
+                     const unsigned char* last) const {
         constexpr unsigned char kLastByte = static_cast<unsigned char>(kAnchor[kAnchorLength - 1]);
         const unsigned char* lastAnchor = last + marker.anchorOffset;
         for (const unsigned char* anchor = first + marker.anchorOffset; anchor <= lastAnchor;) {

@@ -28,8 +28,9 @@ constexpr int kKeywords = 1000000;
 constexpr int kVocabulary = 40000;
 
 std::string Word(int i) {
-    static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "ze", "pa",
-                                             "do", "ge", "hu", "ja", "be", "co", "fi", "la", "mo", "nu"};
+    static const char* const kSyllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti",
+                                             "vo", "ze", "pa", "do", "ge", "hu", "ja",
+                                             "be", "co", "fi", "la", "mo", "nu"};
     std::string word;
     int n = i + 20;
     while (n > 0) {
@@ -48,7 +49,9 @@ SFigures Measure(std::vector<double> micros) {
     double sum = 0;
     for (double m : micros)
         sum += m;
-    const auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    const auto at = [&](double q) {
+        return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
+    };
     return {at(0.50), at(0.99), sum / micros.size()};
 }
 
@@ -62,7 +65,9 @@ int main(int argc, char** argv) {
     // 1. A reproducible inventory: words drawn Zipf-like, counts falling with rank.
     std::mt19937_64 random(20240501);
     std::uniform_real_distribution<double> uniform(0, 1);
-    const auto zipfWord = [&] { return static_cast<int>(std::pow(uniform(random), 2.2) * kVocabulary); };
+    const auto zipfWord = [&] {
+        return static_cast<int>(std::pow(uniform(random), 2.2) * kVocabulary);
+    };
     std::unordered_set<std::string> seen;
     std::vector<std::string> threeWord;
     {
@@ -78,7 +83,8 @@ int main(int argc, char** argv) {
             // Three-word terms: the first three words of some four-word keywords.
             if (words == 4 && threeWord.size() < 200 && uniform(random) < 0.001)
                 threeWord.push_back(keyword.substr(0, keyword.rfind(' ')));
-            const long long count = static_cast<long long>(5e6 / std::pow(1 + uniform(random) * 1e5, 1.1));
+            const long long count =
+                static_cast<long long>(5e6 / std::pow(1 + uniform(random) * 1e5, 1.1));
             out << keyword << '\t' << count << '\n';
         }
     }
@@ -92,7 +98,8 @@ int main(int argc, char** argv) {
     options.progress = SImportOptions::EProgress::Never;
     options.note = "generated benchmark keywords";
     const SImportResult imported = ImportFiles(db, {tsv}, options, nullptr);
-    std::printf("import: %d rows in %.2f s = %.0f rows/s\n", kKeywords, imported.seconds, kKeywords / imported.seconds);
+    std::printf("import: %d rows in %.2f s = %.0f rows/s\n", kKeywords, imported.seconds,
+                kKeywords / imported.seconds);
 
     // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
     CInventory inventory(db, CInventory::EMode::ReadOnly);
@@ -105,9 +112,10 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         const std::vector<std::string>& terms;
-    } kinds[] = {{"single common word", common}, {"rare word", rare}, {"three-word term", threeWord}};
-    std::printf("%-20s %8s %10s %10s %10s | %10s %10s %10s | %8s\n", "lookup (us)", "matches", "p50", "p99",
-                "mean", "base p50", "base p99", "base mean", "p99 x");
+    } kinds[] = {
+        {"single common word", common}, {"rare word", rare}, {"three-word term", threeWord}};
+    std::printf("%-20s %8s %10s %10s %10s | %10s %10s %10s | %8s\n", "lookup (us)", "matches",
+                "p50", "p99", "mean", "base p50", "base p99", "base mean", "p99 x");
     for (const auto& kind : kinds) {
         std::vector<double> ranked, sorted;
         std::size_t matches = 0;
@@ -116,18 +124,22 @@ int main(int argc, char** argv) {
             const std::string& term = kind.terms[i % kind.terms.size()];
             auto start = std::chrono::steady_clock::now();
             const SLookup lookup = inventory.Lookup(term, 200);
-            ranked.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-            if (i < 300) {  // the baseline is slow on common words: fewer rounds
+            ranked.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                    .count());
+            if (i < 300) { // the baseline is slow on common words: fewer rounds
                 start = std::chrono::steady_clock::now();
                 const auto baseline = inventory.LookupBySorting(term, 201);
-                sorted.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+                sorted.push_back(std::chrono::duration<double, std::micro>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
                 (void)baseline;
             }
             matches = std::max(matches, lookup.rows.size());
         }
         const SFigures r = Measure(ranked), b = Measure(sorted);
-        std::printf("%-20s %8zu %10.0f %10.0f %10.0f | %10.0f %10.0f %10.0f | %8.1f\n", kind.name, matches, r.p50,
-                    r.p99, r.mean, b.p50, b.p99, b.mean, b.p99 / r.p99);
+        std::printf("%-20s %8zu %10.0f %10.0f %10.0f | %10.0f %10.0f %10.0f | %8.1f\n", kind.name,
+                    matches, r.p50, r.p99, r.mean, b.p50, b.p99, b.mean, b.p99 / r.p99);
     }
     std::printf("goal: p99 <= 2000 us; ratio = baseline p99 / ranked p99\n");
     return 0;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         }
         std::string line;
         while (std::getline(in, line)) {
-            if (line.empty() || line[0] == ' ')  // the licence header lines
+            if (line.empty() || line[0] == ' ') // the licence header lines
                 continue;
             counts.emplace(Lemma(line.substr(0, line.find(' '))), 0);
         }

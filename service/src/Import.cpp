@@ -31,7 +31,8 @@ std::string TrimCell(const std::string& s) {
             ++first;
         else if (StartsWithAt(s, first, "\xC2\xA0") && first + 2 <= last)
             first += 2;
-        else if ((StartsWithAt(s, first, "\xE2\x80\xAF") || StartsWithAt(s, first, "\xEF\xBB\xBF")) &&
+        else if ((StartsWithAt(s, first, "\xE2\x80\xAF") ||
+                  StartsWithAt(s, first, "\xEF\xBB\xBF")) &&
                  first + 3 <= last)
             first += 3;
         else
@@ -185,7 +186,8 @@ public:
                     ++m_pos;
                     continue;
                 }
-                if (ch == '\n' || (ch == '\r' && (m_pos + 1 >= m_text.size() || m_text[m_pos + 1] != '\n')))
+                if (ch == '\n' ||
+                    (ch == '\r' && (m_pos + 1 >= m_text.size() || m_text[m_pos + 1] != '\n')))
                     ++m_line;
                 field += ch;
                 ++m_pos;
@@ -205,7 +207,8 @@ public:
                 continue;
             }
             if (ch == '\r' || ch == '\n') {
-                m_pos += (ch == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') ? 2 : 1;
+                m_pos +=
+                    (ch == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') ? 2 : 1;
                 ++m_line;
                 break;
             }
@@ -240,15 +243,25 @@ std::string HeaderName(const std::string& cell) {
     return name;
 }
 
-const char* const kKeywordNames[] = {"keyword", "keywords", "keyword (by relevance)", "query",
-                                     "queries", "top queries", "search term", "search terms",
-                                     "search query", "term", "phrase", "keyphrase", "key phrase"};
+const char* const kKeywordNames[] = {
+    "keyword",     "keywords",     "keyword (by relevance)", "query", "queries", "top queries",
+    "search term", "search terms", "search query",           "term",  "phrase",  "keyphrase",
+    "key phrase"};
 
 // In order of preference: the first one present is the count.
-const char* const kCountNames[] = {
-    "avg. monthly searches", "avg monthly searches", "average monthly searches", "search volume",
-    "volume", "monthly searches", "searches", "impressions", "count", "frequency", "freq",
-    "clicks", "sv"};
+const char* const kCountNames[] = {"avg. monthly searches",
+                                   "avg monthly searches",
+                                   "average monthly searches",
+                                   "search volume",
+                                   "volume",
+                                   "monthly searches",
+                                   "searches",
+                                   "impressions",
+                                   "count",
+                                   "frequency",
+                                   "freq",
+                                   "clicks",
+                                   "sv"};
 
 struct SHeader {
     bool found = false;
@@ -286,7 +299,8 @@ bool MatchHeader(const SRecord& record, SHeader& header) {
     header.names = names;
     for (std::size_t c = 0; c < names.size(); ++c)
         if (static_cast<int>(c) != count &&
-            std::find(std::begin(kCountNames), std::end(kCountNames), names[c]) != std::end(kCountNames))
+            std::find(std::begin(kCountNames), std::end(kCountNames), names[c]) !=
+                std::end(kCountNames))
             header.otherCounts.push_back(TrimCell(record.fields[c]));
     return true;
 }
@@ -301,12 +315,15 @@ std::string FormatName(const SHeader& header, char delimiter) {
         return "Google Keyword Planner";
     if (Has(n, "top queries") || ((Has(n, "query") || Has(n, "queries")) && Has(n, "impressions")))
         return "Google Search Console";
-    if (Has(n, "keyword difficulty") || Has(n, "competitive density") || Has(n, "number of results"))
+    if (Has(n, "keyword difficulty") || Has(n, "competitive density") ||
+        Has(n, "number of results"))
         return "Semrush";
     if (Has(n, "parent keyword") || Has(n, "traffic potential") || Has(n, "global volume") ||
         Has(n, "kd") || Has(n, "cps"))
         return "Ahrefs";
-    return delimiter == '\t' ? "plain TSV" : delimiter == ',' ? "plain CSV" : "plain CSV (semicolons)";
+    return delimiter == '\t'  ? "plain TSV"
+           : delimiter == ',' ? "plain CSV"
+                              : "plain CSV (semicolons)";
 }
 
 const char* DelimiterName(char delimiter) {
@@ -438,8 +455,8 @@ std::string ReadFile(const std::string& path) {
     return buffer.str();
 }
 
-void ParseText(const std::string& text, const SImportOptions& options, std::vector<SImportRow>& rows,
-               SFileReport& report, CProgress* progress) {
+void ParseText(const std::string& text, const SImportOptions& options,
+               std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress) {
     // The header row: the first record, among the first 30, that names a keyword and a count
     // column, with the delimiter that finds it earliest (tab, then comma, then semicolon).
     const char delimiters[] = {'\t', ',', ';'};
@@ -475,7 +492,8 @@ void ParseText(const std::string& text, const SImportOptions& options, std::vect
             report.assumed["counts from " + Quote(best.countName) + ", not from " + others]++;
         }
         if (best.line > 1)
-            report.assumed[std::to_string(best.line - 1) + " line(s) before the header row skipped as titles"]++;
+            report.assumed[std::to_string(best.line - 1) +
+                           " line(s) before the header row skipped as titles"]++;
     } else {
         // No header row: a first row of a text and a number, in the first two columns.
         for (const char candidate : delimiters) {
@@ -483,7 +501,8 @@ void ParseText(const std::string& text, const SImportOptions& options, std::vect
             SRecord record;
             while (reader.Next(record) && record.IsBlank()) {
             }
-            if (record.fields.size() >= 2 && ParseCount(record.fields[1]).kind != ECountKind::Invalid &&
+            if (record.fields.size() >= 2 &&
+                ParseCount(record.fields[1]).kind != ECountKind::Invalid &&
                 !TrimCell(record.fields[0]).empty()) {
                 delimiter = candidate;
                 break;
@@ -495,19 +514,22 @@ void ParseText(const std::string& text, const SImportOptions& options, std::vect
                 names += std::string(names.empty() ? "" : ", ") + name;
             throw CImportError("no header row with a keyword and a count column in the first 30 "
                                "lines, and no keyword,count rows (keyword column names: " +
-                               names + "; count column names: Avg. monthly searches, Search "
+                               names +
+                               "; count column names: Avg. monthly searches, Search "
                                "Volume, Volume, Impressions, Count, Clicks, ...)");
         }
         best.keywordColumn = 0;
         best.countColumn = 1;
-        report.format = delimiter == '\t' ? "plain TSV" : delimiter == ',' ? "plain CSV" : "plain CSV (semicolons)";
+        report.format = delimiter == '\t'  ? "plain TSV"
+                        : delimiter == ',' ? "plain CSV"
+                                           : "plain CSV (semicolons)";
         report.assumed["no header row: keyword in column 1, count in column 2"]++;
     }
     report.delimiter = DelimiterName(delimiter);
 
     CRecordReader reader(text, delimiter, dataStart, dataLine);
     SRecord record;
-    std::string rangeLabel, noDataLabel;  // with the first example seen
+    std::string rangeLabel, noDataLabel; // with the first example seen
     const std::size_t need = std::max(best.keywordColumn, best.countColumn);
     while (reader.Next(record)) {
         if (progress && (report.rowsRead & 0x3FFF) == 0)
@@ -530,7 +552,8 @@ void ParseText(const std::string& text, const SImportOptions& options, std::vect
         std::int64_t value = count.value;
         switch (count.kind) {
         case ECountKind::Invalid:
-            report.refused.push_back({record.line, "the count " + Quote(cell) + " is not a number"});
+            report.refused.push_back(
+                {record.line, "the count " + Quote(cell) + " is not a number"});
             continue;
         case ECountKind::NoData:
             if (!options.missingAs) {
@@ -539,7 +562,8 @@ void ParseText(const std::string& text, const SImportOptions& options, std::vect
             }
             value = *options.missingAs;
             if (noDataLabel.empty())
-                noDataLabel = "no data (e.g. " + Quote(cell) + ") taken as " + std::to_string(value) + " (--missing-as)";
+                noDataLabel = "no data (e.g. " + Quote(cell) + ") taken as " +
+                              std::to_string(value) + " (--missing-as)";
             report.assumed[noDataLabel]++;
             break;
         case ECountKind::Range:
@@ -583,8 +607,8 @@ SCount ParseCount(const std::string& cell) {
     SCount count;
     const std::string s = TrimCell(cell);
     const std::string lower = AsciiLower(s);
-    static const char* const kNoData[] = {"", "--", "-", "\xE2\x80\x93", "\xE2\x80\x94", "n/a",
-                                          "na", "null", "none", "no data"};
+    static const char* const kNoData[] = {"",    "--", "-",    "\xE2\x80\x93", "\xE2\x80\x94",
+                                          "n/a", "na", "null", "none",         "no data"};
     for (const char* mark : kNoData)
         if (lower == mark) {
             count.kind = ECountKind::NoData;
@@ -671,7 +695,8 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         inventory.Exec("CREATE TEMP TABLE staged(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
                        " WITHOUT ROWID");
         {
-            CStatement insert(inventory.Handle(), "INSERT INTO staged(keyword, count) VALUES(?1, ?2)");
+            CStatement insert(inventory.Handle(),
+                              "INSERT INTO staged(keyword, count) VALUES(?1, ?2)");
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
                 insert.Step();
@@ -684,24 +709,27 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         rows.shrink_to_fit();
         progress.Show("ranking", 0, 1);
         {
-            CStatement updated(inventory.Handle(),
-                               "SELECT count(*) FROM staged AS s JOIN keyword AS k ON k.keyword = s.keyword");
+            CStatement updated(
+                inventory.Handle(),
+                "SELECT count(*) FROM staged AS s JOIN keyword AS k ON k.keyword = s.keyword");
             updated.Step();
             result.updated = updated.Int(0);
         }
-        inventory.Exec("INSERT OR IGNORE INTO staged(keyword, count) SELECT keyword, count FROM main.keyword;"
-                       "DELETE FROM main.keyword;"
-                       "INSERT INTO main.keyword(id, keyword, count)"
-                       " SELECT row_number() OVER (ORDER BY count DESC, keyword), keyword, count"
-                       " FROM staged ORDER BY count DESC, keyword;"
-                       "DROP TABLE temp.staged;"
-                       "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
+        inventory.Exec(
+            "INSERT OR IGNORE INTO staged(keyword, count) SELECT keyword, count FROM main.keyword;"
+            "DELETE FROM main.keyword;"
+            "INSERT INTO main.keyword(id, keyword, count)"
+            " SELECT row_number() OVER (ORDER BY count DESC, keyword), keyword, count"
+            " FROM staged ORDER BY count DESC, keyword;"
+            "DROP TABLE temp.staged;"
+            "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
         {
             CStatement total(inventory.Handle(), "SELECT count(*) FROM keyword");
             total.Step();
             result.keywordsAfter = total.Int(0);
             CStatement read(inventory.Handle(), "SELECT id, keyword FROM keyword ORDER BY id");
-            CStatement insert(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+            CStatement insert(inventory.Handle(),
+                              "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
             std::int64_t n = 0;
             while (read.Step()) {
                 insert.Bind(1, read.Int(0)).Bind(2, IndexText(read.Text(1)));
@@ -713,11 +741,13 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         }
         progress.Show("optimizing the index", 0, 1);
         inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize')");
-        CStatement log(inventory.Handle(),
-                       "INSERT INTO import_log(file, format, imported_at, rows, refused, skipped, note)"
-                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        CStatement log(
+            inventory.Handle(),
+            "INSERT INTO import_log(file, format, imported_at, rows, refused, skipped, note)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const SFileReport& report : result.files) {
-            std::string format = report.format + ", " + report.encoding + ", " + report.delimiter + "-separated";
+            std::string format =
+                report.format + ", " + report.encoding + ", " + report.delimiter + "-separated";
             if (!report.countColumn.empty())
                 format += ", counts from \"" + report.countColumn + "\"";
             log.Bind(1, report.path).Bind(2, format).Bind(3, Now()).Bind(4, report.accepted);
@@ -738,7 +768,8 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     }
     progress.Done();
     result.added = result.keywordsAfter - result.keywordsBefore;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }
 
@@ -755,20 +786,24 @@ std::string FormatReport(const SImportResult& result) {
             << GroupDigits(static_cast<std::int64_t>(file.noData.size())) << ", refused "
             << GroupDigits(static_cast<std::int64_t>(file.refused.size()));
         if (file.duplicates > 0)
-            out << ", " << GroupDigits(file.duplicates) << " duplicates merged (highest count kept)";
+            out << ", " << GroupDigits(file.duplicates)
+                << " duplicates merged (highest count kept)";
         out << "\n";
         for (const auto& [what, n] : file.assumed)
-            out << "  assumed: " << what << (n > 1 ? " [" + GroupDigits(n) + " times]" : "") << "\n";
+            out << "  assumed: " << what << (n > 1 ? " [" + GroupDigits(n) + " times]" : "")
+                << "\n";
         if (!file.noData.empty())
-            out << "  skipped (no data; give --missing-as N to keep them): lines " << LineList(file.noData) << "\n";
+            out << "  skipped (no data; give --missing-as N to keep them): lines "
+                << LineList(file.noData) << "\n";
         const std::size_t shown = std::min<std::size_t>(file.refused.size(), 10);
         for (std::size_t i = 0; i < shown; ++i)
-            out << "  refused: line " << file.refused[i].line << ": " << file.refused[i].reason << "\n";
+            out << "  refused: line " << file.refused[i].line << ": " << file.refused[i].reason
+                << "\n";
         if (file.refused.size() > shown)
             out << "  refused: " << file.refused.size() - shown << " more\n";
     }
-    out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords (" << GroupDigits(result.added)
-        << " new, " << GroupDigits(result.updated) << " updated)\n";
+    out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords ("
+        << GroupDigits(result.added) << " new, " << GroupDigits(result.updated) << " updated)\n";
     return out.str();
 }
 

@@ -26,9 +26,9 @@ enum class ECountKind { Number, Range, NoData, Invalid };
 
 struct SCount {
     ECountKind kind = ECountKind::Invalid;
-    std::int64_t value = 0;  // the number; for a range, its lower bound
-    bool rounded = false;    // had a fraction ("12.5")
-    bool abbreviated = false;  // had a K, M or B suffix ("1.5K")
+    std::int64_t value = 0;   // the number; for a range, its lower bound
+    bool rounded = false;     // had a fraction ("12.5")
+    bool abbreviated = false; // had a K, M or B suffix ("1.5K")
 };
 
 // Reads one count cell: digits with thousands separators ("1,234", "1.234", "1 234"),
@@ -37,7 +37,7 @@ struct SCount {
 SCount ParseCount(const std::string& cell);
 
 struct SImportRow {
-    std::string keyword;  // KeywordKey form
+    std::string keyword; // KeywordKey form
     std::int64_t count = 0;
     std::int64_t line = 0;
 };
@@ -49,17 +49,17 @@ struct SLineNote {
 
 struct SFileReport {
     std::string path;
-    std::string format;       // "Google Keyword Planner", "Semrush", "plain CSV", ...
-    std::string encoding;     // "UTF-16LE (byte order mark)", "UTF-8", ...
-    std::string delimiter;    // "tab", "comma", "semicolon"
-    std::int64_t headerLine = 0;  // 0: no header row
+    std::string format;          // "Google Keyword Planner", "Semrush", "plain CSV", ...
+    std::string encoding;        // "UTF-16LE (byte order mark)", "UTF-8", ...
+    std::string delimiter;       // "tab", "comma", "semicolon"
+    std::int64_t headerLine = 0; // 0: no header row
     std::string keywordColumn, countColumn;
-    std::int64_t rowsRead = 0;     // data rows (blank lines not counted)
-    std::int64_t accepted = 0;     // rows that went into the import
-    std::int64_t duplicates = 0;   // accepted rows whose keyword an earlier row already had
+    std::int64_t rowsRead = 0;   // data rows (blank lines not counted)
+    std::int64_t accepted = 0;   // rows that went into the import
+    std::int64_t duplicates = 0; // accepted rows whose keyword an earlier row already had
     std::vector<SLineNote> refused;
-    std::vector<std::int64_t> noData;     // skipped: rows without a count
-    std::map<std::string, std::int64_t> assumed;  // what was assumed, and how often
+    std::vector<std::int64_t> noData;            // skipped: rows without a count
+    std::map<std::string, std::int64_t> assumed; // what was assumed, and how often
 };
 
 struct SImportOptions {

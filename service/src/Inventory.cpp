@@ -54,7 +54,9 @@ CStatement::CStatement(sqlite3* db, const char* sql) : m_db(db) {
         throw CInventoryError(std::string("inventory query failed: ") + sqlite3_errmsg(db));
 }
 
-CStatement::~CStatement() { sqlite3_finalize(m_stmt); }
+CStatement::~CStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
 CStatement& CStatement::Bind(int index, const std::string& text) {
     sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -92,7 +94,9 @@ std::string CStatement::Text(int column) const {
     return text ? std::string(text, sqlite3_column_bytes(m_stmt, column)) : std::string();
 }
 
-std::int64_t CStatement::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+std::int64_t CStatement::Int(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 bool CStatement::IsNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
@@ -119,8 +123,8 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
                               "inventory)");
     if (!exists)
         MakeDirectories(path);
-    int flags = mode == EMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int flags =
+        mode == EMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -172,8 +176,7 @@ void CInventory::CheckSchema() {
         if (user.Step())
             version = static_cast<int>(user.Int(0));
     } catch (const CInventoryError& error) {
-        throw CInventoryError(m_strPath + " is not a usable inventory (" +
-                              sqlite3_errmsg(m_db) +
+        throw CInventoryError(m_strPath + " is not a usable inventory (" + sqlite3_errmsg(m_db) +
                               "): remove it and import again, or give another with --db");
     }
     if (applicationId != kApplicationId)

@@ -60,9 +60,9 @@ struct SMatch {
 
 struct SLookup {
     bool seedFound = false;
-    SMatch seed;               // the term's own keyword (count 0 when not found)
-    std::vector<SMatch> rows;  // best first, the seed left out
-    std::size_t scanned = 0;   // matches read from the index
+    SMatch seed;              // the term's own keyword (count 0 when not found)
+    std::vector<SMatch> rows; // best first, the seed left out
+    std::size_t scanned = 0;  // matches read from the index
 };
 
 struct SImportLogEntry {

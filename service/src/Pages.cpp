@@ -19,7 +19,8 @@ const char kSearchForm[] =
 
 std::string PageStyle() {
     return "<style>\n"
-           "body{font-family:verdana,sans-serif;font-size:14px;margin:1.5em 2em;max-width:60em;color:#202020}\n"
+           "body{font-family:verdana,sans-serif;font-size:14px;margin:1.5em "
+           "2em;max-width:60em;color:#202020}\n"
            "table{border-collapse:collapse;margin:0.6em 0}\n"
            "th,td{padding:2px 10px;text-align:left;border-bottom:1px solid #e0e0e0}\n"
            "td.n{text-align:right;color:#808080}\n"
@@ -148,32 +149,47 @@ Princeton University; see the attribution shipped beside it.</p>
 
 const char* StatusText(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 303: return "See Other";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 414: return "URI Too Long";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 303:
+        return "See Other";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 414:
+        return "URI Too Long";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
     }
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
     std::string text;
     for (const char ch : why) {
-        if (ch == '&') text += "&amp;";
-        else if (ch == '<') text += "&lt;";
-        else if (ch == '>') text += "&gt;";
-        else if (ch == '"') text += "&quot;";
-        else text += ch;
+        if (ch == '&')
+            text += "&amp;";
+        else if (ch == '<')
+            text += "&lt;";
+        else if (ch == '>')
+            text += "&gt;";
+        else if (ch == '"')
+            text += "&quot;";
+        else
+            text += ch;
     }
     const std::string title = std::to_string(status) + " " + StatusText(status);
     return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "
            "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
-           "<code>term=</code>, spaces as %20.</p>\n" + kSearchForm + kTail;
+           "<code>term=</code>, spaces as %20.</p>\n" +
+           kSearchForm + kTail;
 }
 
 } // namespace tarvelo

@@ -12,7 +12,9 @@ namespace tarvelo {
 namespace {
 
 // The raw target of the request, from the request line, kept for the handler.
-void* KeepRawTarget(void*, const char* uri, MHD_Connection*) { return new std::string(uri ? uri : ""); }
+void* KeepRawTarget(void*, const char* uri, MHD_Connection*) {
+    return new std::string(uri ? uri : "");
+}
 
 void ForgetRawTarget(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
     delete static_cast<std::string*>(*context);
@@ -25,20 +27,21 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
     const auto* raw = static_cast<const std::string*>(*context);
     SAnswer answer;
     try {
-        answer = server->Service().Handle(method ? method : "", raw ? *raw : std::string(url ? url : ""));
+        answer = server->Service().Handle(method ? method : "",
+                                          raw ? *raw : std::string(url ? url : ""));
     } catch (...) {
         answer = server->Service().ErrorAnswer(500, "The request failed inside the service.");
     }
-    MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(),
-                                                             const_cast<char*>(answer.body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
         return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     if (!answer.location.empty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, answer.location.c_str());
-    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    const MHD_Result queued =
+        MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);
     return queued;
 }
@@ -63,7 +66,9 @@ CHttpServer::CHttpServer(const CSuggestService& service, int threads)
       m_nThreads(threads > 0 ? static_cast<unsigned>(threads)
                              : std::max(2u, std::thread::hardware_concurrency())) {}
 
-CHttpServer::~CHttpServer() { Stop(); }
+CHttpServer::~CHttpServer() {
+    Stop();
+}
 
 int CHttpServer::Bind(const std::string& host, int port) {
     sockaddr_storage address{};
@@ -74,15 +79,11 @@ int CHttpServer::Bind(const std::string& host, int port) {
     if (address.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;
     m_daemon = MHD_start_daemon(
-        flags, static_cast<uint16_t>(port), nullptr, nullptr, &Answer, this,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_THREAD_POOL_SIZE, m_nThreads,
-        MHD_OPTION_URI_LOG_CALLBACK, &KeepRawTarget, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &ForgetRawTarget, nullptr,
-        MHD_OPTION_CONNECTION_TIMEOUT, 5u,
-        MHD_OPTION_CONNECTION_LIMIT, 10000u,
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-        MHD_OPTION_END);
+        flags, static_cast<uint16_t>(port), nullptr, nullptr, &Answer, this, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_THREAD_POOL_SIZE, m_nThreads,
+        MHD_OPTION_URI_LOG_CALLBACK, &KeepRawTarget, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
+        &ForgetRawTarget, nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 5u, MHD_OPTION_CONNECTION_LIMIT,
+        10000u, MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_END);
     if (!m_daemon)
         return -1;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);

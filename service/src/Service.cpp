@@ -12,8 +12,10 @@ namespace {
 constexpr const char kSuggestionPath[] = "/d/searchinventory/suggestion/";
 
 // The cell markers the program reads the page by. A cell's text follows its start marker directly.
-constexpr const char kSeedCellStart[] = "<td><font face=\"verdana,sans-serif\" size=2 color=E8E8E8>&nbsp;";
-constexpr const char kKeywordCellStart[] = "<font face=\"verdana,sans-serif\" size=1 color=#000000>";
+constexpr const char kSeedCellStart[] =
+    "<td><font face=\"verdana,sans-serif\" size=2 color=E8E8E8>&nbsp;";
+constexpr const char kKeywordCellStart[] =
+    "<font face=\"verdana,sans-serif\" size=1 color=#000000>";
 constexpr const char kCountCellStart[] = "<td><font face=\"verdana,sans-serif\" size=1>&nbsp;";
 
 int HexValue(char ch) {
@@ -60,7 +62,8 @@ std::string SuggestionTargetWith(const std::string& termBytes, const char* extra
     for (const char ch : termBytes) {
         const unsigned char b = ch;
         if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            std::char_traits<char>::find(extraSafe, std::char_traits<char>::length(extraSafe), ch)) {
+            std::char_traits<char>::find(extraSafe, std::char_traits<char>::length(extraSafe),
+                                         ch)) {
             out += ch;
         } else {
             out += '%';
@@ -153,7 +156,8 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
                                     "or 127), raw or escaped.");
         const std::size_t mark = target.find('?');
         const std::string path = target.substr(0, mark);
-        const std::string query = mark == std::string::npos ? std::string() : target.substr(mark + 1);
+        const std::string query =
+            mark == std::string::npos ? std::string() : target.substr(mark + 1);
         if (path == kSuggestionPath || path == "/d/searchinventory/suggestion")
             return HandleSuggestion(query);
         if (path == "/search")
@@ -252,9 +256,12 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
     head += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + m_codePage.Label() +
             "\">\n<title>" + term + " - Tarvelo keyword suggestions</title>\n" + PageStyle() +
             "</head>\n<body>\n" + PageNavigation() +
-            "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" value=\"" + term +
+            "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" value=\"" +
+            term +
             "\"> <input type=\"submit\" value=\"Search\"></form>\n"
-            "<h1>Keywords with &ldquo;" + term + "&rdquo;</h1>\n"
+            "<h1>Keywords with &ldquo;" +
+            term +
+            "&rdquo;</h1>\n"
             "<table class=\"seed\">\n<tr><th>Count</th><th>Your keyword</th></tr>\n<tr>";
     head += kSeedCellStart + std::to_string(suggestion.seedCount) + "</td>";
     // The program reads the term cell up to "</a></td>"; the </a> closes nothing here.
@@ -275,9 +282,10 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
         return footer;
     };
     for (const SSuggestionRow& row : suggestion.rows) {
-        std::string line = "<tr><td class=\"n\">" + std::to_string(kept + 1) + "</td><td><a href=\"" +
-                           KeywordHref(row.cell) + "\">" + kKeywordCellStart + row.cell +
-                           "</a></td>" + kCountCellStart + std::to_string(row.count) + "</td></tr>\n";
+        std::string line = "<tr><td class=\"n\">" + std::to_string(kept + 1) +
+                           "</td><td><a href=\"" + KeywordHref(row.cell) + "\">" +
+                           kKeywordCellStart + row.cell + "</a></td>" + kCountCellStart +
+                           std::to_string(row.count) + "</td></tr>\n";
         if (head.size() + body.size() + line.size() + footerFor(kept + 1).size() > kMaxPageBytes)
             break;
         body += line;

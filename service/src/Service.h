@@ -31,17 +31,17 @@ struct SAnswer {
     int status = 200;
     std::string contentType;
     std::string body;
-    std::string location;  // for a redirect
+    std::string location; // for a redirect
 };
 
 struct SSuggestionRow {
-    std::string keyword;  // UTF-8
-    std::string cell;     // in the page's code page
+    std::string keyword; // UTF-8
+    std::string cell;    // in the page's code page
     std::int64_t count = 0;
 };
 
 struct SSuggestion {
-    std::string termCell;  // the seed term as the page spells it (code page bytes)
+    std::string termCell; // the seed term as the page spells it (code page bytes)
     std::string seedUtf8;
     bool seedFound = false;
     std::int64_t seedCount = 0;

@@ -73,7 +73,8 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
     std::string host;
     int port = 0;
     if (!ParseListen(options.listen, options.port, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST or HOST:PORT, not \"" << options.listen << "\"\n";
+        std::cerr << "tarvelo-suggest: --listen wants HOST or HOST:PORT, not \"" << options.listen
+                  << "\"\n";
         return 2;
     }
     std::unique_ptr<CCodePage> codePage;
@@ -96,20 +97,23 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
                   << "; not starting another server\n";
         return 3;
     }
-    const std::string where = "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+    const std::string where = "http://" +
+                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
                               ":" + std::to_string(port);
     // In the background: the child starts the server and tells the parent through a pipe
     // whether it listens; the parent then writes the pid file and returns.
     int ready[2] = {-1, -1};
     if (options.background) {
         if (pipe(ready) != 0) {
-            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno) << "\n";
+            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)
+                      << "\n";
             return 1;
         }
         std::cout.flush();
         const pid_t child = fork();
         if (child < 0) {
-            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno) << "\n";
+            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)
+                      << "\n";
             return 1;
         }
         if (child > 0) {
@@ -202,16 +206,19 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
         std::int64_t rows = 0;
         for (const SFileReport& file : result.files)
             rows += file.rowsRead;
-        std::printf("imported into %s in %.2f s (%s rows/s)\n", dbPath.c_str(), result.seconds,
-                    GroupDigits(static_cast<std::int64_t>(rows / std::max(result.seconds, 1e-6))).c_str());
+        std::printf(
+            "imported into %s in %.2f s (%s rows/s)\n", dbPath.c_str(), result.seconds,
+            GroupDigits(static_cast<std::int64_t>(rows / std::max(result.seconds, 1e-6))).c_str());
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "tarvelo-suggest: import failed, the inventory is unchanged: " << error.what() << "\n";
+        std::cerr << "tarvelo-suggest: import failed, the inventory is unchanged: " << error.what()
+                  << "\n";
         return 1;
     }
 }
 
-int Query(const std::string& dbPath, const std::vector<std::string>& words, const std::string& codePageName) {
+int Query(const std::string& dbPath, const std::vector<std::string>& words,
+          const std::string& codePageName) {
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
@@ -243,14 +250,17 @@ int Stats(const std::string& dbPath) {
         std::printf("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
         std::printf("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
                     GroupDigits(stats.zeroCounts).c_str());
-        std::printf("counts:    %s in all; highest: \"%s\" with %s\n", GroupDigits(stats.totalCount).c_str(),
-                    stats.highestKeyword.c_str(), GroupDigits(stats.highestCount).c_str());
-        std::printf("imports (where the keywords came from; later imports replace earlier counts):\n");
+        std::printf("counts:    %s in all; highest: \"%s\" with %s\n",
+                    GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
+                    GroupDigits(stats.highestCount).c_str());
+        std::printf(
+            "imports (where the keywords came from; later imports replace earlier counts):\n");
         bool anyNote = false;
         for (const SImportLogEntry& entry : stats.imports) {
-            std::printf("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n", entry.importedAt.c_str(),
-                        entry.file.c_str(), entry.format.c_str(), GroupDigits(entry.rows).c_str(),
-                        GroupDigits(entry.refused).c_str(), GroupDigits(entry.skipped).c_str());
+            std::printf("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n",
+                        entry.importedAt.c_str(), entry.file.c_str(), entry.format.c_str(),
+                        GroupDigits(entry.rows).c_str(), GroupDigits(entry.refused).c_str(),
+                        GroupDigits(entry.skipped).c_str());
             if (!entry.note.empty()) {
                 std::printf("      what the counts are: %s\n", entry.note.c_str());
                 anyNote = true;
@@ -259,11 +269,13 @@ int Stats(const std::string& dbPath) {
         if (stats.imports.empty())
             std::printf("  none yet\n");
         if (!anyNote)
-            std::printf("what the counts are: the count column of each file above (for Keyword Planner "
-                        "files, average monthly searches).\n");
-        std::printf("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
-                    "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
-                    dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
+            std::printf(
+                "what the counts are: the count column of each file above (for Keyword Planner "
+                "files, average monthly searches).\n");
+        std::printf(
+            "load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
+            "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
+            dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -282,14 +294,18 @@ int main(int argc, char** argv) {
 
     SServeOptions serve;
     CLI::App* serveCommand = app.add_subcommand("serve", "Answer suggestion requests over HTTP");
-    serveCommand->add_option("--listen", serve.listen,
-                             "Address to listen on, HOST or HOST:PORT (loopback only unless told)")
+    serveCommand
+        ->add_option("--listen", serve.listen,
+                     "Address to listen on, HOST or HOST:PORT (loopback only unless told)")
         ->capture_default_str();
     serveCommand->add_option("--port", serve.port, "Port (default 8631)");
-    serveCommand->add_option("--codepage", serve.codePage,
-                             "The program's ANSI code page: 1252, CP1251, windows-1250, ISO-8859-15, ...")
+    serveCommand
+        ->add_option("--codepage", serve.codePage,
+                     "The program's ANSI code page: 1252, CP1251, windows-1250, ISO-8859-15, ...")
         ->capture_default_str();
-    serveCommand->add_option("--threads", serve.threads, "Server threads (default: one per processor)")->check(CLI::Range(1, 1024));
+    serveCommand
+        ->add_option("--threads", serve.threads, "Server threads (default: one per processor)")
+        ->check(CLI::Range(1, 1024));
     serveCommand->add_flag("--background", serve.background,
                            "Start serving in the background once listening, then return");
     serveCommand->add_option("--pid-file", serve.pidFile, "Write the server's process id here");
@@ -299,23 +315,32 @@ int main(int argc, char** argv) {
     SImportOptions importOptions;
     std::int64_t missingAs = -1;
     bool progress = false, noProgress = false;
-    CLI::App* importCommand = app.add_subcommand("import", "Load keyword inventories (all or nothing)");
-    importCommand->add_option("files", files, "Keyword Planner, Semrush, Ahrefs, Search Console, CSV or TSV files")
+    CLI::App* importCommand =
+        app.add_subcommand("import", "Load keyword inventories (all or nothing)");
+    importCommand
+        ->add_option("files", files,
+                     "Keyword Planner, Semrush, Ahrefs, Search Console, CSV or TSV files")
         ->required()
         ->check(CLI::ExistingFile);
-    importCommand->add_option("--note", importOptions.note, "What the counts of these files are (shown by stats)");
-    importCommand->add_option("--missing-as", missingAs, "Keep rows without data (\"--\") with this count instead of skipping them")
+    importCommand->add_option("--note", importOptions.note,
+                              "What the counts of these files are (shown by stats)");
+    importCommand
+        ->add_option("--missing-as", missingAs,
+                     "Keep rows without data (\"--\") with this count instead of skipping them")
         ->check(CLI::NonNegativeNumber);
-    importCommand->add_flag("--progress", progress, "Show the progress bar even when not on a terminal");
+    importCommand->add_flag("--progress", progress,
+                            "Show the progress bar even when not on a terminal");
     importCommand->add_flag("--no-progress", noProgress, "Never show the progress bar");
 
     std::vector<std::string> words;
     std::string queryCodePage = "1252";
     CLI::App* queryCommand = app.add_subcommand("query", "Print the rows a lookup of TERM gets");
     queryCommand->add_option("term", words, "The keyword (several words may be given)")->required();
-    queryCommand->add_option("--codepage", queryCodePage, "The code page the page is sent in")->capture_default_str();
+    queryCommand->add_option("--codepage", queryCodePage, "The code page the page is sent in")
+        ->capture_default_str();
 
-    CLI::App* statsCommand = app.add_subcommand("stats", "What the inventory holds and where it came from");
+    CLI::App* statsCommand =
+        app.add_subcommand("stats", "What the inventory holds and where it came from");
 
     try {
         app.parse(argc, argv);

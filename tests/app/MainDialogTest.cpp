@@ -126,7 +126,8 @@ protected:
     // Whether the wait cursor shows when the pointer is over window hWnd at hit-test code nHit.
     bool WaitCursorOver(HWND hWnd, UINT nHit = HTCLIENT) {
         SetCursor(nullptr);
-        SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(nHit, WM_MOUSEMOVE));
+        SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd),
+                     MAKELPARAM(nHit, WM_MOUSEMOVE));
         return GetCursor() == LoadCursorA(nullptr, IDC_WAIT);
     }
     bool Busy() { return WaitCursorOver(m_hDlg); }
@@ -134,7 +135,8 @@ protected:
     Table ListRows() const {
         Table table;
         for (int row = 0; row < m_list.GetItemCount(); ++row) {
-            table.push_back({m_list.GetItemText(row, 0).GetString(), m_list.GetItemText(row, 1).GetString(),
+            table.push_back({m_list.GetItemText(row, 0).GetString(),
+                             m_list.GetItemText(row, 1).GetString(),
                              m_list.GetItemText(row, 2).GetString()});
         }
         return table;
@@ -241,10 +243,17 @@ TEST_F(MainDialog, CountsThatAreNoNumbers) {
         Table expected;
     } cases[] = {
         // No seed row on the page: none in the table.
-        {"no seed row", "<html>" + KeywordCell("a") + CountCell("5") + "</html>", {{"1", "a", "5"}}},
+        {"no seed row",
+         "<html>" + KeywordCell("a") + CountCell("5") + "</html>",
+         {{"1", "a", "5"}}},
         // "--" keeps the previous row's number; before any number nothing is smaller.
-        {"no-data counts", Page("50", "seed", {{"a", "--"}, {"b", "900"}, {"c", "--"}, {"d", "10"}}),
-         {{"1", "a", "--"}, {"2", "b", "900"}, {"3", "c", "--"}, {"4", "seed", "50"}, {"5", "d", "10"}}},
+        {"no-data counts",
+         Page("50", "seed", {{"a", "--"}, {"b", "900"}, {"c", "--"}, {"d", "10"}}),
+         {{"1", "a", "--"},
+          {"2", "b", "900"},
+          {"3", "c", "--"},
+          {"4", "seed", "50"},
+          {"5", "d", "10"}}},
     };
     for (const Case& c : cases) {
         Serve("x", c.page);
@@ -309,8 +318,10 @@ TEST_F(MainDialog, OverlappingLookupsEndWithTheLastSearchsRows) {
         ASSERT_TRUE(WaitForRequests(before + 1));
         m_fixture->Release();
         ASSERT_TRUE(WaitForRequests(before + lookups));
-        ASSERT_TRUE(PumpUntil([&] { return !Busy() && static_cast<int>(ListRows().size()) == lookups; }))
-            << lookups << " lookups";
+        ASSERT_TRUE(PumpUntil([&] {
+            return !Busy() && static_cast<int>(ListRows().size()) == lookups;
+        })) << lookups
+            << " lookups";
         PumpUntil([] { return false; }, 200); // any late notice must not change the table
         EXPECT_EQ(static_cast<int>(ListRows().size()), lookups);
         EXPECT_EQ(ListRows().back()[1], "keyword " + std::to_string(lookups - 1));
@@ -347,8 +358,10 @@ TEST_F(MainDialog, TextOutputsFromTheKeywordColumn) {
         {{"a", "b"}, tagOpening + "a,b\">", "a\r\nb\r\n", "a,b"},
         {{""}, tagOpening + "\">", "\r\n", ""},
         {{"a", "", "b"}, tagOpening + "a,,b\">", "a\r\n\r\nb\r\n", "a,,b"},
-        {{"say \"hi\"", "r&b <i>"}, tagOpening + "say &quot;hi&quot;,r&amp;b &lt;i&gt;\">",
-         "say \"hi\"\r\nr&b <i>\r\n", "say \"hi\",r&b <i>"},
+        {{"say \"hi\"", "r&b <i>"},
+         tagOpening + "say &quot;hi&quot;,r&amp;b &lt;i&gt;\">",
+         "say \"hi\"\r\nr&b <i>\r\n",
+         "say \"hi\",r&b <i>"},
     };
     for (const Case& c : cases) {
         FillList(c.keywords);
@@ -403,12 +416,9 @@ TEST_F(MainDialog, EachMenuCommandDoesWhatItsButtonDoes) {
     struct Pair {
         int button, command;
     } pairs[] = {
-        {IDC_META_TAGS, ID_TOOLS_META_TAGS},
-        {IDC_WORDS_LIST, ID_TOOLS_COLUMN_LIST},
-        {IDC_COMMA_LIST, ID_TOOLS_COMMA_LIST},
-        {IDC_CLEAR_ALL, ID_TOOLS_CLEAR},
-        {IDC_COPY_TEXT, ID_TOOLS_COPY},
-        {IDC_SEARCH, ID_TOOLS_SEARCH},
+        {IDC_META_TAGS, ID_TOOLS_META_TAGS},   {IDC_WORDS_LIST, ID_TOOLS_COLUMN_LIST},
+        {IDC_COMMA_LIST, ID_TOOLS_COMMA_LIST}, {IDC_CLEAR_ALL, ID_TOOLS_CLEAR},
+        {IDC_COPY_TEXT, ID_TOOLS_COPY},        {IDC_SEARCH, ID_TOOLS_SEARCH},
     };
     m_fixture->SetDefaultReply({Page("1", "x", NumberedRows(3))});
     // What the dialog shows and holds after the command, from the same starting state.
@@ -421,8 +431,8 @@ TEST_F(MainDialog, EachMenuCommandDoesWhatItsButtonDoes) {
         run();
         if (m_fixture->RequestCount() > requests || Busy())
             PumpUntil([&] { return !Busy(); });
-        std::string state = Text(IDC_KEYWORD) + "|" + Text(IDC_TEXT_PANEL) + "|" + ClipboardText() + "|" +
-                            std::to_string(m_fixture->RequestCount() - requests);
+        std::string state = Text(IDC_KEYWORD) + "|" + Text(IDC_TEXT_PANEL) + "|" + ClipboardText() +
+                            "|" + std::to_string(m_fixture->RequestCount() - requests);
         for (const Row& row : ListRows())
             state += "|" + row[1];
         return state;
@@ -483,7 +493,8 @@ TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
     HMENU hMenu = GetSystemMenu(m_hDlg, FALSE);
     const int count = GetMenuItemCount(hMenu);
     ASSERT_GE(count, 2);
-    EXPECT_EQ(GetMenuState(hMenu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(GetMenuState(hMenu, count - 2, MF_BYPOSITION) & MF_SEPARATOR,
+              static_cast<UINT>(MF_SEPARATOR));
     char text[64] = {};
     GetMenuStringA(hMenu, count - 1, text, sizeof(text), MF_BYPOSITION);
     EXPECT_STREQ(text, "&About Tarvelo...");
@@ -512,8 +523,8 @@ TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
 class CStandInBrowser {
 public:
     explicit CStandInBrowser(const char* pszScript) {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &m_hKey, nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &m_hKey, nullptr);
         RegSetValueExA(m_hKey, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(pszScript),
                        lstrlenA(pszScript) + 1);
     }
@@ -557,7 +568,8 @@ protected:
         MainDialog::SetUp();
         char folder[MAX_PATH];
         GetTempPathA(sizeof(folder), folder);
-        m_folder = std::string(folder) + "tarvelo-save-" + std::to_string(GetCurrentProcessId()) + "\\";
+        m_folder =
+            std::string(folder) + "tarvelo-save-" + std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryA(m_folder.c_str(), nullptr);
     }
     void TearDown() override {
@@ -644,8 +656,8 @@ TEST_F(MainDialogSave, ExtensionRule) {
         const char* name;
         const char* saved;
     } cases[] = {
-        {"notes.txt", "notes.txt"},   {"notes.csv", "notes.csv"},     {"notes.html", "notes.html.txt"},
-        {"notes.md", "notes.md.txt"}, {"notes", "notes.txt"},         {"a.b", "a.b.txt"},
+        {"notes.txt", "notes.txt"},   {"notes.csv", "notes.csv"}, {"notes.html", "notes.html.txt"},
+        {"notes.md", "notes.md.txt"}, {"notes", "notes.txt"},     {"a.b", "a.b.txt"},
     };
     FillList({"kw"});
     Click(IDC_COMMA_LIST);

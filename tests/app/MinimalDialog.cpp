@@ -14,7 +14,10 @@ struct alignas(4) EmptyDialog {
 };
 
 const EmptyDialog kTemplate = {
-    {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 160, 60}, 0, 0, L"Minimal dialog"};
+    {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 160, 60},
+    0,
+    0,
+    L"Minimal dialog"};
 
 INT_PTR CALLBACK DialogProc(HWND hDialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {

@@ -55,7 +55,8 @@ double TimeFill(CListCtrl& list, const std::vector<Row>& rows) {
 std::vector<Row> RowsOf(const CListCtrl& list) {
     std::vector<Row> rows;
     for (int item = 0; item < list.GetItemCount(); ++item)
-        rows.push_back({list.GetItemText(item, 0), list.GetItemText(item, 1), list.GetItemText(item, 2)});
+        rows.push_back(
+            {list.GetItemText(item, 0), list.GetItemText(item, 1), list.GetItemText(item, 2)});
     return rows;
 }
 

@@ -46,7 +46,8 @@ bool SomethingListensOn(unsigned short port) {
 std::unique_ptr<CHttpFixture> ServeOnTheProgramsPort(std::string& why) {
     const std::string port = std::to_string(kServicePort);
     if (SomethingListensOn(kServicePort)) {
-        why = "port " + port + " is taken: something already listens there (a running "
+        why = "port " + port +
+              " is taken: something already listens there (a running "
               "suggestion service? `make service-stop` stops the one make started)";
         return nullptr;
     }
@@ -61,7 +62,8 @@ std::unique_ptr<CHttpFixture> ServeOnTheProgramsPort(std::string& why) {
 Table RowsOf(const CRemoteListView& list) {
     Table table;
     for (int row = 0; row < list.GetItemCount(); ++row)
-        table.push_back({list.GetItemText(row, 0), list.GetItemText(row, 1), list.GetItemText(row, 2)});
+        table.push_back(
+            {list.GetItemText(row, 0), list.GetItemText(row, 1), list.GetItemText(row, 2)});
     return table;
 }
 
@@ -71,8 +73,9 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
     ASSERT_TRUE(service) << why;
     const std::string target = "/d/searchinventory/suggestion/?term=coffee";
     service->SetDefaultReply({"", 404});
-    service->SetReply(target, {Page("600", "coffee",
-                                    {{"coffee beans", "900"}, {"coffee mug", "500"}, {"iced coffee", "100"}})});
+    service->SetReply(
+        target, {Page("600", "coffee",
+                      {{"coffee beans", "900"}, {"coffee mug", "500"}, {"iced coffee", "100"}})});
 
     const COtherProgram program(TARVELO_EXE);
     ASSERT_TRUE(program.Started()) << "could not start " << WindowsPathOf(TARVELO_EXE);
@@ -81,14 +84,17 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
 
     user_input::Click(hKeyword);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience)) << "the click gave no focus";
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience))
+        << "the click gave no focus";
     user_input::Type("coffee");
-    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == "coffee"; }, kPatience)) << TextOf(hKeyword);
+    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == "coffee"; }, kPatience))
+        << TextOf(hKeyword);
     user_input::PressKey(VK_RETURN);
 
     ASSERT_TRUE(service->WaitForRequests(1, kPatience)) << "Enter started no lookup";
     const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
-    EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() == 4; }, kPatience)) << list.GetItemCount();
+    EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() == 4; }, kPatience))
+        << list.GetItemCount();
     // The seed row (600) goes between the rows whose counts it lies between.
     EXPECT_EQ(RowsOf(list), (Table{{"1", "coffee beans", "900"},
                                    {"2", "coffee", "600"},

@@ -25,8 +25,8 @@ std::vector<std::string> g_calls; // what the handlers saw, in order
 
 // A top-level window with a list view child; both are bound to objects below.
 HWND CreateFrame() {
-    HWND hFrame = CreateWindowExA(0, "STATIC", "frame", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND hFrame = CreateWindowExA(0, "STATIC", "frame", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                  nullptr, nullptr, nullptr, nullptr);
     CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, hFrame,
                     reinterpret_cast<HMENU>(kListId), nullptr, nullptr);
     return hFrame;
@@ -172,7 +172,8 @@ private:
 };
 
 TEST(Binding, DestroyedWindowUnbindsAndRunsPostNcDestroy) {
-    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
     bool deleted = false;
     auto* pWnd = new CSelfDeleting(&deleted);
     ASSERT_TRUE(pWnd->SubclassWindow(hWnd));
@@ -209,8 +210,9 @@ TEST(PreTranslate, WalksFromTheWindowUpToItsTopLevelWindow) {
         list.SubclassWindow(GetDlgItem(hFrame, kListId));
         MSG msg{GetDlgItem(hFrame, kListId), WM_APP, 0, 0, 0, {0, 0}};
         EXPECT_EQ(CWnd::WalkPreTranslateTree(&msg), childTakes);
-        const std::vector<std::string> expected =
-            childTakes ? std::vector<std::string>{"list"} : std::vector<std::string>{"list", "frame"};
+        const std::vector<std::string> expected = childTakes
+                                                      ? std::vector<std::string>{"list"}
+                                                      : std::vector<std::string>{"list", "frame"};
         EXPECT_EQ(g_calls, expected);
         DestroyWindow(hFrame);
     }
@@ -234,7 +236,8 @@ private:
 };
 
 TEST(Reporting, ExceptionFromAHandlerShowsItsTextAndTheWindowGoesOn) {
-    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
     CFailingWindow window;
     window.SubclassWindow(hWnd);
     std::string text;
@@ -283,8 +286,8 @@ public:
         return FALSE; // ends the thread through ExitInstance
     }
 };
-const CRuntimeClass CCountingThread::s_runtimeClass{"CCountingThread", &CreateObjectOf<CCountingThread>,
-                                                    RUNTIME_CLASS(CWinThread)};
+const CRuntimeClass CCountingThread::s_runtimeClass{
+    "CCountingThread", &CreateObjectOf<CCountingThread>, RUNTIME_CLASS(CWinThread)};
 
 TEST(Threads, SuspendedUntilResumedAndDeletedWhenEnded) {
     g_workerRuns = g_workersDeleted = 0;
@@ -292,8 +295,8 @@ TEST(Threads, SuspendedUntilResumedAndDeletedWhenEnded) {
                                          CREATE_SUSPENDED, nullptr);
     ASSERT_NE(pThread, nullptr);
     HANDLE hThread = nullptr;
-    DuplicateHandle(GetCurrentProcess(), pThread->m_hThread, GetCurrentProcess(), &hThread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), pThread->m_hThread, GetCurrentProcess(), &hThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
     EXPECT_EQ(WaitForSingleObject(hThread, 100), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(g_workerRuns, 0);
     ResumeThread(pThread->m_hThread);

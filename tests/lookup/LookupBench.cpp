@@ -57,8 +57,8 @@ private:
 double TimeLookup(CNoticeWindow& window) {
     window.m_bNotified = false;
     const CStopwatch stopwatch;
-    auto* pWorker = static_cast<CMyThread*>(
-        AfxBeginThread(RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
+    auto* pWorker = static_cast<CMyThread*>(AfxBeginThread(
+        RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
     pWorker->m_strTerm = kTerm;
     HANDLE hThread = nullptr;
     DuplicateHandle(GetCurrentProcess(), pWorker->m_hThread, GetCurrentProcess(), &hThread, 0,
@@ -95,8 +95,8 @@ int main() {
     CWinApp app("Tarvelo");
     app.AttachToCurrentThread(GetModuleHandleA(nullptr));
     CHttpFixture fixture(TEST_SERVICE_PORT);
-    const std::string page =
-        suggestion_page::Page("99900", kTerm, suggestion_page::NumberedRows(CLookupRecord::kMaxResults));
+    const std::string page = suggestion_page::Page(
+        "99900", kTerm, suggestion_page::NumberedRows(CLookupRecord::kMaxResults));
     fixture.SetReply(kTarget, {page});
     CNoticeWindow window;
     app.m_pMainWnd = &window;

@@ -53,9 +53,14 @@ private:
     void OnLookupDone() {
         const MSG* pMsg = GetCurrentMessage();
         const CMyThread* pWorker = CMyThread::Notifying();
-        Notice notice{pMsg->wParam, pMsg->lParam, m_pFixture ? m_pFixture->RequestCount() : 0,
-                      pWorker->m_nResults, pWorker->m_strSeedCount.GetString(),
-                      pWorker->m_strSeedTerm.GetString(), {}, {}};
+        Notice notice{pMsg->wParam,
+                      pMsg->lParam,
+                      m_pFixture ? m_pFixture->RequestCount() : 0,
+                      pWorker->m_nResults,
+                      pWorker->m_strSeedCount.GetString(),
+                      pWorker->m_strSeedTerm.GetString(),
+                      {},
+                      {}};
         for (int k = 0; k < pWorker->m_nResults; ++k) {
             notice.keywords.push_back(pWorker->m_strKeyword[k].GetString());
             notice.counts.push_back(pWorker->m_strCount[k].GetString());
@@ -71,8 +76,8 @@ private:
 class CStartedLookup {
 public:
     explicit CStartedLookup(const char* pszTerm) {
-        CMyThread* pWorker = static_cast<CMyThread*>(
-            AfxBeginThread(RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
+        CMyThread* pWorker = static_cast<CMyThread*>(AfxBeginThread(
+            RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
         pWorker->m_strTerm = pszTerm;
         DuplicateHandle(GetCurrentProcess(), pWorker->m_hThread, GetCurrentProcess(), &m_hThread, 0,
                         FALSE, DUPLICATE_SAME_ACCESS);
@@ -114,8 +119,9 @@ protected:
 };
 
 TEST_F(LookupWorker, FetchesThePageAndNotifiesWithItsRecord) {
-    m_fixture->SetReply(kTargetPrefix + "red%20%20shoes",
-                        {Page("600", "red shoes", {{"red running shoes", "900"}, {"red heels", "1,234"}})});
+    m_fixture->SetReply(
+        kTargetPrefix + "red%20%20shoes",
+        {Page("600", "red shoes", {{"red running shoes", "900"}, {"red heels", "1,234"}})});
     EXPECT_EQ(RunLookup("  red  shoes "), CMyThread::kFetched);
 
     ASSERT_EQ(m_window->m_notices.size(), 1u);
@@ -176,7 +182,8 @@ TEST_F(LookupWorker, ReplyLongerThanTheBufferIsCutThere) {
     const std::string page = Page("5", "seed", rows);
     ASSERT_GT(page.size(), 130000u);
     int rowsInside = 0; // count cells whose end lies inside the buffer
-    for (size_t at = page.find(kCountCellStart); at != std::string::npos; at = page.find(kCountCellStart, at + 1)) {
+    for (size_t at = page.find(kCountCellStart); at != std::string::npos;
+         at = page.find(kCountCellStart, at + 1)) {
         if (page.find("</td>", at) + 5 <= 100000)
             ++rowsInside;
     }

@@ -45,21 +45,21 @@ std::vector<std::int64_t> RefusedLines(const SParsed& parsed) {
 } // namespace
 
 TEST(Import, KeywordPlannerUtf16WithTitlesRangesAndNoData) {
-    const std::string text =
-        "Keyword Stats 2024-05-01 at 10_00_00\r\n"
-        "All locations\r\n"
-        "Keyword\tCurrency\tAvg. monthly searches\tThree month change\r\n"
-        "red shoes\tEUR\t10K \xE2\x80\x93 100K\t0%\r\n"
-        "blue shoes\tEUR\t1K \xE2\x80\x93 10K\t0%\r\n"
-        "green shoes\tEUR\t--\t\r\n"
-        "caf\xC3\xA9 shoes\tEUR\t590\t\r\n";
+    const std::string text = "Keyword Stats 2024-05-01 at 10_00_00\r\n"
+                             "All locations\r\n"
+                             "Keyword\tCurrency\tAvg. monthly searches\tThree month change\r\n"
+                             "red shoes\tEUR\t10K \xE2\x80\x93 100K\t0%\r\n"
+                             "blue shoes\tEUR\t1K \xE2\x80\x93 10K\t0%\r\n"
+                             "green shoes\tEUR\t--\t\r\n"
+                             "caf\xC3\xA9 shoes\tEUR\t590\t\r\n";
     const SParsed parsed = Parse(Utf16le(text));
     EXPECT_EQ(parsed.report.format, "Google Keyword Planner");
     EXPECT_EQ(parsed.report.encoding, "UTF-16LE (byte order mark)");
     EXPECT_EQ(parsed.report.delimiter, "tab");
     EXPECT_EQ(parsed.report.headerLine, 3);
     EXPECT_EQ(parsed.report.countColumn, "Avg. monthly searches");
-    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"red shoes", 10000}, {"blue shoes", 1000}, {"caf\xC3\xA9 shoes", 590}}));
+    EXPECT_EQ(Pairs(parsed),
+              (Pairs_t{{"red shoes", 10000}, {"blue shoes", 1000}, {"caf\xC3\xA9 shoes", 590}}));
     EXPECT_EQ(parsed.report.noData, (std::vector<std::int64_t>{6}));
     EXPECT_EQ(parsed.report.rowsRead, 4);
     bool rangeNoted = false, titlesNoted = false;
@@ -74,12 +74,12 @@ TEST(Import, KeywordPlannerUtf16WithTitlesRangesAndNoData) {
 }
 
 TEST(Import, SemrushCsvWithQuotedCommasAndLineBreaks) {
-    const std::string text =
-        "\xEF\xBB\xBF" "Keyword,Intent,Volume,Trend,Keyword Difficulty,CPC (USD)\n"
-        "\"shoes, red\",commercial,\"1,200\",\"0.1,0.2\",40,1.2\n"
-        "\"say \"\"hi\"\"\",informational,90,,10,0\n"
-        "\"two\nlines\",informational,80,,10,0\n"
-        "after,informational,70,,10,0\n";
+    const std::string text = "\xEF\xBB\xBF"
+                             "Keyword,Intent,Volume,Trend,Keyword Difficulty,CPC (USD)\n"
+                             "\"shoes, red\",commercial,\"1,200\",\"0.1,0.2\",40,1.2\n"
+                             "\"say \"\"hi\"\"\",informational,90,,10,0\n"
+                             "\"two\nlines\",informational,80,,10,0\n"
+                             "after,informational,70,,10,0\n";
     const SParsed parsed = Parse(text);
     EXPECT_EQ(parsed.report.format, "Semrush");
     EXPECT_EQ(parsed.report.encoding, "UTF-8 (byte order mark)");
@@ -91,12 +91,14 @@ TEST(Import, SemrushCsvWithQuotedCommasAndLineBreaks) {
 }
 
 TEST(Import, AhrefsSearchConsoleAndHeaderAliases) {
-    const SParsed ahrefs = Parse("\"#\",\"Keyword\",\"Country\",\"Difficulty\",\"Volume\",\"CPC\",\"Parent Keyword\",\"Global volume\"\n"
+    const SParsed ahrefs = Parse("\"#\",\"Keyword\",\"Country\",\"Difficulty\",\"Volume\",\"CPC\","
+                                 "\"Parent Keyword\",\"Global volume\"\n"
                                  "1,\"running shoes\",\"us\",60,\"25000\",1.5,\"shoes\",90000\n");
     EXPECT_EQ(ahrefs.report.format, "Ahrefs");
     EXPECT_EQ(Pairs(ahrefs), (Pairs_t{{"running shoes", 25000}}));
 
-    const SParsed console = Parse("Top queries,Clicks,Impressions,CTR,Position\nshoe shop,12,3400,0.3%,4.5\n");
+    const SParsed console =
+        Parse("Top queries,Clicks,Impressions,CTR,Position\nshoe shop,12,3400,0.3%,4.5\n");
     EXPECT_EQ(console.report.format, "Google Search Console");
     EXPECT_EQ(console.report.countColumn, "Impressions");
     EXPECT_EQ(Pairs(console), (Pairs_t{{"shoe shop", 3400}}));
@@ -113,15 +115,16 @@ TEST(Import, AhrefsSearchConsoleAndHeaderAliases) {
 TEST(Import, Windows1252FallbackAndRefusedRows) {
     const std::string longKeyword(201, 'k');
     const std::string text = "keyword,count\n"
-                             "caf\xE9,5\n"            // line 2: Windows-1252
-                             "<b>bold</b>,5\n"        // 3
-                             "a>b,5\n"                // 4
-                             "tab\there,5\n"          // 5 (comma file: the tab is in the keyword)
-                             + longKeyword + ",5\n"   // 6
-                             "ok,lots\n"              // 7
-                             ",5\n"                   // 8
-                             "onlykeyword\n"          // 9
-                             "fine,7\n";              // 10
+                             "caf\xE9,5\n"     // line 2: Windows-1252
+                             "<b>bold</b>,5\n" // 3
+                             "a>b,5\n"         // 4
+                             "tab\there,5\n"   // 5 (comma file: the tab is in the keyword)
+                             + longKeyword +
+                             ",5\n"          // 6
+                             "ok,lots\n"     // 7
+                             ",5\n"          // 8
+                             "onlykeyword\n" // 9
+                             "fine,7\n";     // 10
     const SParsed parsed = Parse(text);
     EXPECT_EQ(parsed.report.encoding, "Windows-1252");
     EXPECT_EQ(Pairs(parsed), (Pairs_t{{"caf\xC3\xA9", 5}, {"fine", 7}}));
@@ -149,14 +152,14 @@ TEST(Import, DuplicatesMergeAndLaterImportsReplace) {
     {
         CInventory inventory(db, CInventory::EMode::ReadOnly);
         const SLookup lookup = inventory.Lookup("shoes", 10);
-        EXPECT_EQ(lookup.seed.count, 30);  // the highest of one import
+        EXPECT_EQ(lookup.seed.count, 30); // the highest of one import
     }
     const std::string c = scratch.Write("c.csv", "Keyword,Volume\nshoes,2\n");
     SImportResult second = ImportFiles(db, {c}, options, nullptr);
     EXPECT_EQ(second.updated, 1);
     EXPECT_EQ(second.added, 0);
     CInventory inventory(db, CInventory::EMode::ReadOnly);
-    EXPECT_EQ(inventory.Lookup("shoes", 10).seed.count, 2);  // a later import replaces
+    EXPECT_EQ(inventory.Lookup("shoes", 10).seed.count, 2); // a later import replaces
     EXPECT_EQ(inventory.Stats().imports.size(), 3u);
 }
 
@@ -194,7 +197,8 @@ TEST(Import, KilledImportLeavesTheInventoryAsItWas) {
     // Wait until the import is storing or indexing (inside its transaction), then kill it.
     std::string seen;
     char buffer[256];
-    while (seen.find("storing") == std::string::npos && seen.find("indexing") == std::string::npos) {
+    while (seen.find("storing") == std::string::npos &&
+           seen.find("indexing") == std::string::npos) {
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
         if (n <= 0)
             break;
@@ -229,7 +233,8 @@ TEST(Inventory, MissingAndCorruptDatabasesSayWhy) {
         CInventory inventory(junk, CInventory::EMode::ReadOnly);
         FAIL();
     } catch (const CInventoryError& error) {
-        EXPECT_NE(std::string(error.what()).find("not a usable inventory"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("not a usable inventory"), std::string::npos)
+            << error.what();
     }
     // An SQLite database of something else.
     sqlite3* other = nullptr;
@@ -243,8 +248,8 @@ TEST(Inventory, MissingAndCorruptDatabasesSayWhy) {
         EXPECT_NE(std::string(error.what()).find("not a Tarvelo inventory"), std::string::npos);
     }
     // The program says so at start and fails.
-    const std::string command = std::string(TARVELO_SUGGEST_EXE) + " --db " + junk + " serve --port 1 2>" +
-                                scratch.Path("err.txt");
+    const std::string command = std::string(TARVELO_SUGGEST_EXE) + " --db " + junk +
+                                " serve --port 1 2>" + scratch.Path("err.txt");
     EXPECT_NE(std::system(command.c_str()), 0);
     std::ifstream err(scratch.Path("err.txt"));
     std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());

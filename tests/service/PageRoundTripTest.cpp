@@ -14,12 +14,13 @@ using namespace tarvelo::test;
 namespace {
 
 struct SExpected {
-    std::string seedTerm, seedCount;  // page bytes
+    std::string seedTerm, seedCount; // page bytes
     std::vector<std::pair<std::string, std::string>> rows;
 };
 
 // What the service means for a term: its own model of the page.
-SExpected Meant(const CSuggestService& service, const std::string& db, const std::string& termBytes) {
+SExpected Meant(const CSuggestService& service, const std::string& db,
+                const std::string& termBytes) {
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     std::string utf8;
     EXPECT_TRUE(service.CodePage().ToUtf8(termBytes, utf8));
@@ -33,7 +34,8 @@ SExpected Meant(const CSuggestService& service, const std::string& db, const std
 
 // The program's side: BuildRequestUrl, then the service answers the target, then
 // ExtractSuggestions reads the page.
-CLookupRecord RoundTrip(const CSuggestService& service, const std::string& typed, std::string* page = nullptr) {
+CLookupRecord RoundTrip(const CSuggestService& service, const std::string& typed,
+                        std::string* page = nullptr) {
     CString term(typed.c_str(), static_cast<int>(typed.size()));
     const CString url = BuildRequestUrl(term);
     const std::string root = SUGGEST_SERVICE_ROOT;
@@ -50,7 +52,9 @@ CLookupRecord RoundTrip(const CSuggestService& service, const std::string& typed
     return record;
 }
 
-std::string Str(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
+std::string Str(const CString& s) {
+    return std::string(s.GetString(), s.GetLength());
+}
 
 void ExpectSame(const CLookupRecord& record, const SExpected& expected) {
     EXPECT_EQ(Str(record.m_strSeedTerm), expected.seedTerm);
@@ -65,7 +69,7 @@ void ExpectSame(const CLookupRecord& record, const SExpected& expected) {
 struct SCase {
     const char* name;
     Rows inventory;
-    std::string typed;  // Windows-1252 bytes, as the program sends them
+    std::string typed; // Windows-1252 bytes, as the program sends them
     // Checks beyond "the same as meant".
     std::string seedCount;
     std::vector<std::string> firstKeywords;
@@ -86,19 +90,49 @@ TEST(PageRoundTrip, TableOfInventories) {
     }
     Rows ties = {{"b ties", 5}, {"a ties", 5}, {"c ties", 9}, {"ties", 5}};
     const std::vector<SCase> cases = {
-        {"seed present, plurals and case", {{"red shoes", 50}, {"Red Shoe Laces", 70}, {"blue shoes", 90}, {"shoe", 5}},
-         "  Red Shoes ", "50", {"red shoe laces"}, 1},
-        {"seed absent counts 0", {{"red shoes", 50}, {"red shoes sale", 20}}, "shoes red", "0", {"red shoes", "red shoes sale"}, 2},
+        {"seed present, plurals and case",
+         {{"red shoes", 50}, {"Red Shoe Laces", 70}, {"blue shoes", 90}, {"shoe", 5}},
+         "  Red Shoes ",
+         "50",
+         {"red shoe laces"},
+         1},
+        {"seed absent counts 0",
+         {{"red shoes", 50}, {"red shoes sale", 20}},
+         "shoes red",
+         "0",
+         {"red shoes", "red shoes sale"},
+         2},
         {"no matches", {{"red shoes", 50}}, "tulips", "0", {}, 0},
         {"special characters",
-         {{"caf\xC3\xA9 & cr\xC3\xA8me", 40}, {"c++ caf\xC3\xA9", 30}, {"caf\xC3\xA9 #1 \"best\"", 20},
-          {"caf\xC3\xA9 100%", 10}, {"caf\xC3\xA9 \xE2\x82\xAC 5 'ok'", 8}, {"caf\xC3\xA9 \xC4\x81", 99}},
-         "caf\xE9", "0", {"caf\xE9 & cr\xE8me", "c++ caf\xE9", "caf\xE9 #1 \"best\"", "caf\xE9 100%", "caf\xE9 \x80 5 'ok'"}, 5},
-        {"plus ampersand and hash in the term", {{"c++ & c#", 7}, {"c++ & c# books", 3}}, "c++ & c#", "7", {"c++ & c# books"}, 1},
+         {{"caf\xC3\xA9 & cr\xC3\xA8me", 40},
+          {"c++ caf\xC3\xA9", 30},
+          {"caf\xC3\xA9 #1 \"best\"", 20},
+          {"caf\xC3\xA9 100%", 10},
+          {"caf\xC3\xA9 \xE2\x82\xAC 5 'ok'", 8},
+          {"caf\xC3\xA9 \xC4\x81", 99}},
+         "caf\xE9",
+         "0",
+         {"caf\xE9 & cr\xE8me", "c++ caf\xE9", "caf\xE9 #1 \"best\"", "caf\xE9 100%",
+          "caf\xE9 \x80 5 'ok'"},
+         5},
+        {"plus ampersand and hash in the term",
+         {{"c++ & c#", 7}, {"c++ & c# books", 3}},
+         "c++ & c#",
+         "7",
+         {"c++ & c# books"},
+         1},
         {"many matches stop at 200", many, "shoe", "0", {"shoe model 0", "shoe model 1"}, 200},
         {"long keywords fit the page", longOnes, "long", "0", {}, -1},
         {"ties by keyword", ties, "ties", "5", {"c ties", "a ties", "b ties"}, 3},
-        {"accents ignored", {{"cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", 3}}, "creme brulee", "0", {"cr\xE8me br\xFBl\xE9" "e"}, 1},
+        {"accents ignored",
+         {{"cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+           "e",
+           3}},
+         "creme brulee",
+         "0",
+         {"cr\xE8me br\xFBl\xE9"
+          "e"},
+         1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +152,7 @@ TEST(PageRoundTrip, TableOfInventories) {
         }
         if (std::string(c.name) == "long keywords fit the page") {
             EXPECT_GT(record.m_nResults, 50);
-            EXPECT_LT(record.m_nResults, 200);  // rows were dropped from the end to fit
+            EXPECT_LT(record.m_nResults, 200); // rows were dropped from the end to fit
         }
     }
 }
@@ -137,10 +171,11 @@ TEST(PageRoundTrip, SeedTermCellSpellsTheInventoryKeyword) {
 
 TEST(PageRoundTrip, OtherCodePage) {
     CScratch scratch;
-    const std::string db = MakeInventory(scratch, {{"\xD0\xBC\xD0\xB8\xD1\x80", 3}, {"\xD0\xBC\xD0\xB8\xD1\x80 2", 2}});
+    const std::string db = MakeInventory(
+        scratch, {{"\xD0\xBC\xD0\xB8\xD1\x80", 3}, {"\xD0\xBC\xD0\xB8\xD1\x80 2", 2}});
     const CSuggestService service(db, CCodePage("1251"));
     std::string page;
-    const CLookupRecord record = RoundTrip(service, "\xEC\xE8\xF0", &page);  // "mir" in Windows-1251
+    const CLookupRecord record = RoundTrip(service, "\xEC\xE8\xF0", &page); // "mir" in Windows-1251
     EXPECT_NE(page.find("charset=\"windows-1251\""), std::string::npos);
     EXPECT_EQ(Str(record.m_strSeedCount), "3");
     ASSERT_EQ(record.m_nResults, 1);
@@ -180,7 +215,8 @@ TEST(PageRoundTrip, BadRequestsCarryNoRows) {
     EXPECT_EQ(search.status, 303);
     EXPECT_EQ(search.location, path + "?term=red%20shoes%2B");
     EXPECT_EQ(service.Handle("GET", "/help").status, 200);
-    EXPECT_NE(service.Handle("GET", "/help").body.find("ignore the keywords meta tag"), std::string::npos);
+    EXPECT_NE(service.Handle("GET", "/help").body.find("ignore the keywords meta tag"),
+              std::string::npos);
     EXPECT_EQ(service.Handle("GET", "/about").status, 200);
     EXPECT_EQ(service.Handle("GET", "/").status, 200);
 }

@@ -67,12 +67,15 @@ std::string RawRequest(int port, const std::string& bytes, bool closeWrite = fal
 }
 
 std::string Get(int port, const std::string& target) {
-    return RawRequest(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/4.0 "
-                            "(compatible; MSIE 6.0; Windows NT 5.1)\r\nConnection: close\r\n\r\n");
+    return RawRequest(port,
+                      "GET " + target +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/4.0 "
+                          "(compatible; MSIE 6.0; Windows NT 5.1)\r\nConnection: close\r\n\r\n");
 }
 
 int Status(const std::string& answer) {
-    return answer.size() > 12 && answer.compare(0, 5, "HTTP/") == 0 ? std::atoi(answer.c_str() + 9) : 0;
+    return answer.size() > 12 && answer.compare(0, 5, "HTTP/") == 0 ? std::atoi(answer.c_str() + 9)
+                                                                    : 0;
 }
 
 std::string Body(const std::string& answer) {
@@ -90,8 +93,11 @@ CLookupRecord Extract(const std::string& body) {
 
 TEST(Server, RawTermsTravelAsTheProgramSendsThem) {
     CScratch scratch;
-    const std::string db = MakeInventory(scratch, {{"c++ & c#", 7}, {"c++ & c# books", 3}, {"caf\xC3\xA9 au lait", 2},
-                                                   {"a+b", 1}, {"a b", 9}});
+    const std::string db = MakeInventory(scratch, {{"c++ & c#", 7},
+                                                   {"c++ & c# books", 3},
+                                                   {"caf\xC3\xA9 au lait", 2},
+                                                   {"a+b", 1},
+                                                   {"a b", 9}});
     CRunningServer server(db);
     const std::string path = "/d/searchinventory/suggestion/?term=";
     std::string answer = Get(server.Port(), path + "c++%20&%20c#");
@@ -101,7 +107,7 @@ TEST(Server, RawTermsTravelAsTheProgramSendsThem) {
     ASSERT_EQ(record.m_nResults, 1);
     EXPECT_EQ(std::string(record.m_strKeyword[0].GetString()), "c++ & c# books");
 
-    answer = Get(server.Port(), path + "caf\xE9");  // a raw Windows-1252 byte
+    answer = Get(server.Port(), path + "caf\xE9"); // a raw Windows-1252 byte
     EXPECT_EQ(Status(answer), 200);
     record = Extract(Body(answer));
     ASSERT_EQ(record.m_nResults, 1);
@@ -110,7 +116,8 @@ TEST(Server, RawTermsTravelAsTheProgramSendsThem) {
     // "+" is kept as "+": the term a+b is its own keyword, not "a b".
     record = Extract(Body(Get(server.Port(), path + "a+b")));
     EXPECT_EQ(std::string(record.m_strSeedCount.GetString()), "1");
-    EXPECT_NE(Get(server.Port(), path + "a").find("Content-Type: text/html; charset=windows-1252"), std::string::npos);
+    EXPECT_NE(Get(server.Port(), path + "a").find("Content-Type: text/html; charset=windows-1252"),
+              std::string::npos);
 }
 
 TEST(Server, MalformedRequestsGetClearAnswersAndDoNotDisturbIt) {
@@ -121,15 +128,22 @@ TEST(Server, MalformedRequestsGetClearAnswersAndDoNotDisturbIt) {
     const std::string path = "/d/searchinventory/suggestion/";
     struct SBad {
         std::string request;
-        int status;  // 0: any error answer or a closed connection
+        int status; // 0: any error answer or a closed connection
     };
     const SBad bad[] = {
         {"GET " + path + "?term=%zz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
         {"GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
-        {"GET " + path + "?term=a\x01" "b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
+        {"GET " + path +
+             "?term=a\x01"
+             "b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         400},
         {"GET " + path + "?term=a%00b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
-        {"GET " + path + "?term=" + std::string(5000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 414},
-        {"GET " + path + "?term=" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 414},
+        {"GET " + path + "?term=" + std::string(5000, 'a') +
+             " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         414},
+        {"GET " + path + "?term=" + std::string(20000, 'a') +
+             " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         414},
         {"GARBAGE\r\n\r\n", 0},
         {"GET\r\n\r\n", 0},
         {std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), 0},
@@ -158,17 +172,19 @@ TEST(Server, BoundedLoadRunHasNoFailedRequest) {
         rows.push_back({"word" + std::to_string(i % 50) + " thing " + std::to_string(i), i});
     const std::string db = MakeInventory(scratch, rows);
     CRunningServer server(db);
-    constexpr int kThreads = 4, kRequests = 300;  // count limited
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // time limited
+    constexpr int kThreads = 4, kRequests = 300; // count limited
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20); // time limited
     std::atomic<int> failed{0}, done{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             httplib::Client client("127.0.0.1", server.Port());
-            client.set_keep_alive(t % 2 == 0);  // half with keep-alive, half without
+            client.set_keep_alive(t % 2 == 0); // half with keep-alive, half without
             client.set_read_timeout(5);
             for (int i = 0; i < kRequests && std::chrono::steady_clock::now() < deadline; ++i) {
-                const std::string target = "/d/searchinventory/suggestion/?term=word" + std::to_string((i * 7 + t) % 50) + "%20thing";
+                const std::string target = "/d/searchinventory/suggestion/?term=word" +
+                                           std::to_string((i * 7 + t) % 50) + "%20thing";
                 const auto result = client.Get(target.c_str());
                 if (!result || result->status != 200 || Extract(result->body).m_nResults != 40)
                     ++failed;
@@ -193,7 +209,8 @@ TEST(Server, ServesDuringAnImportAndSeesItWhenCommitted) {
     std::atomic<int> failed{0}, served{0};
     std::thread client([&] {
         while (importing) {
-            const std::string answer = Get(server.Port(), "/d/searchinventory/suggestion/?term=keyword");
+            const std::string answer =
+                Get(server.Port(), "/d/searchinventory/suggestion/?term=keyword");
             if (Status(answer) != 200)
                 ++failed;
             ++served;
@@ -206,7 +223,8 @@ TEST(Server, ServesDuringAnImportAndSeesItWhenCommitted) {
     client.join();
     EXPECT_EQ(failed.load(), 0);
     EXPECT_GT(served.load(), 0);
-    const CLookupRecord record = Extract(Body(Get(server.Port(), "/d/searchinventory/suggestion/?term=keyword")));
+    const CLookupRecord record =
+        Extract(Body(Get(server.Port(), "/d/searchinventory/suggestion/?term=keyword")));
     ASSERT_EQ(record.m_nResults, 2);
     EXPECT_EQ(std::string(record.m_strKeyword[0].GetString()), "new keyword");
 }

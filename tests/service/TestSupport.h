@@ -19,7 +19,8 @@ class CScratch {
 public:
     CScratch() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvelo-suggest-test-XXXXXX";
+        std::string pattern =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvelo-suggest-test-XXXXXX";
         m_strDir = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~CScratch() {

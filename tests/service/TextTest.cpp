@@ -20,7 +20,9 @@ TEST(Text, MatchWordsIgnoreCaseAccentsPluralsAndApostrophes) {
     EXPECT_EQ(MatchWords("berries boxes glasses bus gas"),
               (std::vector<std::string>{"berry", "box", "glass", "bus", "gas"}));
     EXPECT_EQ(MatchWords("c++ & c#"), (std::vector<std::string>{"c++", "&", "c#"}));
-    EXPECT_EQ(MatchWords("Stra\xC3\x9F" "e"), (std::vector<std::string>{"strasse"}));
+    EXPECT_EQ(MatchWords("Stra\xC3\x9F"
+                         "e"),
+              (std::vector<std::string>{"strasse"}));
     EXPECT_EQ(IndexText("Prairie  Dogs"), "prairie dog");
 }
 
@@ -42,7 +44,8 @@ TEST(Text, PercentDecoding) {
     EXPECT_FALSE(PercentDecode("a%", out));
     EXPECT_TRUE(FormDecode("red+shoes%2B", out));
     EXPECT_EQ(out, "red shoes+");
-    EXPECT_EQ(SuggestionTarget("red shoes+&"), "/d/searchinventory/suggestion/?term=red%20shoes%2B%26");
+    EXPECT_EQ(SuggestionTarget("red shoes+&"),
+              "/d/searchinventory/suggestion/?term=red%20shoes%2B%26");
 }
 
 TEST(Text, CodePage) {
@@ -51,8 +54,8 @@ TEST(Text, CodePage) {
     std::string out;
     EXPECT_TRUE(cp1252.ToUtf8("caf\xE9 \x80", out));
     EXPECT_EQ(out, "caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_FALSE(cp1252.ToUtf8("\x81", out));                // undefined in Windows-1252
-    EXPECT_FALSE(cp1252.FromUtf8("\xC4\x81", out));          // a with macron
+    EXPECT_FALSE(cp1252.ToUtf8("\x81", out));       // undefined in Windows-1252
+    EXPECT_FALSE(cp1252.FromUtf8("\xC4\x81", out)); // a with macron
     EXPECT_EQ(CCodePage("CP1251").Label(), "windows-1251");
     EXPECT_THROW(CCodePage("no-such-code-page"), std::invalid_argument);
 }
@@ -74,7 +77,9 @@ TEST(Import, CountCells) {
         {"2M", ECountKind::Number, 2000000},
         {"1K \xE2\x80\x93 10K", ECountKind::Range, 1000},
         {"100 - 1,000", ECountKind::Range, 100},
-        {"10\xE2\x80\x93" "100", ECountKind::Range, 10},
+        {"10\xE2\x80\x93"
+         "100",
+         ECountKind::Range, 10},
         {"--", ECountKind::NoData, 0},
         {"", ECountKind::NoData, 0},
         {"n/a", ECountKind::NoData, 0},

@@ -54,7 +54,8 @@ COtherProgram::~COtherProgram() {
 }
 
 HWND COtherProgram::WaitForDialog(const char* pszCaption, DWORD timeoutMs) const {
-    return Started() ? WaitForTopLevelDialog(m_process.dwProcessId, pszCaption, timeoutMs) : nullptr;
+    return Started() ? WaitForTopLevelDialog(m_process.dwProcessId, pszCaption, timeoutMs)
+                     : nullptr;
 }
 
 bool COtherProgram::WaitForExit(DWORD timeoutMs, DWORD& exitCode) const {

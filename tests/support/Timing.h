@@ -49,7 +49,8 @@ inline void Print(const char* pszWhat, const Figures& figures) {
 }
 
 inline void PrintRatio(const Figures& measured, const Figures& baseline) {
-    printf("%-64s %.2f\n", "ratio of medians (measured / baseline)", measured.median / baseline.median);
+    printf("%-64s %.2f\n", "ratio of medians (measured / baseline)",
+           measured.median / baseline.median);
 }
 
 } // namespace timing

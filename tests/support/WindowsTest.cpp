@@ -21,8 +21,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= timeoutMs)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed > 50 ? 50 : timeoutMs - elapsed,
-                                  QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                  timeoutMs - elapsed > 50 ? 50 : timeoutMs - elapsed, QS_ALLINPUT);
     }
 }
 
