@@ -170,20 +170,25 @@ const char* StatusText(int status) {
     }
 }
 
-std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    std::string text;
-    for (const char ch : why) {
+std::string EscapeHtml(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
         if (ch == '&')
-            text += "&amp;";
-        else if (ch == '<')
-            text += "&lt;";
-        else if (ch == '>')
-            text += "&gt;";
+            out += "&amp;";
         else if (ch == '"')
-            text += "&quot;";
+            out += "&quot;";
+        else if (ch == '<')
+            out += "&lt;";
+        else if (ch == '>')
+            out += "&gt;";
         else
-            text += ch;
+            out += ch;
     }
+    return out;
+}
+
+std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
+    const std::string text = EscapeHtml(why);
     const std::string title = std::to_string(status) + " " + StatusText(status);
     return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "

@@ -8,6 +8,9 @@
 
 namespace tarvelo {
 
+// Text for an HTML text node or attribute value: "&", '"', "<" and ">" as references.
+std::string EscapeHtml(const std::string& text);
+
 std::string PageStyle();
 std::string PageNavigation();
 std::string IndexPage(const std::string& charset);

@@ -35,25 +35,6 @@ bool HasControlByte(const std::string& s) {
     return false;
 }
 
-// Text for an HTML text node or attribute value: only "&" and '"' can occur (terms with "<"
-// or ">" are refused), both written as references.
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (const char ch : s) {
-        if (ch == '&')
-            out += "&amp;";
-        else if (ch == '"')
-            out += "&quot;";
-        else if (ch == '<')
-            out += "&lt;";
-        else if (ch == '>')
-            out += "&gt;";
-        else
-            out += ch;
-    }
-    return out;
-}
-
 // The suggestion page's target for a term: letters, digits and the bytes of extraSafe stay as
 // they are, every other byte becomes %XX.
 std::string SuggestionTargetWith(const std::string& termBytes, const char* extraSafe) {
@@ -196,8 +177,8 @@ SAnswer CSuggestService::HandleSearch(const std::string& query) const {
     answer.contentType = ContentType();
     words = TrimAscii(words);
     answer.location = words.empty() ? "/" : SuggestionTarget(words);
-    answer.body = "<!DOCTYPE html><title>See other</title><a href=\"" + Escape(answer.location) +
-                  "\">" + Escape(answer.location) + "</a>";
+    answer.body = "<!DOCTYPE html><title>See other</title><a href=\"" +
+                  EscapeHtml(answer.location) + "\">" + EscapeHtml(answer.location) + "</a>";
     return answer;
 }
 
@@ -250,7 +231,7 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
 }
 
 std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
-    const std::string term = Escape(suggestion.termCell);
+    const std::string term = EscapeHtml(suggestion.termCell);
     std::string head;
     head.reserve(4096);
     head += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + m_codePage.Label() +

@@ -3,8 +3,7 @@
 // the same page with plain WinINet on this thread: no worker, no lock, no extraction, no notice.
 #include "tests/support/HttpFixture.h"
 
-#include "lookup/MyThread.h"
-#include "res/resource.h"
+#include "tests/lookup/LookupDriver.h"
 #include "tests/support/SuggestionPage.h"
 #include "tests/support/Timing.h"
 #include "tests/support/WindowsTest.h"
@@ -24,50 +23,21 @@ const int kRuns = 50;
 const char kTerm[] = "bench";
 const std::string kTarget = std::string("/d/searchinventory/suggestion/?term=") + kTerm;
 
-// Stands in for the main dialog: the window the worker notifies.
-class CNoticeWindow : public CWnd {
-public:
-    CNoticeWindow() {
-        SubclassWindow(CreateWindowA("STATIC", "notices", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                     nullptr, nullptr));
-    }
-    ~CNoticeWindow() override { ::DestroyWindow(UnsubclassWindow()); }
-
-    bool m_bNotified = false;
-    int m_nResults = 0;
-
-protected:
-    const MessageMap* GetMessageMap() const override {
-        static const MessageEntry entries[] = {
-            OnCommandId<ID_LOOKUP_DONE, &CNoticeWindow::OnLookupDone>(),
-        };
-        static const MessageMap map(entries, CWnd::GetMessageMap());
-        return &map;
-    }
-
-private:
-    void OnLookupDone() {
-        m_bNotified = true;
-        m_nResults = CMyThread::Notifying()->m_nResults;
-    }
+// What the notice window saw of the last lookup.
+struct LastNotice {
+    bool notified = false;
+    int nResults = 0;
 };
 
 // One lookup as the Search command starts it; the time until its notice was handled, or a
 // negative time when none came. Returns after the worker's thread has ended.
-double TimeLookup(CNoticeWindow& window) {
-    window.m_bNotified = false;
+double TimeLookup(LastNotice& last) {
+    last.notified = false;
     const CStopwatch stopwatch;
-    auto* pWorker = static_cast<CMyThread*>(AfxBeginThread(
-        RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
-    pWorker->m_strTerm = kTerm;
-    HANDLE hThread = nullptr;
-    DuplicateHandle(GetCurrentProcess(), pWorker->m_hThread, GetCurrentProcess(), &hThread, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
-    ResumeThread(pWorker->m_hThread);
-    const bool notified = PumpUntil([&] { return window.m_bNotified; });
+    const CStartedLookup lookup(kTerm);
+    const bool notified = PumpUntil([&] { return last.notified; });
     const double elapsed = stopwatch.Milliseconds();
-    PumpUntil([&] { return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; });
-    CloseHandle(hThread);
+    PumpUntil([&] { return lookup.Ended(); });
     return notified ? elapsed : -1;
 }
 
@@ -98,18 +68,22 @@ int main() {
     const std::string page = suggestion_page::Page(
         "99900", kTerm, suggestion_page::NumberedRows(CLookupRecord::kMaxResults));
     fixture.SetReply(kTarget, {page});
-    CNoticeWindow window;
+    LastNotice last;
+    CNoticeWindow window([&last](const CMyThread& worker, const MSG&) {
+        last.notified = true;
+        last.nResults = worker.m_nResults;
+    });
     app.m_pMainWnd = &window;
 
     // The first of each loads and warms what the later ones reuse.
     size_t received = 0;
-    TimeLookup(window);
+    TimeLookup(last);
     TimeFetch(fixture.Root() + kTarget, received);
     std::vector<double> lookups, fetches;
     for (int run = 0; run < kRuns; ++run) {
-        lookups.push_back(TimeLookup(window));
+        lookups.push_back(TimeLookup(last));
         fetches.push_back(TimeFetch(fixture.Root() + kTarget, received));
-        if (lookups.back() < 0 || window.m_nResults != CLookupRecord::kMaxResults ||
+        if (lookups.back() < 0 || last.nResults != CLookupRecord::kMaxResults ||
             received != page.size()) {
             fprintf(stderr, "lookup_bench: run %d did not get the whole page\n", run);
             return 1;

@@ -1,7 +1,6 @@
 // The lookup worker against a loopback server of the test's own: what it asks, what it reads,
 // what it tells the main window, and how lookups queue behind each other.
-#include "lookup/MyThread.h"
-#include "res/resource.h"
+#include "tests/lookup/LookupDriver.h"
 #include "tests/support/HttpFixture.h"
 #include "tests/support/SuggestionPage.h"
 #include "tests/support/WindowsTest.h"
@@ -29,72 +28,22 @@ struct Notice {
     std::vector<std::string> keywords, counts;
 };
 
-// Stands in for the main dialog: the window the workers notify.
-class CNoticeWindow : public CWnd {
-public:
-    explicit CNoticeWindow(const CHttpFixture* pFixture) : m_pFixture(pFixture) {
-        SubclassWindow(CreateWindowA("STATIC", "notices", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                     nullptr, nullptr));
+// The notice as the test keeps it: what it carried and what the record held.
+Notice NoticeOf(const CMyThread& worker, const MSG& msg, size_t requestsSoFar) {
+    Notice notice{msg.wParam,
+                  msg.lParam,
+                  requestsSoFar,
+                  worker.m_nResults,
+                  worker.m_strSeedCount.GetString(),
+                  worker.m_strSeedTerm.GetString(),
+                  {},
+                  {}};
+    for (int k = 0; k < worker.m_nResults; ++k) {
+        notice.keywords.push_back(worker.m_strKeyword[k].GetString());
+        notice.counts.push_back(worker.m_strCount[k].GetString());
     }
-    ~CNoticeWindow() override { ::DestroyWindow(UnsubclassWindow()); }
-
-    std::vector<Notice> m_notices;
-
-protected:
-    const MessageMap* GetMessageMap() const override {
-        static const MessageEntry entries[] = {
-            OnCommandId<ID_LOOKUP_DONE, &CNoticeWindow::OnLookupDone>(),
-        };
-        static const MessageMap map(entries, CWnd::GetMessageMap());
-        return &map;
-    }
-
-private:
-    void OnLookupDone() {
-        const MSG* pMsg = GetCurrentMessage();
-        const CMyThread* pWorker = CMyThread::Notifying();
-        Notice notice{pMsg->wParam,
-                      pMsg->lParam,
-                      m_pFixture ? m_pFixture->RequestCount() : 0,
-                      pWorker->m_nResults,
-                      pWorker->m_strSeedCount.GetString(),
-                      pWorker->m_strSeedTerm.GetString(),
-                      {},
-                      {}};
-        for (int k = 0; k < pWorker->m_nResults; ++k) {
-            notice.keywords.push_back(pWorker->m_strKeyword[k].GetString());
-            notice.counts.push_back(pWorker->m_strCount[k].GetString());
-        }
-        m_notices.push_back(notice);
-    }
-
-    const CHttpFixture* m_pFixture;
-};
-
-// A worker started the way the Search command starts one, with its thread handle kept so the
-// test can read the exit code after the object has deleted itself.
-class CStartedLookup {
-public:
-    explicit CStartedLookup(const char* pszTerm) {
-        CMyThread* pWorker = static_cast<CMyThread*>(AfxBeginThread(
-            RUNTIME_CLASS(CMyThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr));
-        pWorker->m_strTerm = pszTerm;
-        DuplicateHandle(GetCurrentProcess(), pWorker->m_hThread, GetCurrentProcess(), &m_hThread, 0,
-                        FALSE, DUPLICATE_SAME_ACCESS);
-        ResumeThread(pWorker->m_hThread);
-    }
-    ~CStartedLookup() { CloseHandle(m_hThread); }
-
-    bool Ended() const { return WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0; }
-    DWORD ExitCode() const {
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeThread(m_hThread, &code);
-        return code;
-    }
-
-private:
-    HANDLE m_hThread = nullptr;
-};
+    return notice;
+}
 
 class LookupWorker : public ::testing::Test {
 protected:
@@ -103,11 +52,13 @@ protected:
 
     void StartServer() {
         m_fixture = std::make_unique<CHttpFixture>(TEST_SERVICE_PORT);
-        m_window = std::make_unique<CNoticeWindow>(m_fixture.get());
+        m_window = std::make_unique<CNoticeWindow>([this](const CMyThread& worker, const MSG& msg) {
+            m_notices.push_back(NoticeOf(worker, msg, m_fixture->RequestCount()));
+        });
         AfxGetApp()->m_pMainWnd = m_window.get();
     }
 
-    // Runs one lookup to its end; the notices it sent are in m_window.
+    // Runs one lookup to its end; the notices it sent are in m_notices.
     DWORD RunLookup(const char* pszTerm) {
         CStartedLookup lookup(pszTerm);
         EXPECT_TRUE(PumpUntil([&] { return lookup.Ended(); }));
@@ -116,6 +67,7 @@ protected:
 
     std::unique_ptr<CHttpFixture> m_fixture;
     std::unique_ptr<CNoticeWindow> m_window;
+    std::vector<Notice> m_notices;
 };
 
 TEST_F(LookupWorker, FetchesThePageAndNotifiesWithItsRecord) {
@@ -124,8 +76,8 @@ TEST_F(LookupWorker, FetchesThePageAndNotifiesWithItsRecord) {
         {Page("600", "red shoes", {{"red running shoes", "900"}, {"red heels", "1,234"}})});
     EXPECT_EQ(RunLookup("  red  shoes "), CMyThread::kFetched);
 
-    ASSERT_EQ(m_window->m_notices.size(), 1u);
-    const Notice& notice = m_window->m_notices[0];
+    ASSERT_EQ(m_notices.size(), 1u);
+    const Notice& notice = m_notices[0];
     EXPECT_EQ(notice.wParam, 0x10401u);
     EXPECT_EQ(notice.lParam, 0);
     EXPECT_EQ(notice.seedCount, "600");
@@ -162,13 +114,13 @@ TEST_F(LookupWorker, EveryReplyIsReadAndNotified) {
         {"close-delimited", {rows, 200, CHttpFixture::Reply::Framing::Close}, 3},
     };
     for (const Case& c : cases) {
-        m_window->m_notices.clear();
+        m_notices.clear();
         m_fixture->SetDefaultReply(c.reply);
         EXPECT_EQ(RunLookup("x"), CMyThread::kFetched) << c.name;
-        ASSERT_EQ(m_window->m_notices.size(), 1u) << c.name;
-        EXPECT_EQ(m_window->m_notices[0].nResults, c.results) << c.name;
+        ASSERT_EQ(m_notices.size(), 1u) << c.name;
+        EXPECT_EQ(m_notices[0].nResults, c.results) << c.name;
         if (c.results == 0) {
-            EXPECT_EQ(m_window->m_notices[0].seedCount, "") << c.name;
+            EXPECT_EQ(m_notices[0].seedCount, "") << c.name;
         }
     }
 }
@@ -190,22 +142,22 @@ TEST_F(LookupWorker, ReplyLongerThanTheBufferIsCutThere) {
 
     m_fixture->SetDefaultReply({page});
     EXPECT_EQ(RunLookup("x"), CMyThread::kFetched);
-    ASSERT_EQ(m_window->m_notices.size(), 1u);
-    EXPECT_EQ(m_window->m_notices[0].nResults, rowsInside);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].nResults, rowsInside);
     EXPECT_LT(rowsInside, 150);
 }
 
 TEST_F(LookupWorker, UnreachableServiceEndsWithoutNoticeAndFreesTheLock) {
     m_fixture->Stop();
     EXPECT_EQ(RunLookup("x"), CMyThread::kUrlOpenFailed);
-    EXPECT_TRUE(m_window->m_notices.empty());
+    EXPECT_TRUE(m_notices.empty());
 
     m_fixture.reset();
     StartServer();
     m_fixture->SetDefaultReply({Page("5", "seed", NumberedRows(2))});
     EXPECT_EQ(RunLookup("x"), CMyThread::kFetched);
-    ASSERT_EQ(m_window->m_notices.size(), 1u);
-    EXPECT_EQ(m_window->m_notices[0].nResults, 2);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(m_notices[0].nResults, 2);
 }
 
 // The second lookup waits for the lock until the first has sent its notice and left it, so
@@ -221,10 +173,10 @@ TEST_F(LookupWorker, LookupsRunOneAfterTheOther) {
     m_fixture->Release();
     ASSERT_TRUE(PumpUntil([&] { return first.Ended() && second.Ended(); }));
 
-    ASSERT_EQ(m_window->m_notices.size(), 2u);
-    EXPECT_EQ(m_window->m_notices[0].requestsSoFar, 1u);
-    EXPECT_EQ(m_window->m_notices[1].requestsSoFar, 2u);
-    EXPECT_NE(m_window->m_notices[0].seedTerm, m_window->m_notices[1].seedTerm);
+    ASSERT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_notices[0].requestsSoFar, 1u);
+    EXPECT_EQ(m_notices[1].requestsSoFar, 2u);
+    EXPECT_NE(m_notices[0].seedTerm, m_notices[1].seedTerm);
     EXPECT_EQ(first.ExitCode(), CMyThread::kFetched);
     EXPECT_EQ(second.ExitCode(), CMyThread::kFetched);
 }
