@@ -272,7 +272,9 @@ TEST_F(MainDialog, EmptyFieldAsksForAKeyword) {
         Click(IDC_SEARCH);
     }
     EXPECT_EQ(text, "Enter Keyword!");
-    EXPECT_EQ(GetFocus(), Item(IDC_KEYWORD));
+    // The dialog gets its activation back from the closed box asynchronously under Wine.
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == Item(IDC_KEYWORD); }, 3000))
+        << "focus on " << GetFocus();
     EXPECT_FALSE(Busy());
     EXPECT_EQ(m_fixture->RequestCount(), 1u);
     EXPECT_EQ(ListRows(), (Table{{"1", "kept", "1"}}));
