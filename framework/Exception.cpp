@@ -57,3 +57,19 @@ CString CFileException::GetErrorMessage() const {
 void ReportUnexpectedException() {
     AfxMessageBox("An unexpected error occurred.", MB_OK | MB_ICONSTOP);
 }
+
+CString CResourceException::GetErrorMessage() const {
+    return "A required resource was unavailable.";
+}
+
+CString CMemoryException::GetErrorMessage() const {
+    return "Out of memory.";
+}
+
+void AfxThrowResourceException() {
+    throw CResourceException();
+}
+
+void AfxThrowMemoryException() {
+    throw CMemoryException();
+}

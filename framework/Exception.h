@@ -41,5 +41,20 @@ public:
     CString m_strFileName;
 };
 
+// A window, class or other system resource that could not be made.
+class CResourceException : public CException {
+public:
+    CString GetErrorMessage() const override;
+};
+
+// Memory that could not be allocated.
+class CMemoryException : public CException {
+public:
+    CString GetErrorMessage() const override;
+};
+
+[[noreturn]] void AfxThrowResourceException();
+[[noreturn]] void AfxThrowMemoryException();
+
 // Reports an exception that is not the framework's own.
 void ReportUnexpectedException();

@@ -1,6 +1,9 @@
 #include "framework/Wnd.h"
 
+#include "framework/App.h"
 #include "framework/Exception.h"
+
+#include <utility>
 
 namespace {
 
@@ -8,6 +11,11 @@ namespace {
 constexpr const char kObjectProperty[] = "Tarvelo.CWnd";
 
 thread_local const MSG* t_pCurrentMessage = nullptr;
+
+// The object whose window CreateEx is making on this thread, bound by the creation hook.
+thread_local CWnd* t_pWndInit = nullptr;
+thread_local const char* t_pszClassInit = nullptr;
+thread_local HHOOK t_hCreationHook = nullptr;
 
 // The child window a parent's message is about, or null for messages that are not about one.
 HWND ChildOf(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -62,6 +70,51 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
     return SubclassWindow(::GetDlgItem(pParent->GetSafeHwnd(), nID));
+}
+
+namespace {
+
+// Windows may make a window of its own (the thread's IME window) inside CreateWindowEx before
+// ours, so the hook binds the first window of the class asked for.
+bool IsClassInit(const char* pszClassName) {
+    if (IS_INTRESOURCE(pszClassName) || IS_INTRESOURCE(t_pszClassInit))
+        return pszClassName == t_pszClassInit;
+    return lstrcmpiA(pszClassName, t_pszClassInit) == 0;
+}
+
+} // namespace
+
+// The creation hook runs before the window gets its first message, so the object sees them all.
+LRESULT CALLBACK CWnd::CreationHook(int nCode, WPARAM wParam, LPARAM lParam) noexcept {
+    const auto* pCreate = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+    if (nCode == HCBT_CREATEWND && t_pWndInit && IsClassInit(pCreate->lpcs->lpszClass)) {
+        CWnd* pWnd = std::exchange(t_pWndInit, nullptr);
+        pWnd->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(t_hCreationHook, nCode, wParam, lParam);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, const char* pszClassName, const char* pszWindowName,
+                    DWORD dwStyle, const RECT& rect, HWND hWndParent, UINT nID, LPVOID lpParam) {
+    if (m_hWnd)
+        return FALSE;
+    HHOOK hOuterHook = t_hCreationHook;
+    t_hCreationHook = SetWindowsHookExA(WH_CBT, &CWnd::CreationHook, nullptr, GetCurrentThreadId());
+    if (!t_hCreationHook) {
+        t_hCreationHook = hOuterHook;
+        return FALSE;
+    }
+    t_pWndInit = this;
+    t_pszClassInit = pszClassName;
+    HMENU hMenuOrId =
+        (dwStyle & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)) : nullptr;
+    HWND hWnd = CreateWindowExA(dwExStyle, pszClassName, pszWindowName, dwStyle, rect.left,
+                                rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                                hWndParent, hMenuOrId, AfxGetInstanceHandle(), lpParam);
+    t_pWndInit = nullptr;
+    UnhookWindowsHookEx(t_hCreationHook);
+    t_hCreationHook = hOuterHook;
+    return hWnd != nullptr;
 }
 
 HWND CWnd::UnsubclassWindow() {

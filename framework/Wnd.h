@@ -27,6 +27,12 @@ public:
     BOOL SubclassWindow(HWND hWnd);
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     HWND UnsubclassWindow();
+    // Creates a window bound to this object from its first message on (WM_GETMINMAXINFO,
+    // WM_NCCREATE, ...). The class may be any registered class; its procedure becomes the
+    // one this object's messages fall back to. FALSE when the window could not be made.
+    BOOL CreateEx(DWORD dwExStyle, const char* pszClassName, const char* pszWindowName,
+                  DWORD dwStyle, const RECT& rect, HWND hWndParent, UINT nID,
+                  LPVOID lpParam = nullptr);
 
     // Overrides
     virtual void PreSubclassWindow() {}
@@ -84,6 +90,7 @@ private:
     // Runs WindowProc with the current message set, unbinding at WM_NCDESTROY.
     static LRESULT Dispatch(CWnd* pWnd, const MSG& msg) noexcept;
     BOOL ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    static LRESULT CALLBACK CreationHook(int nCode, WPARAM wParam, LPARAM lParam) noexcept;
 
     WNDPROC m_pfnSuper = nullptr;
     friend class CDialog;

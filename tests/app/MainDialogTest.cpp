@@ -546,9 +546,10 @@ TEST_F(MainDialog, HelpOpensTheHelpPage) {
         GTEST_SKIP() << "no stand-in browser: run under tools/wine-test.sh";
     CStandInBrowser browser(pszBrowser);
     DeleteFileA(pszOpened);
+    const std::string kHelpPage =
+        "http://127.0.0.1:" + std::to_string(TEST_SERVICE_PORT) + "/help\n";
     Command(ID_HELP_PAGE);
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(pszOpened) == "http://127.0.0.1:18631/help\n"; }))
-        << ReadFile(pszOpened);
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(pszOpened) == kHelpPage; })) << ReadFile(pszOpened);
     EXPECT_TRUE(Open());
 }
 

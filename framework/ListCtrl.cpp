@@ -1,4 +1,4 @@
-#include "framework/Controls.h"
+#include "framework/ListCtrl.h"
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
     // The list writes no NUL and returns a wrong length when the buffer is too short (Wine
