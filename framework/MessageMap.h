@@ -15,6 +15,8 @@
 // Each supported message has a MessageTraits specialisation that cracks WPARAM and LPARAM once
 // and names the handler's signature; a handler of another signature does not compile.
 
+#include "framework/Gdi.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -72,6 +74,12 @@ template <auto Handler> using ClassOf = typename MemberOf<decltype(Handler)>::Cl
 
 template <UINT> constexpr bool kAlwaysFalse = false;
 
+// The point of a mouse message, with signed coordinates as GET_X_LPARAM and GET_Y_LPARAM read
+// them (<windowsx.h> is left out: its SubclassWindow macro would hide CWnd's).
+inline CPoint PointOf(LPARAM lParam) {
+    return CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+}
+
 } // namespace dispatch
 
 // Messages: one specialisation each, for the messages the program's windows handle.
@@ -101,12 +109,31 @@ TARVELO_MESSAGE_TRAITS(WM_SETCURSOR, BOOL (T::*)(HWND hWnd, UINT nHitTest, UINT 
 TARVELO_MESSAGE_TRAITS(WM_HELP, BOOL (T::*)(HELPINFO* pHelpInfo),
                        (w.*H)(reinterpret_cast<HELPINFO*>(lParam)));
 TARVELO_MESSAGE_TRAITS(WM_GETDLGCODE, UINT (T::*)(), (w.*H)());
+TARVELO_MESSAGE_TRAITS(WM_ERASEBKGND, BOOL (T::*)(HDC hDC), (w.*H)(reinterpret_cast<HDC>(wParam)));
+TARVELO_MESSAGE_TRAITS(WM_SYSCOLORCHANGE, void (T::*)(), ((w.*H)(), LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_NCHITTEST, LRESULT (T::*)(CPoint point),
+                       (w.*H)(dispatch::PointOf(lParam)));
+TARVELO_MESSAGE_TRAITS(WM_LBUTTONDOWN, void (T::*)(UINT nFlags, CPoint point),
+                       ((w.*H)(static_cast<UINT>(wParam), dispatch::PointOf(lParam)), LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_LBUTTONUP, void (T::*)(UINT nFlags, CPoint point),
+                       ((w.*H)(static_cast<UINT>(wParam), dispatch::PointOf(lParam)), LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_MOUSEMOVE, void (T::*)(UINT nFlags, CPoint point),
+                       ((w.*H)(static_cast<UINT>(wParam), dispatch::PointOf(lParam)), LRESULT{0}));
+// The window that takes the capture, or null when it was released.
+TARVELO_MESSAGE_TRAITS(WM_CAPTURECHANGED, void (T::*)(HWND hWndGaining),
+                       ((w.*H)(reinterpret_cast<HWND>(lParam)), LRESULT{0}));
+// bPosition TRUE: dwInput is a screen point, x in the low word, y in the high word; FALSE: it
+// is the divider itself. The answer is the divider that shows the drop marker.
+TARVELO_MESSAGE_TRAITS(HDM_SETHOTDIVIDER, int (T::*)(BOOL bPosition, DWORD dwInput),
+                       (w.*H)(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam)));
 
 #undef TARVELO_MESSAGE_TRAITS
 
 // Notifications: the structure each code's handler receives. NMHDR unless named here.
 template <UINT Code> struct NotifyTraits { using Struct = NMHDR; };
 template <> struct NotifyTraits<LVN_COLUMNCLICK> { using Struct = NMLISTVIEW; };
+template <> struct NotifyTraits<HDN_BEGINDRAG> { using Struct = NMHEADERA; };
+template <> struct NotifyTraits<HDN_ENDDRAG> { using Struct = NMHEADERA; };
 
 namespace dispatch {
 

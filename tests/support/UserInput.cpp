@@ -18,9 +18,10 @@ INPUT KeyEvent(WORD virtualKey, bool up) {
 INPUT MouseEvent(DWORD flags, LONG x, LONG y) {
     INPUT input = {};
     input.type = INPUT_MOUSE;
-    // Absolute coordinates run from 0 to 65535 across the primary screen.
-    input.mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN));
+    // Absolute coordinates run from 0 to 65535 across the primary screen; aiming at the pixel's
+    // centre lands on it whether the system rounds or truncates on the way back.
+    input.mi.dx = MulDiv(2 * x + 1, 32768, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = MulDiv(2 * y + 1, 32768, GetSystemMetrics(SM_CYSCREEN));
     input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
     return input;
 }
@@ -59,6 +60,24 @@ void Type(const char* pszText) {
 
 void PressKey(WORD virtualKey) {
     Send({KeyEvent(virtualKey, false), KeyEvent(virtualKey, true)});
+}
+
+void MoveMouse(POINT pt) {
+    Send({MouseEvent(MOUSEEVENTF_MOVE, pt.x, pt.y)});
+}
+
+void PressLeftButton() {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    Send({input});
+}
+
+void ReleaseLeftButton() {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    Send({input});
 }
 
 } // namespace user_input

@@ -15,4 +15,11 @@ void Type(const char* pszText);
 
 void PressKey(WORD virtualKey);
 
+// Moves the pointer to a screen point, with no button change.
+void MoveMouse(POINT pt);
+
+// Presses or releases the left button where the pointer is.
+void PressLeftButton();
+void ReleaseLeftButton();
+
 } // namespace user_input
