@@ -543,13 +543,4 @@ void CFlatHeaderCtrl::Reorder() {
             pNew[i] = pOld[j++];
     }
     SetOrderArray(n, pNew);
-    // A list view parent must hear of the new order to paint its columns in it: under Wine it
-    // does not read it back from its header.
-    HWND hParent = GetParent();
-    char szClass[32] = {};
-    if (hParent && GetClassNameA(hParent, szClass, sizeof(szClass)) &&
-        lstrcmpiA(szClass, WC_LISTVIEWA) == 0) {
-        ::SendMessageA(hParent, LVM_SETCOLUMNORDERARRAY, n, reinterpret_cast<LPARAM>(pNew));
-        ::InvalidateRect(hParent, nullptr, TRUE);
-    }
 }

@@ -171,6 +171,23 @@ TEST_F(LetterDrag, NoMarkerAndNoReorderWhereTheItemWouldStay) {
     }
 }
 
+// HDM_SETHOTDIVIDER may set the divider during a drag: a release then drops there, a divider
+// past the last item counting as the end, one next to the dragged item as no move at all.
+TEST(LetterHotDividerDrop, ADividerSetDuringTheDragIsKeptInRange) {
+    struct Case {
+        LPARAM divider;
+        std::vector<int> expected;
+    } cases[] = {{9, {1, 2, 3, 0}}, {0, {0, 1, 2, 3}}, {1, {0, 1, 2, 3}}, {2, {1, 0, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.divider);
+        CHeaderWindow window(Host::BareHeader, kLetters);
+        window.StartDrag(CPoint(30, 12));
+        window.Header().SendMessage(HDM_SETHOTDIVIDER, FALSE, c.divider);
+        window.Release();
+        EXPECT_EQ(window.Order(), c.expected);
+    }
+}
+
 TEST_F(LetterDrag, AVetoAtTheBeginLeavesOutTheDragWindowButStillEndsTheDrag) {
     Parent().m_beginDragReply = 1;
     W().StartDrag(In(0));
