@@ -18,6 +18,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+// The signed coordinates of a mouse message, as <windowsx.h> gives them; that header is not
+// included because its macros (SubclassWindow, ...) would replace the framework's names.
+#ifndef GET_X_LPARAM
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<short>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
+#endif
+
 #include <cstddef>
 #include <type_traits>
 
@@ -101,6 +108,29 @@ TARVELO_MESSAGE_TRAITS(WM_SETCURSOR, BOOL (T::*)(HWND hWnd, UINT nHitTest, UINT 
 TARVELO_MESSAGE_TRAITS(WM_HELP, BOOL (T::*)(HELPINFO* pHelpInfo),
                        (w.*H)(reinterpret_cast<HELPINFO*>(lParam)));
 TARVELO_MESSAGE_TRAITS(WM_GETDLGCODE, UINT (T::*)(), (w.*H)());
+TARVELO_MESSAGE_TRAITS(WM_MOUSEMOVE, void (T::*)(UINT nFlags, POINT point),
+                       ((w.*H)(static_cast<UINT>(wParam),
+                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
+                        LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_LBUTTONDOWN, void (T::*)(UINT nFlags, POINT point),
+                       ((w.*H)(static_cast<UINT>(wParam),
+                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
+                        LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_CAPTURECHANGED, void (T::*)(HWND hWndNewCapture),
+                       ((w.*H)(reinterpret_cast<HWND>(lParam)), LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_KILLFOCUS, void (T::*)(HWND hWndNewFocus),
+                       ((w.*H)(reinterpret_cast<HWND>(wParam)), LRESULT{0}));
+// The point is in screen coordinates.
+TARVELO_MESSAGE_TRAITS(WM_NCHITTEST, LRESULT (T::*)(POINT point),
+                       (w.*H)(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+// Parent-side cracking; reflected to the static it is about. A null brush leaves the message to
+// the parent.
+TARVELO_MESSAGE_TRAITS(WM_CTLCOLORSTATIC, HBRUSH (T::*)(HDC hDC, HWND hWndStatic),
+                       reinterpret_cast<LRESULT>((w.*H)(reinterpret_cast<HDC>(wParam),
+                                                        reinterpret_cast<HWND>(lParam))));
+TARVELO_MESSAGE_TRAITS(WM_DRAWITEM, BOOL (T::*)(UINT nIDCtl, DRAWITEMSTRUCT* pDrawItem),
+                       (w.*H)(static_cast<UINT>(wParam),
+                              reinterpret_cast<DRAWITEMSTRUCT*>(lParam)));
 
 #undef TARVELO_MESSAGE_TRAITS
 

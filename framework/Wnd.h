@@ -73,8 +73,24 @@ public:
     void GetClientRect(RECT* pRect) const { ::GetClientRect(m_hWnd, pRect); }
     void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
     void SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, bRedraw); }
+    void RedrawWindow(UINT nFlags) { ::RedrawWindow(m_hWnd, nullptr, nullptr, nFlags); }
     HWND GetDlgItem(int nID) const { return ::GetDlgItem(m_hWnd, nID); }
     HWND GetParent() const { return ::GetParent(m_hWnd); }
+    // The owner of a top-level window, or the parent of a child.
+    HWND GetOwner() const {
+        HWND hOwner = ::GetWindow(m_hWnd, GW_OWNER);
+        return hOwner ? hOwner : ::GetParent(m_hWnd);
+    }
+    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
+    void GetWindowRect(RECT* pRect) const { ::GetWindowRect(m_hWnd, pRect); }
+    void ClientToScreen(POINT* pPoint) const { ::ClientToScreen(m_hWnd, pPoint); }
+    HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
+
+    // Mouse capture and the window under a point, for the calling thread.
+    HWND SetCapture() { return ::SetCapture(m_hWnd); }
+    static HWND GetCapture() { return ::GetCapture(); }
+    static BOOL ReleaseCapture() { return ::ReleaseCapture(); }
+    static HWND WindowFromPoint(POINT point) { return ::WindowFromPoint(point); }
     HMENU GetSystemMenu(BOOL bRevert) const { return ::GetSystemMenu(m_hWnd, bRevert); }
     BOOL SetMenu(HMENU hMenu) { return ::SetMenu(m_hWnd, hMenu); }
     HICON SetIcon(HICON hIcon, BOOL bBigIcon) {

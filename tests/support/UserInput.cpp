@@ -61,4 +61,14 @@ void PressKey(WORD virtualKey) {
     Send({KeyEvent(virtualKey, false), KeyEvent(virtualKey, true)});
 }
 
+void MovePointer(POINT screen) {
+    Send({MouseEvent(MOUSEEVENTF_MOVE, screen.x, screen.y)});
+}
+
+void LeftButton(bool down) {
+    POINT where;
+    GetCursorPos(&where);
+    Send({MouseEvent(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, where.x, where.y)});
+}
+
 } // namespace user_input

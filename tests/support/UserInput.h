@@ -15,4 +15,10 @@ void Type(const char* pszText);
 
 void PressKey(WORD virtualKey);
 
+// Moves the pointer to a point of the screen.
+void MovePointer(POINT screen);
+
+// Presses or lets go of the left button where the pointer is.
+void LeftButton(bool down);
+
 } // namespace user_input
