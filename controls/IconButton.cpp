@@ -53,8 +53,13 @@ void CIconButton::LoadIcons(UINT nHotIconId, UINT nNormalIconId) {
         return static_cast<HICON>(LoadImageA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(LOWORD(nId)),
                                              IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
     };
-    m_hIconHot = load(nHotIconId);
-    m_hIconNormal = nNormalIconId ? load(nNormalIconId) : m_hIconHot;
+    HICON hHot = load(nHotIconId);
+    SetIcons(hHot, nNormalIconId ? load(nNormalIconId) : hHot);
+}
+
+void CIconButton::SetIcons(HICON hHot, HICON hNormal) {
+    m_hIconHot = hHot;
+    m_hIconNormal = hNormal;
     // The size is taken from the hotspot, which is the centre of an ordinary icon.
     ICONINFO info = {};
     if (m_hIconHot && GetIconInfo(m_hIconHot, &info)) {

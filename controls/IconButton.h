@@ -24,6 +24,9 @@ public:
     // Operations
     // Loads the icons (0 for nNormalIconId: the hot icon in every state) and repaints at once.
     void LoadIcons(UINT nHotIconId, UINT nNormalIconId);
+    // The same with icons the caller loaded. The size is twice the hot icon's hotspot; the
+    // button does not destroy the icons.
+    void SetIcons(HICON hHot, HICON hNormal);
     // The tooltip's text from the string table; an empty or missing string does nothing.
     void SetTipText(UINT nStringId, BOOL bActivate);
     void SetTipText(const CString* pText, BOOL bActivate);
