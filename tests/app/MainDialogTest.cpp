@@ -4,6 +4,7 @@
 #include "framework/Controls.h"
 #include "res/resource.h"
 #include "tests/support/HttpFixture.h"
+#include "tests/support/StandInBrowser.h"
 #include "tests/support/SuggestionPage.h"
 #include "tests/support/WindowsTest.h"
 
@@ -520,24 +521,6 @@ TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
         EXPECT_TRUE(Open());
     }
 }
-
-// Points Wine's browser setting at the test run's stand-in browser while it lives.
-class CStandInBrowser {
-public:
-    explicit CStandInBrowser(const char* pszScript) {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &m_hKey, nullptr);
-        RegSetValueExA(m_hKey, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(pszScript),
-                       lstrlenA(pszScript) + 1);
-    }
-    ~CStandInBrowser() {
-        RegDeleteValueA(m_hKey, "Browsers");
-        RegCloseKey(m_hKey);
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-};
 
 TEST_F(MainDialog, HelpOpensTheHelpPage) {
     const char* pszBrowser = getenv("TARVELO_TEST_BROWSER");
