@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes a PNG of the program's main window after a search: usage tools/screenshot.sh EXE OUT.png.
+# Writes a PNG of the program's main window after a search, the pointer on its Search button,
+# and about.png beside it with the About box: usage tools/screenshot.sh EXE OUT.png.
 # On a virtual display of its own: starts the program, searches as a user does (search_as_user
 # clicks the keyword field, types TARVELO_SCREENSHOT_KEYWORD, default "coffee", presses Enter and
 # waits for the rows), then grabs the window alone. The suggestion service must be running.
@@ -25,3 +26,11 @@ window=$(xdotool search --onlyvisible --name '^Tarvelo$' | head -n 1)
 mkdir -p "$(dirname "$out")"
 import -window "$window" -strip "$out"
 echo "screenshot: wrote $out"
+
+# The About box, opened from the system menu, beside it.
+about_out="$(dirname "$out")/about.png"
+wine_run "$driver" about
+about=$(xdotool search --onlyvisible --name '^About Tarvelo$' | head -n 1)
+[ -n "$about" ] || { echo "screenshot: no About box on $DISPLAY" >&2; exit 1; }
+import -window "$about" -strip "$about_out"
+echo "screenshot: wrote $about_out"

@@ -94,6 +94,8 @@ TEST_F(AboutBox, EveryNewBoxStartsBlue) {
         COpenAboutBox about;
         user_input::Click(about.Link());
         ASSERT_TRUE(PumpUntil([&] { return Purple(about.Link()); }, 5000));
+        // The browser is started apart: let it finish, so it notes nothing in a later test.
+        ASSERT_TRUE(WaitForOpened(kProductPage + "\n")) << Opened();
     }
     COpenAboutBox again;
     EXPECT_TRUE(Blue(again.Link()));
