@@ -122,6 +122,9 @@ TEST_F(OwnLabel, WithNoTargetOpensItsOwnTextAndKeepsIt) {
     ASSERT_TRUE(WaitForOpened("http://127.0.0.1:1/own\n")) << Opened();
     EXPECT_EQ(std::string(link.GetTarget()), "http://127.0.0.1:1/own");
     SetWindowTextA(hLabel, "http://127.0.0.1:1/changed");
+    // Past the double-click time, so the next press is a click of its own (the static's class
+    // makes a quick second press a double click, which the label does not take as a click).
+    windows_test::PumpUntil([] { return false; }, GetDoubleClickTime() + 100);
     user_input::Click(hLabel);
     EXPECT_TRUE(WaitForOpened("http://127.0.0.1:1/own\nhttp://127.0.0.1:1/own\n")) << Opened();
 }

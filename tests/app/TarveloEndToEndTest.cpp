@@ -125,8 +125,7 @@ TEST(TarveloEndToEnd, EndsCleanlyWhileALookupRuns) {
         std::function<void(HWND)> end;
     } endings[] = {
         {"Exit", [](HWND hDialog) { user_input::Click(GetDlgItem(hDialog, IDC_EXIT)); }},
-        {"close box",
-         [](HWND hDialog) { PostMessageA(hDialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"close box", [](HWND hDialog) { PostMessageA(hDialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Escape in the text panel",
          [](HWND hDialog) {
              const HWND hPanel = GetDlgItem(hDialog, IDC_TEXT_PANEL);
@@ -156,10 +155,8 @@ TEST(TarveloEndToEnd, EndsCleanlyWhileALookupRuns) {
             user_input::PressKey(VK_RETURN);
             ASSERT_TRUE(service->WaitForRequests(before + 1, kPatience)) << what;
             if (reply == Reply::Before) {
-                const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST),
-                                           program.Process());
-                EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() > 0; }, kPatience))
-                    << what;
+                const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
+                EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() > 0; }, kPatience)) << what;
             }
 
             ending.end(hDialog);

@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
         return Fail("no Tarvelo window appeared");
     if (lstrcmpA(argv[1], "about") == 0) {
         PostMessageA(hDialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
-        return WaitForTopLevelDialog(0, "About Tarvelo", kPatience) ? 0
-                                                                     : Fail("no About box");
+        return WaitForTopLevelDialog(0, "About Tarvelo", kPatience) ? 0 : Fail("no About box");
     }
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
     const HWND hList = GetDlgItem(hDialog, IDC_RESULT_LIST);
