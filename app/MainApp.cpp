@@ -9,9 +9,10 @@ CMainApp theApp;
 BOOL CMainApp::InitInstance() {
     m_pszAppName = _strdup(kAppName);
     CMainDialog dialog(nullptr);
-    m_pMainWnd = &dialog;
+    // Through SetMainWnd: a lookup worker may read the main window while the dialog ends.
+    SetMainWnd(&dialog);
     dialog.DoModal();
-    m_pMainWnd = nullptr;
+    SetMainWnd(nullptr);
     // Do not run the application's message loop: the program ends with the dialog.
     return FALSE;
 }

@@ -66,6 +66,25 @@ BOOL CMainDialog::OnInitDialog() {
     SetMenu(hMenu);
     CDialog::OnInitDialog();
 
+    const struct {
+        CIconButton& button;
+        UINT nId, nIcon, nTip;
+    } buttons[] = {
+        {m_btnCopyText, IDC_COPY_TEXT, IDI_COPY_TEXT, IDS_TIP_COPY_TEXT},
+        {m_btnSaveText, IDC_SAVE_TEXT, IDI_SAVE_TEXT, IDS_TIP_SAVE_TEXT},
+        {m_btnClearAll, IDC_CLEAR_ALL, IDI_CLEAR_ALL, IDS_TIP_CLEAR_ALL},
+        {m_btnMetaTags, IDC_META_TAGS, IDI_META_TAGS, IDS_TIP_META_TAGS},
+        {m_btnWordsList, IDC_WORDS_LIST, IDI_WORDS_LIST, IDS_TIP_WORDS_LIST},
+        {m_btnCommaList, IDC_COMMA_LIST, IDI_COMMA_LIST, IDS_TIP_COMMA_LIST},
+        {m_btnExit, IDC_EXIT, IDI_EXIT, IDS_TIP_EXIT},
+        {m_btnSearch, IDC_SEARCH, IDI_SEARCH, IDS_TIP_SEARCH},
+    };
+    for (const auto& b : buttons) {
+        b.button.SubclassDlgItem(b.nId, this);
+        b.button.LoadIcons(b.nIcon, 0);
+        b.button.SetTipText(b.nTip, TRUE);
+    }
+
     if (HMENU hSysMenu = GetSystemMenu(FALSE)) {
         const CString strAbout = LoadResourceString(IDS_ABOUTBOX);
         if (!strAbout.IsEmpty()) {
@@ -174,6 +193,10 @@ void CMainDialog::OnSearch() {
 // newest record holds at that moment: nothing before its own notice, its rows after it.
 void CMainDialog::OnLookupDone() {
     m_bBusy = FALSE;
+    // A notice that no worker sent (another program can send one, before any search too)
+    // has no record behind it.
+    if (!m_pLookup || !CMyThread::Notifying())
+        return;
     const bool fromNewest = CMyThread::Notifying() == m_pLookup;
     if (!fromNewest && m_bLookupShown)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TermEdit.h"
+#include "controls/IconButton.h"
 #include "controls/ResultList.h"
 #include "framework/Dialog.h"
 
@@ -55,6 +56,14 @@ private:
     BOOL m_bBusy = FALSE;
     CTermEdit m_editTerm;
     CResultList m_listResults;
+    CIconButton m_btnSaveText;
+    CIconButton m_btnCopyText;
+    CIconButton m_btnClearAll;
+    CIconButton m_btnMetaTags;
+    CIconButton m_btnWordsList;
+    CIconButton m_btnCommaList;
+    CIconButton m_btnExit;
+    CIconButton m_btnSearch;
     // The most recently started worker; not owned, and dangling once that worker has ended.
     CMyThread* m_pLookup = nullptr;
     // Whether m_pLookup's notice has come: from then on its results are on the list.

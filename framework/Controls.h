@@ -9,6 +9,20 @@
 
 class CEdit : public CWnd {};
 
-class CButton : public CWnd {};
+class CButton : public CWnd {
+public:
+    // Operations
+    void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE) {
+        SendMessage(BM_SETSTYLE, nStyle, bRedraw);
+    }
+
+    // Overrides
+    // Paints an owner-drawn button; called with the WM_DRAWITEM its parent receives.
+    virtual void DrawItem(DRAWITEMSTRUCT* /*pDrawItem*/) {}
+    const MessageMap* GetMessageMap() const override;
+
+private:
+    BOOL OnReflectDrawItem(UINT nIDCtl, DRAWITEMSTRUCT* pDrawItem);
+};
 
 class CStatic : public CWnd {};

@@ -126,6 +126,16 @@ TARVELO_MESSAGE_TRAITS(WM_CAPTURECHANGED, void (T::*)(HWND hWndGaining),
 // is the divider itself. The answer is the divider that shows the drop marker.
 TARVELO_MESSAGE_TRAITS(HDM_SETHOTDIVIDER, int (T::*)(BOOL bPosition, DWORD dwInput),
                        (w.*H)(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam)));
+TARVELO_MESSAGE_TRAITS(WM_KILLFOCUS, void (T::*)(HWND hWndNewFocus),
+                       ((w.*H)(reinterpret_cast<HWND>(wParam)), LRESULT{0}));
+// Parent-side cracking; reflected to the static it is about. A null brush leaves the message to
+// the parent.
+TARVELO_MESSAGE_TRAITS(WM_CTLCOLORSTATIC, HBRUSH (T::*)(HDC hDC, HWND hWndStatic),
+                       reinterpret_cast<LRESULT>((w.*H)(reinterpret_cast<HDC>(wParam),
+                                                        reinterpret_cast<HWND>(lParam))));
+TARVELO_MESSAGE_TRAITS(WM_DRAWITEM, BOOL (T::*)(UINT nIDCtl, DRAWITEMSTRUCT* pDrawItem),
+                       (w.*H)(static_cast<UINT>(wParam),
+                              reinterpret_cast<DRAWITEMSTRUCT*>(lParam)));
 
 #undef TARVELO_MESSAGE_TRAITS
 

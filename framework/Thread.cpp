@@ -1,6 +1,7 @@
 #include "framework/Thread.h"
 
 #include "framework/App.h"
+#include "framework/CriticalSection.h"
 #include "framework/Wnd.h"
 
 #include <process.h>
@@ -11,6 +12,13 @@ namespace {
 
 // The thread object of the calling thread; the application's on the user-interface thread.
 thread_local CWinThread* t_pThread = nullptr;
+
+// Guards the main windows for the threads that read them. Never destroyed: a worker may still
+// ask while the program ends.
+CCriticalSection& MainWndLock() {
+    static CCriticalSection& lock = *new CCriticalSection;
+    return lock;
+}
 
 } // namespace
 
@@ -24,6 +32,22 @@ CWnd* CWinThread::GetMainWnd() const {
         return m_pMainWnd;
     const CWinApp* pApp = AfxGetApp();
     return pApp && pApp != this ? pApp->m_pMainWnd : nullptr;
+}
+
+HWND CWinThread::GetMainWndHandle() const {
+    CCriticalSection& lock = MainWndLock();
+    lock.Lock();
+    const CWnd* pWnd = GetMainWnd();
+    HWND hWnd = pWnd ? pWnd->GetSafeHwnd() : nullptr;
+    lock.Unlock();
+    return hWnd;
+}
+
+void CWinThread::SetMainWnd(CWnd* pWnd) {
+    CCriticalSection& lock = MainWndLock();
+    lock.Lock();
+    m_pMainWnd = pWnd;
+    lock.Unlock();
 }
 
 int CWinThread::Run() {

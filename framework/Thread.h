@@ -26,6 +26,12 @@ public:
 
     // Attributes: a thread without a main window of its own answers the application's.
     CWnd* GetMainWnd() const;
+    // The same window as a handle, for a thread other than the window's: it is read under the
+    // lock SetMainWnd takes, so the window object is alive while its handle is read. A message
+    // sent to the handle once the window has gone fails instead of reaching a dead object.
+    HWND GetMainWndHandle() const;
+    // Changes m_pMainWnd under that lock; needed where another thread may read it meanwhile.
+    void SetMainWnd(CWnd* pWnd);
 
     // Operations
     BOOL CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES pSecurity);

@@ -40,6 +40,10 @@ HWND ChildOf(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+bool IsColorMessage(UINT message) {
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
+
 } // namespace
 
 CWnd::~CWnd() {
@@ -214,7 +218,8 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
     if (!pEntry)
         return FALSE;
     *pResult = pEntry->call(*this, wParam, lParam);
-    return TRUE;
+    // A colour handler that gives no brush leaves the message to the parent.
+    return !(IsColorMessage(message) && *pResult == 0);
 }
 
 BOOL CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

@@ -73,12 +73,16 @@ public:
     void GetClientRect(RECT* pRect) const { ::GetClientRect(m_hWnd, pRect); }
     void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
     void SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, bRedraw); }
+    void RedrawWindow(UINT nFlags) { ::RedrawWindow(m_hWnd, nullptr, nullptr, nFlags); }
     HWND GetDlgItem(int nID) const { return ::GetDlgItem(m_hWnd, nID); }
-    HWND GetParent() const { return ::GetParent(m_hWnd); }
-    HMENU GetSystemMenu(BOOL bRevert) const { return ::GetSystemMenu(m_hWnd, bRevert); }
-    BOOL SetMenu(HMENU hMenu) { return ::SetMenu(m_hWnd, hMenu); }
-    DWORD GetStyle() const { return static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+    HWND GetParent() const { return ::GetParent(m_hWnd); }
+    // The owner of a top-level window, or the parent of a child.
+    HWND GetOwner() const {
+        HWND hOwner = ::GetWindow(m_hWnd, GW_OWNER);
+        return hOwner ? hOwner : ::GetParent(m_hWnd);
+    }
+    DWORD GetStyle() const { return static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
     HFONT GetFont() const { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
     void InvalidateRect(const RECT* pRect, BOOL bErase = TRUE) {
         ::InvalidateRect(m_hWnd, pRect, bErase);
@@ -92,8 +96,14 @@ public:
     BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
         return ::SetWindowPos(m_hWnd, hWndInsertAfter, x, y, cx, cy, nFlags);
     }
+    HMENU GetSystemMenu(BOOL bRevert) const { return ::GetSystemMenu(m_hWnd, bRevert); }
+    BOOL SetMenu(HMENU hMenu) { return ::SetMenu(m_hWnd, hMenu); }
+
+    // Mouse capture and the window under a point, for the calling thread.
     HWND SetCapture() { return ::SetCapture(m_hWnd); }
     static HWND GetCapture() { return ::GetCapture(); }
+    static BOOL ReleaseCapture() { return ::ReleaseCapture(); }
+    static HWND WindowFromPoint(POINT point) { return ::WindowFromPoint(point); }
     HICON SetIcon(HICON hIcon, BOOL bBigIcon) {
         return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
                                                    reinterpret_cast<LPARAM>(hIcon)));

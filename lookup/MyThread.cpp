@@ -11,7 +11,9 @@
 const CRuntimeClass CMyThread::s_runtimeClass{"CMyThread", &CreateObjectOf<CMyThread>,
                                               RUNTIME_CLASS(CWinThread)};
 CMyThread* CMyThread::s_pNotifying = nullptr;
-CCriticalSection g_lookupLock;
+// Never destroyed: a worker may still hold it or wait for it while the program ends, which
+// does not wait for a reply that may never come.
+CCriticalSection& g_lookupLock = *new CCriticalSection;
 
 namespace {
 
@@ -64,7 +66,9 @@ int CMyThread::Run() {
 
 UINT CMyThread::Lookup() {
     const CLookupLockGuard lock;
-    CWnd* pMainWnd = AfxGetThread()->GetMainWnd();
+    // The window as a handle: the dialog object may be gone by the time the notice is sent,
+    // and a notice to a window that has gone simply fails.
+    const HWND hMainWnd = AfxGetThread()->GetMainWndHandle();
     const CString strUrl = BuildRequestUrl(m_strTerm);
 
     HINTERNET hInternet =
@@ -83,8 +87,8 @@ UINT CMyThread::Lookup() {
     ExtractSuggestions(CString(reply.get(), static_cast<int>(length)), *this);
 
     s_pNotifying = this;
-    if (pMainWnd)
-        ::SendMessageA(pMainWnd->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_LOOKUP_DONE, 1), 0);
+    if (hMainWnd)
+        ::SendMessageA(hMainWnd, WM_COMMAND, MAKEWPARAM(ID_LOOKUP_DONE, 1), 0);
     s_pNotifying = nullptr;
 
     InternetCloseHandle(hUrl);

@@ -37,4 +37,4 @@ private:
 };
 
 // Lets one lookup at a time fetch, extract and notify.
-extern CCriticalSection g_lookupLock;
+extern CCriticalSection& g_lookupLock;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Writes PNGs of the program's main window: usage tools/screenshot.sh EXE OUT.png.
+# Writes PNGs of the program's windows: usage tools/screenshot.sh EXE OUT.png.
 # On a virtual display of its own: starts the program, searches as a user does (search_as_user
 # clicks the keyword field, types TARVELO_SCREENSHOT_KEYWORD, default "coffee", presses Enter and
-# waits for the rows), then grabs the window alone into OUT.png. Then, with header_as_user's real
-# mouse input, OUT-sorted.png after a click on the "Similar Keywords" column (the sort arrow), and
-# OUT-drag.png while the "Counter" column is dragged onto the left half of "Similar Keywords",
-# with the drag window and the drop marker; the drag is dropped afterwards. The suggestion service
-# must be running.
+# waits for the rows, leaving the pointer on the Search button), then grabs the window alone into
+# OUT.png. Then, with header_as_user's real mouse input, OUT-sorted.png after a click on the
+# "Similar Keywords" column (the sort arrow), and OUT-drag.png while the "Counter" column is
+# dragged onto the left half of "Similar Keywords", with the drag window and the drop marker; the
+# drag is dropped afterwards. Last, about.png beside OUT.png: the About box, opened from the
+# system menu. The suggestion service must be running.
 set -euo pipefail
 
 exe=${1:?usage: $0 EXE OUT.png}
@@ -45,3 +46,11 @@ eval "$geometry"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "${out%.png}-drag.png"
 echo "screenshot: wrote ${out%.png}-drag.png"
 wine_run "$drivers/header_as_user.exe" drop
+
+# The About box, opened from the system menu, beside it.
+about_out="$(dirname "$out")/about.png"
+wine_run "$drivers/search_as_user.exe" about
+about=$(xdotool search --onlyvisible --name '^About Tarvelo$' | head -n 1)
+[ -n "$about" ] || { echo "screenshot: no About box on $DISPLAY" >&2; exit 1; }
+import -window "$about" -strip "$about_out"
+echo "screenshot: wrote $about_out"

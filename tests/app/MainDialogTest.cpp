@@ -4,7 +4,9 @@
 #include "framework/Controls.h"
 #include "res/resource.h"
 #include "tests/support/HttpFixture.h"
+#include "tests/support/StandInBrowser.h"
 #include "tests/support/SuggestionPage.h"
+#include "tests/support/UserInput.h"
 #include "tests/support/WindowsTest.h"
 
 #include <commdlg.h>
@@ -476,6 +478,7 @@ TEST_F(MainDialog, HowTheDialogEnds) {
         bool staysOpen;
     } cases[] = {
         {"Escape in the keyword field", [this] { Key(IDC_KEYWORD, VK_ESCAPE); }, true},
+        {"Escape on a focused button", [this] { Key(IDC_SEARCH, VK_ESCAPE); }, true},
         {"F1", [this] { Key(IDC_KEYWORD, VK_F1); }, true},
         {"Escape in the text panel", [this] { Key(IDC_TEXT_PANEL, VK_ESCAPE); }, false},
         {"close box", [this] { SendMessageA(m_hDlg, WM_SYSCOMMAND, SC_CLOSE, 0); }, false},
@@ -489,6 +492,59 @@ TEST_F(MainDialog, HowTheDialogEnds) {
         PumpPending();
         EXPECT_EQ(Open(), c.staysOpen) << c.name;
     }
+}
+
+// Real key presses: Tab, Enter and Escape stay with the focused icon button, which takes every
+// key, so the focus stays and the dialog neither clicks its default button nor ends.
+TEST_F(MainDialog, KeysStayWithAFocusedButton) {
+    SetForegroundWindow(m_hDlg);
+    for (const WORD key : {VK_TAB, VK_RETURN, VK_ESCAPE}) {
+        SetFocus(Item(IDC_COPY_TEXT));
+        user_input::PressKey(key);
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(GetFocus(), Item(IDC_COPY_TEXT)) << key;
+        EXPECT_TRUE(Open()) << key;
+    }
+}
+
+// Each button shows its tooltip from the string table when the real pointer rests on it.
+TEST_F(MainDialog, ButtonTooltipShowsItsStringTableText) {
+    SetForegroundWindow(m_hDlg);
+    RECT rect;
+    GetWindowRect(Item(IDC_SEARCH), &rect);
+    user_input::MoveMouse({rect.left + 5, rect.top - 5});
+    PumpUntil([] { return false; }, 100);
+    user_input::MoveMouse({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    HWND hTip = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        hTip = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr);
+        while (hTip && !IsWindowVisible(hTip))
+            hTip = FindWindowExA(nullptr, hTip, TOOLTIPS_CLASSA, nullptr);
+        return hTip != nullptr;
+    }));
+    char text[128] = {};
+    TOOLINFOA info = {};
+    info.cbSize = TTTOOLINFOA_V2_SIZE;
+    info.hwnd = Item(IDC_SEARCH);
+    info.uId = 1;
+    info.lpszText = text;
+    SendMessageA(hTip, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(text, "Search Keywords");
+    user_input::MoveMouse({rect.left + 5, rect.bottom + 40});
+}
+
+// Another program can send the completion notice before any search: there is no worker behind
+// it, so it changes nothing but the busy state (it used to read a worker that did not exist).
+TEST_F(MainDialog, NoticeBeforeAnySearchChangesOnlyTheBusyState) {
+    FillList({"kept"});
+    SetText(IDC_TEXT_PANEL, "typed");
+    Command(ID_LOOKUP_DONE);
+    SendMessageA(m_hDlg, WM_COMMAND, MAKEWPARAM(ID_LOOKUP_DONE, 1), 0);
+    PumpPending();
+    EXPECT_TRUE(Open());
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(ListRows(), (Table{{"1", "kept", ""}}));
+    EXPECT_EQ(Text(IDC_TEXT_PANEL), "typed");
 }
 
 TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
@@ -520,24 +576,6 @@ TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
         EXPECT_TRUE(Open());
     }
 }
-
-// Points Wine's browser setting at the test run's stand-in browser while it lives.
-class CStandInBrowser {
-public:
-    explicit CStandInBrowser(const char* pszScript) {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &m_hKey, nullptr);
-        RegSetValueExA(m_hKey, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(pszScript),
-                       lstrlenA(pszScript) + 1);
-    }
-    ~CStandInBrowser() {
-        RegDeleteValueA(m_hKey, "Browsers");
-        RegCloseKey(m_hKey);
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-};
 
 TEST_F(MainDialog, HelpOpensTheHelpPage) {
     const char* pszBrowser = getenv("TARVELO_TEST_BROWSER");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,68 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
     DWORD exitCode = STILL_ACTIVE;
     ASSERT_TRUE(program.WaitForExit(kPatience, exitCode)) << "the program did not end when closed";
     EXPECT_EQ(exitCode, 0u);
+}
+
+// Ending the program while its lookup runs: whatever the worker is doing then (the reply
+// already shown, arriving while the program ends, arriving after it has ended, or never coming),
+// the program ends at once with exit code 0. It used to leave the worker a dead dialog object
+// and a lock destroyed at exit.
+TEST(TarveloEndToEnd, EndsCleanlyWhileALookupRuns) {
+    std::string why;
+    const std::unique_ptr<CHttpFixture> service = ServeOnTheProgramsPort(why);
+    ASSERT_TRUE(service) << why;
+    service->SetDefaultReply({Page("5", "tea", {{"green tea", "9"}, {"black tea", "7"}})});
+
+    enum class Reply { Before, During, After, Never };
+    const struct Ending {
+        const char* name;
+        std::function<void(HWND)> end;
+    } endings[] = {
+        {"Exit", [](HWND hDialog) { user_input::Click(GetDlgItem(hDialog, IDC_EXIT)); }},
+        {"close box", [](HWND hDialog) { PostMessageA(hDialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Escape in the text panel",
+         [](HWND hDialog) {
+             const HWND hPanel = GetDlgItem(hDialog, IDC_TEXT_PANEL);
+             user_input::Click(hPanel);
+             PollUntil([&] { return FocusOf(hDialog) == hPanel; }, kPatience);
+             user_input::PressKey(VK_ESCAPE);
+         }},
+    };
+    for (const Ending& ending : endings) {
+        for (const Reply reply : {Reply::Before, Reply::During, Reply::After, Reply::Never}) {
+            const std::string what =
+                std::string(ending.name) + ", reply " +
+                (const char*[]){"before", "during", "after", "never"}[static_cast<int>(reply)];
+            const size_t before = service->RequestCount();
+            if (reply == Reply::Before)
+                service->Release(); // the last case's request never had its reply
+            else
+                service->Hold();
+            const COtherProgram program(TARVELO_EXE);
+            ASSERT_TRUE(program.Started()) << what;
+            const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
+            ASSERT_TRUE(hDialog) << what;
+            const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
+            user_input::Click(hKeyword);
+            ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+            user_input::Type("tea");
+            user_input::PressKey(VK_RETURN);
+            ASSERT_TRUE(service->WaitForRequests(before + 1, kPatience)) << what;
+            if (reply == Reply::Before) {
+                const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
+                EXPECT_TRUE(PollUntil([&] { return list.GetItemCount() > 0; }, kPatience)) << what;
+            }
+
+            ending.end(hDialog);
+            if (reply == Reply::During)
+                service->Release();
+            DWORD exitCode = STILL_ACTIVE;
+            EXPECT_TRUE(program.WaitForExit(kPatience, exitCode)) << what << ": still running";
+            EXPECT_EQ(exitCode, 0u) << what;
+            if (reply == Reply::After)
+                service->Release();
+        }
+    }
 }
 
 } // namespace
