@@ -15,6 +15,8 @@
 // Each supported message has a MessageTraits specialisation that cracks WPARAM and LPARAM once
 // and names the handler's signature; a handler of another signature does not compile.
 
+#include "framework/Gdi.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -72,6 +74,13 @@ template <auto Handler> using ClassOf = typename MemberOf<decltype(Handler)>::Cl
 
 template <UINT> constexpr bool kAlwaysFalse = false;
 
+// A mouse message's point: signed coordinates, negative on a second screen left of or above
+// the first (windowsx.h is not included: its macros clash with member names such as
+// SubclassWindow).
+inline CPoint PointOf(LPARAM lParam) {
+    return CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+}
+
 } // namespace dispatch
 
 // Messages: one specialisation each, for the messages the program's windows handle.
@@ -102,11 +111,30 @@ TARVELO_MESSAGE_TRAITS(WM_HELP, BOOL (T::*)(HELPINFO* pHelpInfo),
                        (w.*H)(reinterpret_cast<HELPINFO*>(lParam)));
 TARVELO_MESSAGE_TRAITS(WM_GETDLGCODE, UINT (T::*)(), (w.*H)());
 
+// The result list and its cell editor.
+TARVELO_MESSAGE_TRAITS(WM_CREATE, int (T::*)(CREATESTRUCTA* pCreate),
+                       (w.*H)(reinterpret_cast<CREATESTRUCTA*>(lParam)));
+TARVELO_MESSAGE_TRAITS(WM_LBUTTONDOWN, void (T::*)(UINT nFlags, CPoint point),
+                       ((w.*H)(static_cast<UINT>(wParam), dispatch::PointOf(lParam)), LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_VSCROLL, void (T::*)(UINT nSBCode, UINT nPos, HWND hScrollBar),
+                       ((w.*H)(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)),
+                        LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_HSCROLL, void (T::*)(UINT nSBCode, UINT nPos, HWND hScrollBar),
+                       ((w.*H)(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)),
+                        LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_KILLFOCUS, void (T::*)(HWND hNewWnd),
+                       ((w.*H)(reinterpret_cast<HWND>(wParam)), LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_CHAR, void (T::*)(UINT nChar, UINT nRepCnt, UINT nFlags),
+                       ((w.*H)(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)),
+                        LRESULT{0}));
+
 #undef TARVELO_MESSAGE_TRAITS
 
 // Notifications: the structure each code's handler receives. NMHDR unless named here.
 template <UINT Code> struct NotifyTraits { using Struct = NMHDR; };
 template <> struct NotifyTraits<LVN_COLUMNCLICK> { using Struct = NMLISTVIEW; };
+template <> struct NotifyTraits<LVN_BEGINLABELEDITA> { using Struct = NMLVDISPINFOA; };
+template <> struct NotifyTraits<LVN_ENDLABELEDITA> { using Struct = NMLVDISPINFOA; };
 
 namespace dispatch {
 
