@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes a PNG of the program's main window after a search: usage tools/screenshot.sh EXE OUT.png.
 # On a virtual display of its own: starts the program, searches as a user does (search_as_user
-# clicks the keyword field, types TARVELO_SCREENSHOT_KEYWORD, default "coffee", presses Enter and
-# waits for the rows), then grabs the window alone. The suggestion service must be running.
+# clicks the keyword field, types TARVELO_SCREENSHOT_KEYWORD, default "coffee", presses Enter,
+# waits for the rows and sorts them by clicking the "Similar Keywords" header), then grabs the
+# window alone. The suggestion service must be running.
 set -euo pipefail
 
 exe=${1:?usage: $0 EXE OUT.png}

@@ -566,6 +566,16 @@ TEST_F(CellEditor, OpensOverTheCellWithItsTextSelectedInTheListsFont) {
     EXPECT_EQ(rect.right, cell.right + 4);
 }
 
+TEST_F(CellEditor, ACellLeftOfTheVisiblePartIsScrolledToTheLeftEdge) {
+    List().SetColumnWidth(1, 500); // wider than the list
+    List().Scroll(CSize(100, 0));
+    ASSERT_LT(CellRect(2, 0).left, 0);
+    ASSERT_NE(OpenEditor(2, 0), nullptr);
+    EXPECT_EQ(CellRect(2, 0).left, 0);
+    EXPECT_EQ(EditorRect().left, 4);
+    EXPECT_EQ(EditorRect().right, 4 + 70);
+}
+
 TEST_F(CellEditor, AlignmentFollowsTheColumnsFormat) {
     struct Case {
         int format;
