@@ -19,6 +19,10 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <windowsx.h> // GET_X_LPARAM, GET_Y_LPARAM
+// windowsx.h's message crackers include one named as CWnd's member; the framework binds
+// windows itself.
+#undef SubclassWindow
 
 #include <cstddef>
 #include <type_traits>
@@ -75,10 +79,9 @@ template <auto Handler> using ClassOf = typename MemberOf<decltype(Handler)>::Cl
 template <UINT> constexpr bool kAlwaysFalse = false;
 
 // A mouse message's point: signed coordinates, negative on a second screen left of or above
-// the first (windowsx.h is not included: its macros clash with member names such as
-// SubclassWindow).
+// the first.
 inline CPoint PointOf(LPARAM lParam) {
-    return CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
 }
 
 } // namespace dispatch
