@@ -63,8 +63,13 @@ bool SortedAscending(const CListCtrl& list) {
     return list.GetItemCount() == kRows;
 }
 
+// Milliseconds until the rows were in order, and until they were painted too.
+struct Times {
+    double sorted, painted;
+};
+
 // The notification the list view sends its parent for a click on the column's header.
-double TimeColumnClick(CTableDialog& dialog) {
+Times TimeColumnClick(CTableDialog& dialog) {
     CFlatHeaderCtrl& header =
         *dynamic_cast<CFlatHeaderCtrl*>(CWnd::FromHandle(dialog.m_list.GetHeaderCtrl()));
     header.SetSortArrow(-1, FALSE); // each run starts unsorted and sorts ascending
@@ -76,8 +81,9 @@ double TimeColumnClick(CTableDialog& dialog) {
     click.iSubItem = kKeywordColumn;
     const CStopwatch stopwatch;
     SendMessageA(dialog, WM_NOTIFY, IDC_RESULT_LIST, reinterpret_cast<LPARAM>(&click));
+    const double sorted = stopwatch.Milliseconds();
     UpdateWindow(dialog.m_list);
-    return stopwatch.Milliseconds();
+    return {sorted, stopwatch.Milliseconds()};
 }
 
 // Wine's LVM_SORTITEMSEX hands the comparator positions in its own working array, not the
@@ -89,7 +95,7 @@ int CALLBACK CompareKeywords(LPARAM nItemA, LPARAM nItemB, LPARAM pTexts) {
     return std::strcmp(texts[nItemA], texts[nItemB]);
 }
 
-double TimeListViewSort(CTableDialog& dialog) {
+Times TimeListViewSort(CTableDialog& dialog) {
     CListCtrl& list = dialog.m_list;
     const CStopwatch stopwatch;
     std::vector<CString> texts(list.GetItemCount());
@@ -97,8 +103,9 @@ double TimeListViewSort(CTableDialog& dialog) {
         texts[list.GetItemData(item)] = list.GetItemText(item, kKeywordColumn);
     list.SendMessage(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&texts),
                      reinterpret_cast<LPARAM>(&CompareKeywords));
+    const double sorted = stopwatch.Milliseconds();
     UpdateWindow(list);
-    return stopwatch.Milliseconds();
+    return {sorted, stopwatch.Milliseconds()};
 }
 
 int Fail(const char* pszWhat) {
@@ -117,19 +124,21 @@ int main() {
     windows_test::PumpPending();
     const std::vector<Row> rows = TableRows();
 
-    std::vector<double> clicks, baselines;
+    std::vector<double> clicks, baselines, clickSorts, baselineSorts;
     for (int run = 0; run <= kRuns; ++run) {
         Fill(dialog.m_list, rows);
-        const double click = TimeColumnClick(dialog);
+        const Times click = TimeColumnClick(dialog);
         if (!SortedAscending(dialog.m_list))
             return Fail("the column click did not sort the rows");
         Fill(dialog.m_list, rows);
-        const double baseline = TimeListViewSort(dialog);
+        const Times baseline = TimeListViewSort(dialog);
         if (!SortedAscending(dialog.m_list))
             return Fail("the list view's sort did not sort the rows");
         if (run > 0) { // the first run warms up
-            clicks.push_back(click);
-            baselines.push_back(baseline);
+            clicks.push_back(click.painted);
+            baselines.push_back(baseline.painted);
+            clickSorts.push_back(click.sorted);
+            baselineSorts.push_back(baseline.sorted);
         }
     }
     dialog.DestroyWindow();
@@ -139,5 +148,12 @@ int main() {
     timing::Print("Column click sorting 201 rows by keyword, painted", click);
     timing::Print("baseline: the list view's LVM_SORTITEMS on the same rows, painted", baseline);
     timing::PrintRatio(click, baseline);
+    // The same runs until the rows were in order: the column click's time includes ending its
+    // redraw suppression, which makes Wine's list view reset its scroll bars.
+    const timing::Figures clickSort = timing::Summarize(clickSorts);
+    const timing::Figures baselineSort = timing::Summarize(baselineSorts);
+    timing::Print("  of which until the column click's rows were in order", clickSort);
+    timing::Print("  of which until LVM_SORTITEMS's rows were in order", baselineSort);
+    timing::PrintRatio(clickSort, baselineSort);
     return 0;
 }
