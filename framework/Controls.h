@@ -7,7 +7,15 @@
 #include "framework/ListCtrl.h"
 #include "framework/Wnd.h"
 
-class CEdit : public CWnd {};
+class CEdit : public CWnd {
+public:
+    // Creates the edit window as a child of pParentWnd, bound to this object from its first
+    // message on.
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+        return CreateEx(0, "EDIT", nullptr, dwStyle, rect, pParentWnd->GetSafeHwnd(), nID);
+    }
+    void SetSel(int nStartChar, int nEndChar) { SendMessage(EM_SETSEL, nStartChar, nEndChar); }
+};
 
 class CButton : public CWnd {
 public:

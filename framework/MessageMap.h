@@ -137,6 +137,19 @@ TARVELO_MESSAGE_TRAITS(WM_DRAWITEM, BOOL (T::*)(UINT nIDCtl, DRAWITEMSTRUCT* pDr
                        (w.*H)(static_cast<UINT>(wParam),
                               reinterpret_cast<DRAWITEMSTRUCT*>(lParam)));
 
+// The result list and its cell editor.
+TARVELO_MESSAGE_TRAITS(WM_CREATE, int (T::*)(CREATESTRUCTA* pCreate),
+                       (w.*H)(reinterpret_cast<CREATESTRUCTA*>(lParam)));
+TARVELO_MESSAGE_TRAITS(WM_VSCROLL, void (T::*)(UINT nSBCode, UINT nPos, HWND hScrollBar),
+                       ((w.*H)(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)),
+                        LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_HSCROLL, void (T::*)(UINT nSBCode, UINT nPos, HWND hScrollBar),
+                       ((w.*H)(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)),
+                        LRESULT{0}));
+TARVELO_MESSAGE_TRAITS(WM_CHAR, void (T::*)(UINT nChar, UINT nRepCnt, UINT nFlags),
+                       ((w.*H)(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)),
+                        LRESULT{0}));
+
 #undef TARVELO_MESSAGE_TRAITS
 
 // Notifications: the structure each code's handler receives. NMHDR unless named here.
@@ -144,6 +157,8 @@ template <UINT Code> struct NotifyTraits { using Struct = NMHDR; };
 template <> struct NotifyTraits<LVN_COLUMNCLICK> { using Struct = NMLISTVIEW; };
 template <> struct NotifyTraits<HDN_BEGINDRAG> { using Struct = NMHEADERA; };
 template <> struct NotifyTraits<HDN_ENDDRAG> { using Struct = NMHEADERA; };
+template <> struct NotifyTraits<LVN_BEGINLABELEDITA> { using Struct = NMLVDISPINFOA; };
+template <> struct NotifyTraits<LVN_ENDLABELEDITA> { using Struct = NMLVDISPINFOA; };
 
 namespace dispatch {
 

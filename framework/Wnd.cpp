@@ -3,12 +3,44 @@
 #include "framework/App.h"
 #include "framework/Exception.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
-// The window property that holds a window's object: O(1) to find, removed at WM_NCDESTROY.
-constexpr const char kObjectProperty[] = "Tarvelo.CWnd";
+// The objects bound to windows, found on every message a window gets. A table of the process's
+// own rather than a window property: under Wine each property lookup is a round trip to the
+// window server, which made every message to a bound window about a hundred times dearer.
+class CBindings {
+public:
+    CWnd* Find(HWND hWnd) {
+        AcquireSRWLockShared(&m_lock);
+        const auto found = m_objects.find(hWnd);
+        CWnd* pWnd = found == m_objects.end() ? nullptr : found->second;
+        ReleaseSRWLockShared(&m_lock);
+        return pWnd;
+    }
+    void Bind(HWND hWnd, CWnd* pWnd) {
+        AcquireSRWLockExclusive(&m_lock);
+        m_objects[hWnd] = pWnd;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    void Unbind(HWND hWnd) {
+        AcquireSRWLockExclusive(&m_lock);
+        m_objects.erase(hWnd);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<HWND, CWnd*> m_objects;
+};
+
+// Made on first use and never destroyed, so windows may still unbind during static destruction.
+CBindings& Bindings() {
+    static CBindings* pBindings = new CBindings;
+    return *pBindings;
+}
 
 thread_local const MSG* t_pCurrentMessage = nullptr;
 
@@ -58,14 +90,14 @@ HWND CWnd::Detach() {
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
-    return hWnd ? static_cast<CWnd*>(GetPropA(hWnd, kObjectProperty)) : nullptr;
+    return hWnd ? Bindings().Find(hWnd) : nullptr;
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (m_hWnd || !IsWindow(hWnd) || FromHandle(hWnd))
         return FALSE;
     m_hWnd = hWnd;
-    SetPropA(hWnd, kObjectProperty, this);
+    Bindings().Bind(hWnd, this);
     PreSubclassWindow();
     m_pfnSuper = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProc)));
@@ -126,7 +158,7 @@ HWND CWnd::UnsubclassWindow() {
     if (!hWnd || !m_pfnSuper)
         return nullptr;
     SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    RemovePropA(hWnd, kObjectProperty);
+    Bindings().Unbind(hWnd);
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
     return hWnd;

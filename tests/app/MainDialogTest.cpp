@@ -547,6 +547,66 @@ TEST_F(MainDialog, NoticeBeforeAnySearchChangesOnlyTheBusyState) {
     EXPECT_EQ(Text(IDC_TEXT_PANEL), "typed");
 }
 
+// The result list, with real input
+
+// Clicks a cell of the dialog's list as a user does, 10 pixels inside its left edge.
+void ClickCell(HWND hList, int nRow, int nColumn) {
+    RECT rect{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rect));
+    int x = rect.left;
+    for (int column = 0; column < nColumn; ++column)
+        x += static_cast<int>(SendMessageA(hList, LVM_GETCOLUMNWIDTH, column, 0));
+    user_input::ClickAt(hList, {x + 10, (rect.top + rect.bottom) / 2});
+}
+
+TEST_F(MainDialog, TabEnterAndEscapeInTheResultListLeaveTheDialogOpen) {
+    FillList({"a", "b"});
+    ClickCell(Item(IDC_RESULT_LIST), 0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == Item(IDC_RESULT_LIST); }));
+    for (WORD key : {VK_TAB, VK_RETURN, VK_ESCAPE}) {
+        user_input::PressKey(key);
+        PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 2000);
+        EXPECT_TRUE(Open()) << "key " << key;
+        EXPECT_EQ(GetFocus(), Item(IDC_RESULT_LIST)) << "key " << key;
+    }
+}
+
+TEST_F(MainDialog, TheTextOutputsReadTheSortedListWithoutItsDeletedRow) {
+    FillList({"b", "c", "a"});
+    HWND hHeader = reinterpret_cast<HWND>(SendMessageA(Item(IDC_RESULT_LIST), LVM_GETHEADER, 0, 0));
+    RECT rect;
+    SendMessageA(hHeader, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rect));
+    user_input::ClickAt(hHeader, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] { return ListRows()[0][1] == "a"; }));
+    Click(IDC_WORDS_LIST);
+    EXPECT_EQ(Text(IDC_TEXT_PANEL), "a\r\nb\r\nc\r\n");
+
+    ClickCell(Item(IDC_RESULT_LIST), 1, 1); // selects "b"
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == Item(IDC_RESULT_LIST); }));
+    user_input::PressKey(VK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return ListRows().size() == 2; }));
+    Click(IDC_COMMA_LIST);
+    EXPECT_EQ(Text(IDC_TEXT_PANEL), "a,c");
+    EXPECT_EQ(m_list.GetColumnWidth(1), 315); // 11 rows or fewer
+    EXPECT_TRUE(Open());
+}
+
+// The main window grants no edit: its list lacks the edit-labels style and it answers the
+// begin-edit request with 0.
+TEST_F(MainDialog, NeitherASecondClickNorF2OpensACellEditor) {
+    FillList({"a", "b"});
+    HWND hList = Item(IDC_RESULT_LIST);
+    ClickCell(hList, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hList; }));
+    ClickCell(hList, 1, 1);
+    user_input::PressKey(VK_F2);
+    PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 2000);
+    EXPECT_EQ(GetDlgItem(hList, IDC_CELL_EDIT), nullptr);
+    EXPECT_EQ(GetFocus(), hList);
+    EXPECT_EQ(ListRows().size(), 2u);
+    EXPECT_TRUE(Open());
+}
+
 TEST_F(MainDialog, SystemMenuEndsWithTheAboutItem) {
     HMENU hMenu = GetSystemMenu(m_hDlg, FALSE);
     const int count = GetMenuItemCount(hMenu);

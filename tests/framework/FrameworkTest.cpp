@@ -156,6 +156,61 @@ TEST_F(Dispatch, BaseTableAnswersWhatTheDerivedOneLacks) {
 }
 
 // Bound to a window it deletes itself with: the binding must be gone when PostNcDestroy runs.
+// Handlers that write down their cracked arguments.
+class CCracking : public CWnd {
+public:
+    std::string m_strSeen;
+
+protected:
+    const MessageMap* GetMessageMap() const override {
+        static const MessageEntry entries[] = {
+            OnMessage<WM_LBUTTONDOWN, &CCracking::OnLButtonDown>(),
+            OnMessage<WM_VSCROLL, &CCracking::OnVScroll>(),
+            OnMessage<WM_CHAR, &CCracking::OnChar>(),
+        };
+        static const MessageMap map(entries, CWnd::GetMessageMap());
+        return &map;
+    }
+
+private:
+    void OnLButtonDown(UINT nFlags, CPoint point) {
+        m_strSeen =
+            std::to_string(nFlags) + " " + std::to_string(point.x) + "," + std::to_string(point.y);
+    }
+    void OnVScroll(UINT nSBCode, UINT nPos, HWND hScrollBar) {
+        m_strSeen =
+            std::to_string(nSBCode) + " " + std::to_string(nPos) + (hScrollBar ? " bar" : " own");
+    }
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+        m_strSeen = std::string(1, static_cast<char>(nChar)) + " " + std::to_string(nRepCnt) + " " +
+                    std::to_string(nFlags);
+    }
+};
+
+TEST(Cracking, HandlersGetTheMessagesArgumentsWithSignedPoints) {
+    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+    CCracking window;
+    ASSERT_TRUE(window.SubclassWindow(hWnd));
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* seen;
+    } cases[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 7), "1 -5,7"},
+        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(300, -2), "5 300,-2"},
+        {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 300), 0, "5 300 own"},
+        {WM_CHAR, 'a', MAKELPARAM(3, 0x1E), "a 3 30"},
+    };
+    for (const Case& c : cases) {
+        SendMessageA(hWnd, c.message, c.wParam, c.lParam);
+        EXPECT_EQ(window.m_strSeen, c.seen);
+    }
+    DestroyWindow(hWnd);
+    EXPECT_EQ(CWnd::FromHandle(hWnd), nullptr);
+}
+
 class CSelfDeleting : public CWnd {
 public:
     explicit CSelfDeleting(bool* pDeleted) : m_pDeleted(pDeleted) {}

@@ -42,6 +42,15 @@ void Click(HWND hControl) {
           MouseEvent(MOUSEEVENTF_LEFTUP, x, y)});
 }
 
+void ClickAt(HWND hWnd, POINT clientPoint) {
+    SetForegroundWindow(GetAncestor(hWnd, GA_ROOT));
+    POINT point = clientPoint;
+    ClientToScreen(hWnd, &point);
+    Send({MouseEvent(MOUSEEVENTF_MOVE, point.x, point.y),
+          MouseEvent(MOUSEEVENTF_LEFTDOWN, point.x, point.y),
+          MouseEvent(MOUSEEVENTF_LEFTUP, point.x, point.y)});
+}
+
 void Type(const char* pszText) {
     for (const char* p = pszText; *p; ++p) {
         const SHORT key = VkKeyScanA(*p);
@@ -78,6 +87,17 @@ void ReleaseLeftButton() {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     Send({input});
+}
+
+void PressKeyWith(WORD modifier, WORD virtualKey) {
+    Send({KeyEvent(modifier, false), KeyEvent(virtualKey, false), KeyEvent(virtualKey, true),
+          KeyEvent(modifier, true)});
+}
+
+void HoldKey(WORD virtualKey, int nDowns) {
+    std::vector<INPUT> inputs(nDowns, KeyEvent(virtualKey, false));
+    inputs.push_back(KeyEvent(virtualKey, true));
+    Send(inputs);
 }
 
 } // namespace user_input

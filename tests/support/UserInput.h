@@ -13,6 +13,10 @@ void Click(HWND hControl);
 // Types the text key by key (with Shift where a character needs it) into the focused control.
 void Type(const char* pszText);
 
+// Brings the window's top-level window to the front and clicks the point, given in the
+// window's client coordinates (a negative or too large one lands in its frame or scroll bars).
+void ClickAt(HWND hWnd, POINT clientPoint);
+
 void PressKey(WORD virtualKey);
 
 // Moves the pointer to a screen point, with no button change.
@@ -21,5 +25,11 @@ void MoveMouse(POINT pt);
 // Presses or releases the left button where the pointer is.
 void PressLeftButton();
 void ReleaseLeftButton();
+
+// Presses a key while a modifier (VK_CONTROL, VK_SHIFT) is held down.
+void PressKeyWith(WORD modifier, WORD virtualKey);
+
+// Holds a key down for nDowns key-downs (the first and the repeats), then lets it go.
+void HoldKey(WORD virtualKey, int nDowns);
 
 } // namespace user_input
