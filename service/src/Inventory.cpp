@@ -2,10 +2,10 @@
 
 #include "service/src/Text.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "service/src/Platform.h"
+
+#include <filesystem>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace tarvelo {
 namespace {
@@ -29,22 +29,22 @@ CREATE TABLE import_log(
 )sql";
 
 bool FileExists(const std::string& path, std::int64_t* size = nullptr) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (!std::filesystem::exists(file, error))
         return false;
-    if (size)
-        *size = st.st_size;
+    if (size) {
+        const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+        *size = error ? 0 : static_cast<std::int64_t>(bytes);
+    }
     return true;
 }
 
 void MakeDirectories(const std::string& path) {
-    for (std::size_t at = 1; at < path.size(); ++at) {
-        if (path[at] != '/')
-            continue;
-        const std::string dir = path.substr(0, at);
-        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-            throw CInventoryError("cannot create the directory " + dir);
-    }
+    const std::filesystem::path dir = std::filesystem::u8path(path).parent_path();
+    std::error_code error;
+    if (!dir.empty() && !std::filesystem::create_directories(dir, error) && error)
+        throw CInventoryError("cannot create the directory " + dir.u8string());
 }
 
 } // namespace
@@ -103,15 +103,7 @@ bool CStatement::IsNull(int column) const {
 }
 
 std::string CInventory::DefaultPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/tarvelo/inventory.db";
+    return platform::InDirectory(platform::DataDirectory(), "inventory.db");
 }
 
 CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {

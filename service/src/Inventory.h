@@ -82,7 +82,8 @@ class CInventory {
 public:
     enum class EMode { ReadOnly, ReadWrite };
 
-    // $XDG_DATA_HOME/tarvelo/inventory.db, or ~/.local/share/tarvelo/inventory.db.
+    // inventory.db in the platform's data directory: $XDG_DATA_HOME/tarvelo/inventory.db (or
+    // ~/.local/share/tarvelo/inventory.db), or %LOCALAPPDATA%\Tarvelo\inventory.db.
     static std::string DefaultPath();
 
     // ReadOnly needs an existing inventory; ReadWrite creates one (and its directory) when

@@ -1,12 +1,12 @@
 #include "service/src/Server.h"
 
-#include <arpa/inet.h>
+#include "service/src/Platform.h"
+#include "service/src/Sockets.h"
+
+#include <algorithm>
 #include <cstring>
 #include <microhttpd.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tarvelo {
 namespace {
@@ -54,7 +54,7 @@ bool Resolve(const std::string& host, int port, sockaddr_storage& address, sockl
     if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
         return false;
     std::memcpy(&address, found->ai_addr, found->ai_addrlen);
-    length = found->ai_addrlen;
+    length = static_cast<socklen_t>(found->ai_addrlen);
     freeaddrinfo(found);
     return true;
 }
@@ -75,7 +75,7 @@ int CHttpServer::Bind(const std::string& host, int port) {
     socklen_t length = 0;
     if (!Resolve(host, port, address, length))
         return -1;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | platform::ServerPollingFlags();
     if (address.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;
     m_daemon = MHD_start_daemon(
@@ -114,24 +114,6 @@ void CHttpServer::Stop() {
 bool CHttpServer::IsRunning() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_daemon != nullptr;
-}
-
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd < 0)
-            continue;
-        listens = connect(fd, at->ai_addr, at->ai_addrlen) == 0;
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
 }
 
 } // namespace tarvelo

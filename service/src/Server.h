@@ -43,7 +43,4 @@ private:
     bool m_bStopping = false;
 };
 
-// True when something accepts TCP connections at host:port.
-bool SomethingListens(const std::string& host, int port);
-
 } // namespace tarvelo

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the service does differently on Linux (PlatformPosix.cpp) and on Windows
+// (PlatformWindows.cpp): where its files live, sockets, starting in the background and
+// stopping, and the commands only Windows has (install, uninstall, stop).
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace tarvelo::platform {
+
+// Where the inventory lives unless --db names another: $XDG_DATA_HOME/tarvelo (or
+// ~/.local/share/tarvelo), or %LOCALAPPDATA%\Tarvelo.
+std::string DataDirectory();
+// The joining of a directory and a file name, with the platform's separator.
+std::string InDirectory(const std::string& directory, const std::string& name);
+// Where `serve --background` writes its pid and its output unless told: empty on Linux (the
+// caller decides), %LOCALAPPDATA%\Tarvelo\tarvelo-suggest.pid and .log on Windows.
+std::string DefaultPidFile();
+std::string DefaultLogFile();
+
+// The arguments as UTF-8 (on Windows from the wide command line), and the console set up to
+// show UTF-8 output.
+std::vector<std::string> Arguments(int argc, char** argv);
+bool StderrIsTerminal();
+long ProcessId();
+
+// Sockets: what the HTTP library needs set up first, and its polling mode here.
+unsigned ServerPollingFlags();
+// True when something accepts TCP connections at host:port.
+bool SomethingListens(const std::string& host, int port);
+
+// Serving in the background. Called once everything is checked: in the program the user
+// started it starts the background server and waits until it listens or fails, then returns
+// that status (0: listening) and the server's pid; the caller then ends with that status. In
+// the background server itself it returns -1, and serving goes on.
+int StartInBackground(long& pid);
+// In the background server, once it listens (status 0) or could not (status > 0): tells the
+// waiting starter, and sends the server's output to logFile (appended; empty: nowhere).
+void ReportBackgroundStatus(int status, const std::string& logFile);
+
+// The requests to stop serving: SIGINT and SIGTERM; on Windows Ctrl+C, Ctrl+Break, the console
+// closing, logging off, and `tarvelo-suggest stop` from another process. Create it before the
+// server starts its threads.
+class CStopRequests {
+public:
+    CStopRequests();
+    ~CStopRequests();
+    CStopRequests(const CStopRequests&) = delete;
+    CStopRequests& operator=(const CStopRequests&) = delete;
+    // Blocks until a stop is asked for.
+    void Wait();
+};
+
+// Commands only this platform has. AddCommands registers them; after parsing, RunCommand runs
+// the one given and returns its exit status, or -1 when none of them was given.
+void AddCommands(CLI::App& app, const std::string& dbPath);
+int RunCommand();
+
+} // namespace tarvelo::platform

@@ -1,0 +1,158 @@
+#include "service/src/Platform.h"
+
+#include "service/src/Sockets.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <microhttpd.h>
+#include <pthread.h>
+
+namespace tarvelo::platform {
+namespace {
+
+// The pipe on which the background server tells its starter whether it listens.
+int g_readyPipe = -1;
+
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+} // namespace
+
+std::string DataDirectory() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/tarvelo";
+}
+
+std::string InDirectory(const std::string& directory, const std::string& name) {
+    return directory + "/" + name;
+}
+
+std::string DefaultPidFile() {
+    return {};
+}
+
+std::string DefaultLogFile() {
+    return {};
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool StderrIsTerminal() {
+    return isatty(2);
+}
+
+long ProcessId() {
+    return static_cast<long>(getpid());
+}
+
+unsigned ServerPollingFlags() {
+    return MHD_USE_EPOLL;
+}
+
+bool SomethingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool listens = false;
+    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
+        const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (fd < 0)
+            continue;
+        listens = connect(fd, at->ai_addr, at->ai_addrlen) == 0;
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return listens;
+}
+
+// The child starts the server and tells the parent through a pipe whether it listens; the
+// parent then returns (and writes the pid file).
+int StartInBackground(long& pid) {
+    int ready[2] = {-1, -1};
+    if (pipe(ready) != 0) {
+        std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)
+                  << "\n";
+        return 1;
+    }
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child < 0) {
+        std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)
+                  << "\n";
+        return 1;
+    }
+    if (child > 0) {
+        close(ready[1]);
+        char status = 1;
+        if (read(ready[0], &status, 1) != 1)
+            status = 1;
+        close(ready[0]);
+        pid = child;
+        return status;
+    }
+    close(ready[0]);
+    g_readyPipe = ready[1];
+    setsid();
+    return -1;
+}
+
+void ReportBackgroundStatus(int status, const std::string& logFile) {
+    if (status == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        const int log =
+            logFile.empty() ? null : open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(null, 0);
+        dup2(log >= 0 ? log : null, 1);
+        dup2(log >= 0 ? log : null, 2);
+    }
+    if (g_readyPipe >= 0) {
+        const char byte = static_cast<char>(status);
+        (void)!write(g_readyPipe, &byte, 1);
+        close(g_readyPipe);
+        g_readyPipe = -1;
+    }
+}
+
+// SIGINT and SIGTERM are blocked here, so every thread the server starts inherits the blocked
+// mask and Wait() takes them.
+CStopRequests::CStopRequests() {
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+CStopRequests::~CStopRequests() = default;
+
+void CStopRequests::Wait() {
+    const sigset_t signals = StopSignals();
+    int signal = 0;
+    sigwait(&signals, &signal);
+}
+
+void AddCommands(CLI::App&, const std::string&) {}
+
+int RunCommand() {
+    return -1;
+}
+
+} // namespace tarvelo::platform
