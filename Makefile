@@ -7,7 +7,7 @@ WINDOWS  := $(BUILD)/windows
 JOBS     ?= $(shell nproc)
 CMAKE    := cmake -G Ninja -Wno-dev
 
-.PHONY: all deps native sanitize fuzz-build windows build test test-native test-sanitize \
+.PHONY: all deps native sanitize fuzz-build windows-libs windows build test test-native test-sanitize \
         test-fuzz test-wine fuzz bench run screenshot clean
 
 all: build
@@ -31,8 +31,15 @@ fuzz-build: deps
 		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
 	@ninja -C $(FUZZ) --quiet fuzz_suggestions
 
-windows: deps
+# SQLite and libmicrohttpd for the Windows service, built once from Debian's sources.
+WINDOWS_LIBS := $(BUILD)/windows-libs
+
+windows-libs: deps
+	@JOBS=$(JOBS) tools/windows-libs.sh $(WINDOWS_LIBS)
+
+windows: deps windows-libs
 	@$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
+		-DTARVELO_WINDOWS_LIBS=$(abspath $(WINDOWS_LIBS))/prefix \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@ninja -C $(WINDOWS) --quiet
 

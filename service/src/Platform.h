@@ -37,10 +37,12 @@ bool SomethingListens(const std::string& host, int port);
 // Serving in the background. Called once everything is checked: in the program the user
 // started it starts the background server and waits until it listens or fails, then returns
 // that status (0: listening) and the server's pid; the caller then ends with that status. In
-// the background server itself it returns -1, and serving goes on.
-int StartInBackground(long& pid);
+// the background server itself it returns -1, and serving goes on. The server's output goes
+// to logFile (appended; empty: nowhere) once it listens (Linux) or from its start (Windows,
+// where the starter then shows why it did not start).
+int StartInBackground(const std::string& logFile, long& pid);
 // In the background server, once it listens (status 0) or could not (status > 0): tells the
-// waiting starter, and sends the server's output to logFile (appended; empty: nowhere).
+// waiting starter.
 void ReportBackgroundStatus(int status, const std::string& logFile);
 
 // The requests to stop serving: SIGINT and SIGTERM; on Windows Ctrl+C, Ctrl+Break, the console

@@ -87,7 +87,7 @@ bool SomethingListens(const std::string& host, int port) {
 
 // The child starts the server and tells the parent through a pipe whether it listens; the
 // parent then returns (and writes the pid file).
-int StartInBackground(long& pid) {
+int StartInBackground(const std::string&, long& pid) {
     int ready[2] = {-1, -1};
     if (pipe(ready) != 0) {
         std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)

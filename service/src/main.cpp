@@ -120,7 +120,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         if (options.logFile.empty())
             options.logFile = platform::DefaultLogFile();
         long child = 0;
-        const int status = platform::StartInBackground(child);
+        const int status = platform::StartInBackground(options.logFile, child);
         if (status >= 0) {
             if (status != 0)
                 return status;
