@@ -40,26 +40,27 @@ struct SServeOptions {
     std::string pidFile, logFile;
 };
 
-bool ParseListen(const std::string& listen, int portOption, std::string& host, int& port) {
-    host = listen;
-    port = portOption > 0 ? portOption : kDefaultPort;
-    const std::size_t colon = listen.rfind(':');
-    if (colon != std::string::npos && listen.find(':') == colon) {
-        host = listen.substr(0, colon);
-        try {
-            port = std::stoi(listen.substr(colon + 1));
-        } catch (...) {
-            return false;
-        }
+// The pid file: written without following a symbolic link, readable by all and writable only
+// by its owner whatever the umask, and only over a regular file. False with the reason.
+bool WritePidFile(const std::string& path, pid_t pid, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return false;
     }
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return !host.empty() && port > 0 && port < 65536;
-}
-
-void WritePidFile(const std::string& path, pid_t pid) {
-    std::ofstream out(path, std::ios::trunc);
-    out << pid << "\n";
+    struct stat st {};
+    const std::string text = std::to_string(pid) + "\n";
+    bool written = fstat(fd, &st) == 0;
+    if (written && !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        written = false;
+    } else if (!written || fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0 ||
+               write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        why = std::strerror(errno);
+        written = false;
+    }
+    close(fd);
+    return written;
 }
 
 void RemovePidFileIfOurs(const std::string& path) {
@@ -72,11 +73,12 @@ void RemovePidFileIfOurs(const std::string& path) {
 int Serve(const std::string& dbPath, const SServeOptions& options) {
     std::string host;
     int port = 0;
-    if (!ParseListen(options.listen, options.port, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST or HOST:PORT, not \"" << options.listen
-                  << "\"\n";
+    if (!ParseListen(options.listen, options.port > 0 ? options.port : kDefaultPort, host, port)) {
+        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
+                  << options.listen << "\"\n";
         return 2;
     }
+    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage = std::make_unique<CCodePage>(options.codePage);
@@ -92,14 +94,16 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
+    if (keywords == 0)
+        std::cerr << "tarvelo-suggest: the inventory " << dbPath
+                  << " holds no keywords yet, so every page will be empty; load some with "
+                     "`tarvelo-suggest import FILE...`\n";
     if (SomethingListens(host, port)) {
-        std::cerr << "tarvelo-suggest: something already listens on " << host << ":" << port
+        std::cerr << "tarvelo-suggest: something already listens on " << shownHost << ":" << port
                   << "; not starting another server\n";
         return 3;
     }
-    const std::string where = "http://" +
-                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                              ":" + std::to_string(port);
+    const std::string where = "http://" + shownHost + ":" + std::to_string(port);
     // In the background: the child starts the server and tells the parent through a pipe
     // whether it listens; the parent then writes the pid file and returns.
     int ready[2] = {-1, -1};
@@ -124,8 +128,13 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
             close(ready[0]);
             if (status != 0)
                 return status;
-            if (!options.pidFile.empty())
-                WritePidFile(options.pidFile, child);
+            std::string why;
+            if (!options.pidFile.empty() && !WritePidFile(options.pidFile, child, why)) {
+                kill(child, SIGTERM);
+                std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile
+                          << " (" << why << "); not serving\n";
+                return 1;
+            }
             std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                       << dbPath << " on " << where << " (pid " << child << ")\n";
             return 0;
@@ -154,7 +163,7 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
-        std::cerr << "tarvelo-suggest: cannot listen on " << host << ":" << port
+        std::cerr << "tarvelo-suggest: cannot listen on " << shownHost << ":" << port
                   << (inUse ? ": something already listens there" : "") << "\n";
         return report(inUse ? 3 : 1);
     }
@@ -168,8 +177,12 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         dup2(log >= 0 ? log : null, 2);
         report(0);
     } else {
-        if (!options.pidFile.empty())
-            WritePidFile(options.pidFile, getpid());
+        std::string why;
+        if (!options.pidFile.empty() && !WritePidFile(options.pidFile, getpid(), why)) {
+            std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile << " ("
+                      << why << "); not serving\n";
+            return 1;
+        }
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                   << dbPath << " on " << where << " (Ctrl+C ends)\n"
                   << std::flush;
@@ -345,7 +358,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        // CLI11 has a status of its own for each kind of mistake; ours is 2 for all of them.
+        return app.exit(error) == 0 ? 0 : 2;
     }
     if (*serveCommand)
         return Serve(dbPath, serve);
