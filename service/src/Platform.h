@@ -41,6 +41,13 @@ bool SomethingListens(const std::string& host, int port);
 // to logFile (appended; empty: nowhere) once it listens (Linux) or from its start (Windows,
 // where the starter then shows why it did not start).
 int StartInBackground(const std::string& logFile, long& pid);
+// The pid file: written without following a symbolic link (or, on Windows, another reparse
+// point), and only over a regular file; on Linux readable by all and writable only by its
+// owner whatever the umask. False with the reason.
+bool WritePidFile(const std::string& path, long pid, std::string& why);
+// Ends a background server StartInBackground started (whose pid file could not be written).
+void StopBackground(long pid);
+
 // In the background server, once it listens (status 0) or could not (status > 0): tells the
 // waiting starter.
 void ReportBackgroundStatus(int status, const std::string& logFile);

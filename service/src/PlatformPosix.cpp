@@ -10,6 +10,7 @@
 #include <iostream>
 #include <microhttpd.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 namespace tarvelo::platform {
 namespace {
@@ -114,6 +115,31 @@ int StartInBackground(const std::string&, long& pid) {
     g_readyPipe = ready[1];
     setsid();
     return -1;
+}
+
+bool WritePidFile(const std::string& path, long pid, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const std::string text = std::to_string(pid) + "\n";
+    bool written = fstat(fd, &st) == 0;
+    if (written && !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        written = false;
+    } else if (!written || fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0 ||
+               write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        why = std::strerror(errno);
+        written = false;
+    }
+    close(fd);
+    return written;
+}
+
+void StopBackground(long pid) {
+    kill(static_cast<pid_t>(pid), SIGTERM);
 }
 
 void ReportBackgroundStatus(int status, const std::string& logFile) {

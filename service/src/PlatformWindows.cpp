@@ -236,6 +236,40 @@ int StartInBackground(const std::string& logFile, long& pid) {
     return status;
 }
 
+bool WritePidFile(const std::string& path, long pid, std::string& why) {
+    // Opened as it is: a link or junction is refused, not followed.
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = "cannot open it (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const std::string text = std::to_string(pid) + "\r\n";
+    DWORD written = 0;
+    bool done = false;
+    if (!GetFileInformationByHandle(file, &info))
+        why = "cannot read its attributes";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        why = "it is a symbolic link";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        why = "it is not a regular file";
+    else if (!SetEndOfFile(file) ||
+             !WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+             written != text.size())
+        why = "cannot write it (error " + std::to_string(GetLastError()) + ")";
+    else
+        done = true;
+    CloseHandle(file);
+    return done;
+}
+
+void StopBackground(long pid) {
+    bool stopped = false;
+    StopServer(static_cast<unsigned long>(pid), 10000, stopped);
+}
+
 void ReportBackgroundStatus(int status, const std::string&) {
     if (!g_readyPipe)
         return;

@@ -36,28 +36,6 @@ struct SServeOptions {
     std::string pidFile, logFile;
 };
 
-bool ParseListen(const std::string& listen, int portOption, std::string& host, int& port) {
-    host = listen;
-    port = portOption > 0 ? portOption : kDefaultPort;
-    const std::size_t colon = listen.rfind(':');
-    if (colon != std::string::npos && listen.find(':') == colon) {
-        host = listen.substr(0, colon);
-        try {
-            port = std::stoi(listen.substr(colon + 1));
-        } catch (...) {
-            return false;
-        }
-    }
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return !host.empty() && port > 0 && port < 65536;
-}
-
-void WritePidFile(const std::string& path, long pid) {
-    std::ofstream out(std::filesystem::u8path(path), std::ios::trunc);
-    out << pid << "\n";
-}
-
 void RemovePidFileIfOurs(const std::string& path) {
     const std::filesystem::path file = std::filesystem::u8path(path);
     long pid = 0;
@@ -86,11 +64,12 @@ const CLI::Validator kExistingFile(
 int Serve(const std::string& dbPath, SServeOptions options) {
     std::string host;
     int port = 0;
-    if (!ParseListen(options.listen, options.port, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST or HOST:PORT, not \"" << options.listen
-                  << "\"\n";
+    if (!ParseListen(options.listen, options.port > 0 ? options.port : kDefaultPort, host, port)) {
+        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
+                  << options.listen << "\"\n";
         return 2;
     }
+    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage = std::make_unique<CCodePage>(options.codePage);
@@ -106,14 +85,16 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
+    if (keywords == 0)
+        std::cerr << "tarvelo-suggest: the inventory " << dbPath
+                  << " holds no keywords yet, so every page will be empty; load some with "
+                     "`tarvelo-suggest import FILE...`\n";
     if (platform::SomethingListens(host, port)) {
-        std::cerr << "tarvelo-suggest: something already listens on " << host << ":" << port
+        std::cerr << "tarvelo-suggest: something already listens on " << shownHost << ":" << port
                   << "; not starting another server\n";
         return 3;
     }
-    const std::string where = "http://" +
-                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                              ":" + std::to_string(port);
+    const std::string where = "http://" + shownHost + ":" + std::to_string(port);
     if (options.background) {
         if (options.pidFile.empty())
             options.pidFile = platform::DefaultPidFile();
@@ -124,8 +105,13 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         if (status >= 0) {
             if (status != 0)
                 return status;
-            if (!options.pidFile.empty())
-                WritePidFile(options.pidFile, child);
+            std::string why;
+            if (!options.pidFile.empty() && !platform::WritePidFile(options.pidFile, child, why)) {
+                platform::StopBackground(child);
+                std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile
+                          << " (" << why << "); not serving\n";
+                return 1;
+            }
             std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                       << dbPath << " on " << where << " (pid " << child << ")\n";
             return 0;
@@ -136,7 +122,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
         const bool inUse = platform::SomethingListens(host, port);
-        std::cerr << "tarvelo-suggest: cannot listen on " << host << ":" << port
+        std::cerr << "tarvelo-suggest: cannot listen on " << shownHost << ":" << port
                   << (inUse ? ": something already listens there" : "") << "\n";
         const int status = inUse ? 3 : 1;
         if (options.background)
@@ -146,8 +132,13 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     if (options.background) {
         platform::ReportBackgroundStatus(0, options.logFile);
     } else {
-        if (!options.pidFile.empty())
-            WritePidFile(options.pidFile, platform::ProcessId());
+        std::string why;
+        if (!options.pidFile.empty() &&
+            !platform::WritePidFile(options.pidFile, platform::ProcessId(), why)) {
+            std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile << " ("
+                      << why << "); not serving\n";
+            return 1;
+        }
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                   << dbPath << " on " << where << " (Ctrl+C ends)\n"
                   << std::flush;
@@ -328,7 +319,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - 1);
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        // CLI11 has a status of its own for each kind of mistake; ours is 2 for all of them.
+        return app.exit(error) == 0 ? 0 : 2;
     }
     if (*serveCommand)
         return Serve(dbPath, serve);
