@@ -1,6 +1,7 @@
 // The commands only Windows has:
 //
-//   tarvelo-suggest [--db FILE] install    start serving at every logon of this user, and now
+//   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]]
+//                                          start serving at every logon of this user, and now
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
 //
@@ -29,6 +30,7 @@ enum class ECommand { None, Install, Uninstall, Stop };
 ECommand g_command = ECommand::None;
 const std::string* g_dbPath = nullptr;
 std::string g_pidFile;
+std::string g_listen;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -41,8 +43,9 @@ std::string ThisProgram() {
 }
 
 // The command line the Run value holds: this program, serving the inventory in the background.
-std::wstring ServeCommandLine(const std::string& dbPath) {
-    return Quoted(ThisProgram()) + L" --db " + Quoted(dbPath) + L" serve --background";
+std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen) {
+    return Quoted(ThisProgram()) + L" --db " + Quoted(dbPath) + L" serve --background" +
+           (listen.empty() ? L"" : L" --listen " + Quoted(listen));
 }
 
 bool ReadRunValue(std::wstring& value) {
@@ -89,10 +92,17 @@ void StopRunningServer(const std::string& pidFile, bool& wasRunning) {
 
 // Runs a command line, its output going where ours goes; returns its exit status.
 int RunAndWait(std::wstring commandLine) {
+    std::cout.flush();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process))
         return 1;
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -113,7 +123,7 @@ int Install(const std::string& dbPath) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
     }
-    const std::wstring commandLine = ServeCommandLine(absolute);
+    const std::wstring commandLine = ServeCommandLine(absolute, g_listen);
     if (!WriteRunValue(commandLine)) {
         std::cerr
             << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";
@@ -166,9 +176,11 @@ int Stop(const std::string& pidFile) {
 
 void AddCommands(CLI::App& app, const std::string& dbPath) {
     g_dbPath = &dbPath;
-    app.add_subcommand("install",
-                       "Serve the inventory from every logon of this user on, and start now")
-        ->callback([] { g_command = ECommand::Install; });
+    CLI::App* install = app.add_subcommand(
+        "install", "Serve the inventory from every logon of this user on, and start now");
+    install->add_option("--listen", g_listen,
+                        "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
+    install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;
     });
