@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 CMAKE    := cmake -G Ninja -Wno-dev
 
 .PHONY: all deps native sanitize fuzz-build windows-libs windows build test test-native test-sanitize \
-        test-fuzz test-wine fuzz bench run screenshot clean
+        test-fuzz test-wine dist test-dist fuzz bench run screenshot clean
 
 all: build
 
@@ -46,7 +46,7 @@ windows: deps windows-libs
 build: native sanitize fuzz-build windows
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-service test-wine
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-service test-wine test-dist
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
@@ -74,6 +74,17 @@ screenshot: native windows
 	@$(MAKE) --no-print-directory service-start
 	@tools/screenshot.sh $(WINDOWS)/app/tarvelo.exe docs/screenshot.png; status=$$?; \
 	    $(MAKE) --no-print-directory service-stop; exit $$status
+
+# The Windows release package: build/dist/Tarvelo-VERSION-win64.zip (tools/dist.sh).
+DIST := $(BUILD)/dist
+dist: native windows $(SERVICE_TSV)
+	@zip=$$(tools/dist.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)) && echo "dist: $$zip"
+
+# The package checked as a user meets it: made twice from the same sources (the executables
+# linked again) with the same bytes, then unpacked into a fresh Wine prefix, its service started
+# as its README.txt says, and its tarvelo.exe searching through its dialog.
+test-dist: dist
+	@tools/dist-test.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)
 
 fuzz: fuzz-build
 	@tools/fuzz.sh $(FUZZ) 600

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -585,8 +586,12 @@ void ParseText(const std::string& text, const SImportOptions& options,
     }
 }
 
+// The import's time for the log; SOURCE_DATE_EPOCH, when set, stands for it, so a packaged
+// inventory built from the same sources is the same file.
 std::string Now() {
-    const std::time_t now = std::time(nullptr);
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    const std::time_t now =
+        fixed && *fixed ? static_cast<std::time_t>(std::atoll(fixed)) : std::time(nullptr);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
     return text;
