@@ -367,10 +367,10 @@ TEST(Import, SmallImportsMoveOnlyTheirOwnRows) {
     EXPECT_TRUE(after.indexed);
     EXPECT_EQ(after.ids.front().second, "w k5");
     int moved = 0;
-    for (const auto& [id, keyword] : after.ids) {
+    for (const auto& row : after.ids) {
         const auto it = std::find_if(before.ids.begin(), before.ids.end(),
-                                     [&](const auto& row) { return row.second == keyword; });
-        moved += it == before.ids.end() || it->first != id;
+                                     [&](const auto& old) { return old.second == row.second; });
+        moved += it == before.ids.end() || it->first != row.first;
     }
     EXPECT_EQ(moved, 2); // the new keyword and the changed one
     CInventory inventory(db, CInventory::EMode::ReadOnly);
