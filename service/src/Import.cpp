@@ -2,6 +2,7 @@
 
 #include "service/src/CodePage.h"
 #include "service/src/Inventory.h"
+#include "service/src/Platform.h"
 #include "service/src/Text.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tarvelo {
@@ -501,9 +500,10 @@ std::string ReadFile(const std::string& path) {
     if (!in)
         throw CImportError("cannot read " + path);
     std::string bytes;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (std::filesystem::is_regular_file(file, error))
+        bytes.reserve(static_cast<std::size_t>(std::filesystem::file_size(file, error)));
     std::vector<char> block(1 << 16);
     bool utf16 = false;
     std::size_t lineStart = 0; // where the current line began
@@ -975,43 +975,45 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
 // ---- Files (the platform's part) ----------------------------------------------------------
 
 bool FileSize(const std::string& path, std::int64_t& size) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    if (error)
         return false;
-    size = st.st_size;
+    size = static_cast<std::int64_t>(bytes);
     return true;
 }
 
 // Where a first import builds the inventory: beside it, named for this process.
 std::string BuildingPath(const std::string& dbPath) {
-    return dbPath + ".importing-" + std::to_string(getpid());
+    return dbPath + ".importing-" + std::to_string(platform::ProcessId());
 }
 
 void RemoveDatabaseFiles(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        std::remove((path + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::u8path(path + suffix), ignored);
+    }
 }
 
 // Moves the built inventory to its path: over an empty file, but never over an inventory
 // another import made meanwhile.
 void MoveIntoPlace(const std::string& built, const std::string& dbPath) {
     std::int64_t size = 0;
+    std::string why;
     if (FileSize(dbPath, size) && size == 0) {
-        if (std::rename(built.c_str(), dbPath.c_str()) != 0)
-            throw CImportError("cannot move the new inventory to " + dbPath + ": " +
-                               std::strerror(errno));
+        if (!platform::MoveReplacing(built, dbPath, why))
+            throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
         return;
     }
-    if (link(built.c_str(), dbPath.c_str()) == 0) {
-        std::remove(built.c_str());
+    switch (platform::MoveIfAbsent(built, dbPath, why)) {
+    case platform::EMove::Moved:
         return;
-    }
-    if (errno == EEXIST)
+    case platform::EMove::TargetExists:
         throw CImportError("another import created " + dbPath +
                            " meanwhile; nothing was imported: import again");
-    if (std::rename(built.c_str(), dbPath.c_str()) != 0)
-        throw CImportError("cannot move the new inventory to " + dbPath + ": " +
-                           std::strerror(errno));
+    case platform::EMove::Failed:
+        throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
+    }
 }
 
 } // namespace

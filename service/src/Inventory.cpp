@@ -55,12 +55,7 @@ void MakeDirectories(const std::string& path) {
 } // namespace
 
 bool FileIdentityOf(const std::string& path, SFileIdentity& identity) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return false;
-    identity.device = static_cast<std::uint64_t>(st.st_dev);
-    identity.file = static_cast<std::uint64_t>(st.st_ino);
-    return true;
+    return platform::FileIdentity(path, identity.device, identity.file);
 }
 
 CStatement::CStatement(sqlite3* db, const char* sql) : m_db(db) {

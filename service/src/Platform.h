@@ -4,6 +4,7 @@
 // (PlatformWindows.cpp): where its files live, sockets, starting in the background and
 // stopping, and the commands only Windows has (install, uninstall, stop).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,23 @@ std::string InDirectory(const std::string& directory, const std::string& name);
 std::string DefaultPidFile();
 std::string DefaultLogFile();
 
+// Files. An identity names the file itself (device and inode, or volume and file index), so a
+// file put in place of another is told apart. False when there is no such file.
+bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file);
+enum class EMove { Moved, TargetExists, Failed };
+// Moves a closed file to `to` only if nothing is there, in one step; why says a failure's reason.
+EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why);
+// Moves a closed file over `to`, replacing what is there.
+bool MoveReplacing(const std::string& from, const std::string& to, std::string& why);
+
 // The arguments as UTF-8 (on Windows from the wide command line), and the console set up to
 // show UTF-8 output.
 std::vector<std::string> Arguments(int argc, char** argv);
 bool StderrIsTerminal();
 long ProcessId();
 
-// Sockets: what the HTTP library needs set up first, and its polling mode here.
+// The HTTP library's polling mode here. (SomethingListens of Server.h is defined beside it.)
 unsigned ServerPollingFlags();
-// True when something accepts TCP connections at host:port.
-bool SomethingListens(const std::string& host, int port);
 
 // Serving in the background. Called once everything is checked: in the program the user
 // started it starts the background server and waits until it listens or fails, then returns

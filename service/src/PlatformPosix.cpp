@@ -1,9 +1,11 @@
 #include "service/src/Platform.h"
 
+#include "service/src/Server.h"
 #include "service/src/Sockets.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -52,6 +54,37 @@ std::string DefaultLogFile() {
     return {};
 }
 
+bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    device = static_cast<std::uint64_t>(st.st_dev);
+    file = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+// A hard link is made only where no file is; the built file's own name then goes.
+EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+        std::remove(from.c_str());
+        return EMove::Moved;
+    }
+    if (errno == EEXIST)
+        return EMove::TargetExists;
+    // A file system without hard links: rename, which would replace a file made meanwhile.
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return EMove::Moved;
+    why = std::strerror(errno);
+    return EMove::Failed;
+}
+
+bool MoveReplacing(const std::string& from, const std::string& to, std::string& why) {
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    why = std::strerror(errno);
+    return false;
+}
+
 std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
@@ -66,24 +99,6 @@ long ProcessId() {
 
 unsigned ServerPollingFlags() {
     return MHD_USE_EPOLL;
-}
-
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd < 0)
-            continue;
-        listens = connect(fd, at->ai_addr, at->ai_addrlen) == 0;
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
 }
 
 // The child starts the server and tells the parent through a pipe whether it listens; the
@@ -182,3 +197,25 @@ int RunCommand() {
 }
 
 } // namespace tarvelo::platform
+
+namespace tarvelo {
+
+bool SomethingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool listens = false;
+    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
+        const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (fd < 0)
+            continue;
+        listens = connect(fd, at->ai_addr, at->ai_addrlen) == 0;
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return listens;
+}
+
+} // namespace tarvelo

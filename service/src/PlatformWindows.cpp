@@ -1,5 +1,6 @@
 #include "service/src/Platform.h"
 
+#include "service/src/Server.h"
 #include "service/src/Sockets.h"
 #include "service/src/WindowsProcess.h"
 #include "service/src/WindowsText.h"
@@ -149,6 +150,54 @@ std::string DefaultLogFile() {
     return InDirectory(DataDirectory(), "tarvelo-suggest.log");
 }
 
+bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file) {
+    HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    device = info.dwVolumeSerialNumber;
+    file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return known;
+}
+
+std::string ErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text ? Narrow(text) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+// MoveFileEx without MOVEFILE_REPLACE_EXISTING moves only where no file is, in one step.
+EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why) {
+    if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return EMove::Moved;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return EMove::TargetExists;
+    why = ErrorText(error);
+    return EMove::Failed;
+}
+
+// Windows replaces a file only while nobody has it open without sharing its deletion, as
+// SQLite opens its files: replacing an inventory being served fails, and says so.
+bool MoveReplacing(const std::string& from, const std::string& to, std::string& why) {
+    if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    why = ErrorText(GetLastError());
+    return false;
+}
+
 std::vector<std::string> Arguments(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);
     int count = 0;
@@ -172,24 +221,6 @@ long ProcessId() {
 
 unsigned ServerPollingFlags() {
     return MHD_USE_AUTO;
-}
-
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const SOCKET fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd == INVALID_SOCKET)
-            continue;
-        listens = connect(fd, at->ai_addr, static_cast<int>(at->ai_addrlen)) == 0;
-        closesocket(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
 }
 
 int StartInBackground(const std::string& logFile, long& pid) {
@@ -296,4 +327,22 @@ void CStopRequests::Wait() {
 }
 
 } // namespace platform
+
+bool SomethingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool listens = false;
+    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
+        const SOCKET fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (fd == INVALID_SOCKET)
+            continue;
+        listens = connect(fd, at->ai_addr, static_cast<int>(at->ai_addrlen)) == 0;
+        closesocket(fd);
+    }
+    freeaddrinfo(found);
+    return listens;
+}
 } // namespace tarvelo

@@ -89,7 +89,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         std::cerr << "tarvelo-suggest: the inventory " << dbPath
                   << " holds no keywords yet, so every page will be empty; load some with "
                      "`tarvelo-suggest import FILE...`\n";
-    if (platform::SomethingListens(host, port)) {
+    if (SomethingListens(host, port)) {
         std::cerr << "tarvelo-suggest: something already listens on " << shownHost << ":" << port
                   << "; not starting another server\n";
         return 3;
@@ -121,7 +121,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
-        const bool inUse = platform::SomethingListens(host, port);
+        const bool inUse = SomethingListens(host, port);
         std::cerr << "tarvelo-suggest: cannot listen on " << shownHost << ":" << port
                   << (inUse ? ": something already listens there" : "") << "\n";
         const int status = inUse ? 3 : 1;
