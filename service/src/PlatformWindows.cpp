@@ -314,6 +314,8 @@ void ReportBackgroundStatus(int status, const std::string&) {
 CStopRequests::CStopRequests() {
     g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
     g_finishedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A process started in a console process group of its own ignores Ctrl+C unless told.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
 }
 

@@ -330,6 +330,81 @@ TEST_F(SuggestWindows, KeywordPlannerUtf16ImportRoundTrip) {
                          "3\tcaf\xC3\xA9 shoes\t590\n");
 }
 
+TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {
+    const std::string db = Inventory("live.db", "coffee\t10\n");
+    const int port = 18648;
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    const std::string target = "/d/searchinventory/suggestion/?term=coffee";
+    EXPECT_EQ(KeywordCells(Body(RawGet(port, target))), std::vector<std::string>{"&nbsp;coffee"});
+    const std::string more = Write("more.tsv", "Keyword\tCount\ncoffee beans\t5\ncoffee\t12\n");
+    const SRun import = Suggest("--db \"" + db + "\" import --no-progress \"" + more + "\"");
+    EXPECT_EQ(import.status, 0u) << import.out;
+    const std::string answer = RawGet(port, target);
+    EXPECT_EQ(KeywordCells(Body(answer)),
+              (std::vector<std::string>{"&nbsp;coffee", "coffee beans"}));
+    EXPECT_NE(answer.find("&nbsp;12</td>"), std::string::npos);
+    EXPECT_EQ(Suggest("stop").status, 0u);
+}
+
+BOOL WINAPI IgnoreConsoleControl(DWORD) {
+    return TRUE;
+}
+
+// Ctrl+Break in the console window the server runs in: the server ends cleanly (status 0, its
+// pid file gone), as it does for Ctrl+C and for the console window closing. The server gets a
+// console of its own, which the test joins to press Ctrl+Break there.
+TEST_F(SuggestWindows, CtrlBreakEndsAForegroundServerCleanly) {
+    const std::string db = Inventory("break.db", "coffee\t10\n");
+    const int port = 18649;
+    const std::string pidFile = Path("break.pid");
+    std::string commandLine = "\"" + SuggestExe() + "\" --db \"" + db +
+                              "\" serve --listen 127.0.0.1:" + std::to_string(port) +
+                              " --pid-file \"" + pidFile + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                               &startup, &process));
+    const auto until = GetTickCount() + kPatience;
+    while (!std::filesystem::exists(pidFile) && GetTickCount() < until)
+        Sleep(20);
+    EXPECT_TRUE(std::filesystem::exists(pidFile)) << "the server wrote no pid file";
+    EXPECT_TRUE(Listens(port));
+    FreeConsole();
+    const bool joined = AttachConsole(process.dwProcessId) != 0;
+    EXPECT_TRUE(joined) << "cannot join the server's console (error " << GetLastError() << ")";
+    // The test itself takes no notice of what it sends.
+    SetConsoleCtrlHandler(&IgnoreConsoleControl, TRUE);
+    const bool sent = joined && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
+    if (!sent) {
+        // Wine 8 (under Xvfb, without a terminal) fails GenerateConsoleCtrlEvent for the console
+        // of a CREATE_NEW_CONSOLE process; Windows sends it.
+        const DWORD error = GetLastError();
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, kPatience);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        FreeConsole();
+        SetConsoleCtrlHandler(&IgnoreConsoleControl, FALSE);
+        GTEST_SKIP() << "this system sends no console events to another console (joined: " << joined
+                     << ", error " << error << ")";
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, kPatience) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    DWORD status = 99;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FreeConsole();
+    SetConsoleCtrlHandler(&IgnoreConsoleControl, FALSE);
+    EXPECT_TRUE(ended) << "Ctrl+Break did not end the server";
+    EXPECT_EQ(status, 0u);
+    EXPECT_FALSE(std::filesystem::exists(pidFile));
+    EXPECT_FALSE(Listens(port));
+}
+
 TEST_F(SuggestWindows, CorruptOrMissingInventoryIsRefusedAtStart) {
     const std::string corrupt = Write("corrupt.db", std::string(4096, '\x5A'));
     const SRun bad = Suggest(Serve(corrupt, 18644));
