@@ -7,7 +7,8 @@
 # the machine's apt configuration and package lists are left as they are. Debian's patches are
 # applied (dpkg-source), then each library is cross-built with mingw-w64 as a static library
 # into DIR/prefix. The downloaded sources are kept in DIR/sources; a finished build leaves
-# DIR/prefix/.ready with the versions it was built from, and later runs stop there.
+# DIR/prefix/.ready with the versions (and this script's hash) it was built from, and later
+# runs stop there.
 set -euo pipefail
 
 dir=$(mkdir -p "${1:?usage: $0 DIR}" && cd "$1" && pwd)
@@ -18,7 +19,8 @@ jobs=${JOBS:-6}
 source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
 sqlite=$(source_of libsqlite3-dev)
 mhd=$(source_of libmicrohttpd-dev)
-wanted="$sqlite $mhd"
+# The versions and this script itself: a change of either builds them again.
+wanted="$sqlite $mhd $(sha256sum <"$0" | cut -c1-16)"
 if [ -f "$prefix/.ready" ] && [ "$(cat "$prefix/.ready")" = "$wanted" ]; then
     exit 0
 fi
@@ -82,8 +84,10 @@ tree=$(unpack "$sqlite")
 mkdir -p "$tree/native"
 (cd "$tree/native" && ../configure --disable-tcl >>"$log" 2>&1 && make -j"$jobs" sqlite3.c >>"$log" 2>&1) ||
     fail "could not make SQLite's amalgamation"
+# No memory statistics: they take one mutex of the whole process around every allocation,
+# which the server's threads would all wait on.
 sqlite_flags=(-O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION
-    -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_WIN32_MALLOC)
+    -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_WIN32_MALLOC -DSQLITE_DEFAULT_MEMSTATUS=0)
 "$host-gcc-posix" "${sqlite_flags[@]}" -c "$tree/native/sqlite3.c" -o "$tree/native/sqlite3.o" >>"$log" 2>&1 ||
     fail "could not compile SQLite for Windows"
 "$host-ar" rcsD "$prefix/lib/libsqlite3.a" "$tree/native/sqlite3.o"

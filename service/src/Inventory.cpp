@@ -122,8 +122,8 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
     if (!exists && mode == EMode::ReadOnly)
         throw CInventoryError("no inventory at " + path +
                               ": load one with `tarvelo-suggest import FILE...` (or give "
-                              "another with --db; `make service-start` builds the sample "
-                              "inventory)");
+                              "another with --db; " +
+                              platform::SampleInventoryHint() + ")");
     // An empty file holds nothing to lose: an import makes it an inventory.
     if (exists && size == 0 && mode == EMode::ReadOnly)
         throw CInventoryError(path +

@@ -17,6 +17,9 @@ namespace tarvelo::platform {
 // Where the inventory lives unless --db names another: $XDG_DATA_HOME/tarvelo (or
 // ~/.local/share/tarvelo), or %LOCALAPPDATA%\Tarvelo.
 std::string DataDirectory();
+// Where the sample inventory comes from, for messages: the make target that builds it, or the
+// file the release package ships.
+std::string SampleInventoryHint();
 // The joining of a directory and a file name, with the platform's separator.
 std::string InDirectory(const std::string& directory, const std::string& name);
 // Where `serve --background` writes its pid and its output unless told: empty on Linux (the

@@ -42,6 +42,10 @@ std::string DataDirectory() {
     return base + "/tarvelo";
 }
 
+std::string SampleInventoryHint() {
+    return "`make service-start` builds the sample inventory";
+}
+
 std::string InDirectory(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }

@@ -136,6 +136,10 @@ std::string DataDirectory() {
     return InDirectory(LocalAppData(), "Tarvelo");
 }
 
+std::string SampleInventoryHint() {
+    return "the sample inventory is sample\\wordnet.db beside tarvelo-suggest.exe";
+}
+
 std::string InDirectory(const std::string& directory, const std::string& name) {
     const bool separated =
         !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
@@ -220,7 +224,7 @@ long ProcessId() {
 }
 
 unsigned ServerPollingFlags() {
-    return MHD_USE_AUTO;
+    return MHD_USE_POLL;
 }
 
 int StartInBackground(const std::string& logFile, long& pid) {
