@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
@@ -39,6 +40,18 @@ struct SServeOptions {
     bool background = false;
     std::string pidFile, logFile;
 };
+
+// Every page a thread builds takes and gives back a few hundred kilobytes. By default glibc
+// hands such memory back to the system after each request (madvise, mprotect), and each
+// time every other thread's CPU must flush its address cache: with many threads that cost
+// more than the pages. The server keeps what it had instead, up to these bounds.
+void KeepFreedMemoryForTheNextRequest() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
 
 // The pid file: written without following a symbolic link, readable by all and writable only
 // by its owner whatever the umask, and only over a regular file. False with the reason.
@@ -159,6 +172,7 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    KeepFreedMemoryForTheNextRequest();
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
