@@ -80,12 +80,13 @@ bench-service:
 	@pidfile=$(BENCH_DIR)/bench-service.pid; \
 	$(SUGGEST) --db $(BENCH_DIR)/bench.db serve --listen $(BENCH_LISTEN) --background \
 	    --pid-file $$pidfile --log $(BENCH_DIR)/bench-service.log >/dev/null || exit 1; \
-	for term in kalo 'kalo%20milo%20neru'; do \
+	for target in '/d/searchinventory/suggestion/?term=kalo' \
+	    '/d/searchinventory/suggestion/?term=kalo%20milo%20neru' /about; do \
 	    for mode in keep-alive close; do \
 	        if [ $$mode = close ]; then header="-H Connection:close"; else header=""; fi; \
-	        rate=$$(wrk -t2 -c32 -d5s $$header "http://$(BENCH_LISTEN)/d/searchinventory/suggestion/?term=$$term" \
+	        rate=$$(wrk -t2 -c32 -d5s $$header "http://$(BENCH_LISTEN)$$target" \
 	            | awk '/Requests\/sec/ {print $$2} /Non-2xx|Socket errors/ {print "ERRORS:" $$0 > "/dev/stderr"}'); \
-	        printf 'http: %-10s term=%-20s %10s pages/s (wrk, 2 threads, 32 connections, 5 s)\n' $$mode $$term $$rate; \
+	        printf 'http: %-10s %-52s %10s pages/s (wrk, 2 threads, 32 connections, 5 s)\n' $$mode $$target $$rate; \
 	        if [ $$mode = keep-alive ]; then kept=$$rate; else \
 	            awk -v k=$$kept -v c=$$rate 'BEGIN {printf "http: keep-alive / close = %.2f x (goal: at least 1.5 x; keep-alive goal: 20,000 pages/s)\n", k / c}'; fi; \
 	    done; \

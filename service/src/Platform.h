@@ -63,6 +63,10 @@ void StopBackground(long pid);
 // waiting starter.
 void ReportBackgroundStatus(int status, const std::string& logFile);
 
+// Every page a thread builds takes and gives back a few hundred kilobytes: the server keeps
+// freed memory for the next request instead of handing it back to the system each time.
+void KeepFreedMemoryForTheNextRequest();
+
 // The requests to stop serving: SIGINT and SIGTERM; on Windows Ctrl+C, Ctrl+Break, the console
 // closing, logging off, and `tarvelo-suggest stop` from another process. Create it before the
 // server starts its threads.

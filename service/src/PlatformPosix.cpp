@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -176,6 +177,18 @@ void ReportBackgroundStatus(int status, const std::string& logFile) {
         close(g_readyPipe);
         g_readyPipe = -1;
     }
+}
+
+// By default glibc hands such memory back to the system after each request (madvise,
+// mprotect), and each time every other thread's CPU must flush its address cache: with many
+// threads that cost more than the pages. The server keeps what it had instead, up to these
+// bounds.
+void KeepFreedMemoryForTheNextRequest() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
 }
 
 // SIGINT and SIGTERM are blocked here, so every thread the server starts inherits the blocked

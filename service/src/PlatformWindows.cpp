@@ -315,6 +315,9 @@ void ReportBackgroundStatus(int status, const std::string&) {
     g_readyPipe = nullptr;
 }
 
+// Windows' heap keeps freed blocks for reuse by itself (its low-fragmentation heap).
+void KeepFreedMemoryForTheNextRequest() {}
+
 CStopRequests::CStopRequests() {
     g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
     g_finishedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -29,8 +29,9 @@ void ForgetRawTarget(void*, MHD_Connection*, void** context, MHD_RequestTerminat
 }
 
 // The library hands over the target as a C string, so a raw NUL byte would cut it short.
-// The HTTP version follows the target on the same request line (after one space): when the
-// target ends before that, it held a NUL.
+// The HTTP version follows the target on the same request line (after one space), and the
+// library keeps both in its buffer of that line: when the target ends before the version's
+// space, it held a NUL.
 bool TargetWasCut(const SRequest& request, const char* version) {
     if (!request.lineTarget || !version || version <= request.lineTarget)
         return false;

@@ -118,6 +118,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         }
     }
     platform::CStopRequests stopRequests;
+    platform::KeepFreedMemoryForTheNextRequest();
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
@@ -206,6 +207,10 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
         int rank = 0;
         for (const SSuggestionRow& row : suggestion.rows)
             std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\n";
+        if (suggestion.cutShort)
+            std::cerr << "tarvelo-suggest: the lookup stopped after " << kMaxRefused
+                      << " matching keywords the code page " << codePage.Label()
+                      << " cannot write; rows ranked below them are not shown\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
