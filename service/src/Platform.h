@@ -27,8 +27,8 @@ std::string InDirectory(const std::string& directory, const std::string& name);
 std::string DefaultPidFile();
 std::string DefaultLogFile();
 
-// Files. An identity names the file itself (device and inode, or volume and file index), so a
-// file put in place of another is told apart. False when there is no such file.
+// Files. An identity names the file itself (device and inode, or creation time and file
+// index), so a file put in place of another is told apart. False when there is no such file.
 bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file);
 enum class EMove { Moved, TargetExists, Failed };
 // Moves a closed file to `to` only if nothing is there, in one step; why says a failure's reason.

@@ -13,6 +13,7 @@
 #include <microhttpd.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 namespace tarvelo {
 
@@ -154,17 +155,28 @@ std::string DefaultLogFile() {
     return InDirectory(DataDirectory(), "tarvelo-suggest.log");
 }
 
+// The file's index (its number on its volume) and its creation time: a file put in place of
+// another differs in both. Not GetFileInformationByHandle: for the volume's serial number it
+// gives, Wine opens the volume each time (and says so where it may not).
 bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file) {
+    using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
     HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    FILE_BASIC_INFO basic{};
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK status{};
+    const bool known = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+                       query &&
+                       query(handle, &status, &index, sizeof index, kFileInternalInformation) == 0;
     CloseHandle(handle);
-    device = info.dwVolumeSerialNumber;
-    file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    device = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+    file = static_cast<std::uint64_t>(index.QuadPart);
     return known;
 }
 
