@@ -84,7 +84,7 @@ exe="$windows/service/tarvelo-suggest.exe"
 wine_run "$exe" --db "Z:${dir//\//\\}\\bench.db" serve --listen $listen --background \
     --pid-file "Z:${work//\//\\}\\windows.pid" --log "Z:${work//\//\\}\\windows.log" >/dev/null
 measure windows
-wine_run "$exe" stop --pid-file "Z:${work//\//\\}\\windows.pid" >/dev/null
+wine_run "$exe" stop --pid-file "Z:${work//\//\\}\\windows.pid" || true
 wine_env_stop
 
 echo "Windows service under Wine against the native service, same 1,000,000-keyword inventory"
