@@ -22,6 +22,7 @@
 #include <iostream>
 #include <malloc.h>
 #include <pthread.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,8 +45,10 @@ struct SServeOptions {
 // Every page a thread builds takes and gives back a few hundred kilobytes. By default glibc
 // hands such memory back to the system after each request (madvise, mprotect), and each
 // time every other thread's CPU must flush its address cache: with many threads that cost
-// more than the pages. The server keeps what it had instead, up to these bounds.
+// more than the pages. The server keeps what it had instead, up to these bounds. SQLite's
+// memory statistics, one lock for every allocation of every thread, are not needed either.
 void KeepFreedMemoryForTheNextRequest() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 #ifdef __GLIBC__
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 64 << 20);
@@ -99,6 +102,7 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
     }
+    KeepFreedMemoryForTheNextRequest();
     std::int64_t keywords = 0;
     try {
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
@@ -172,7 +176,6 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    KeepFreedMemoryForTheNextRequest();
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
