@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace tarvelo;
@@ -77,6 +78,10 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
     }
+    // Before SQLite starts: its memory statistics, one lock for every allocation of every
+    // thread, are not needed.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    platform::KeepFreedMemoryForTheNextRequest();
     std::int64_t keywords = 0;
     try {
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
@@ -118,7 +123,6 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         }
     }
     platform::CStopRequests stopRequests;
-    platform::KeepFreedMemoryForTheNextRequest();
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
