@@ -7,8 +7,8 @@ WINDOWS  := $(BUILD)/windows
 JOBS     ?= $(shell nproc)
 CMAKE    := cmake -G Ninja -Wno-dev
 
-.PHONY: all deps native sanitize fuzz-build windows build test test-native test-sanitize \
-        test-fuzz test-wine fuzz bench run screenshot clean
+.PHONY: all deps native sanitize fuzz-build windows-libs windows build test test-native test-sanitize \
+        test-fuzz test-wine dist test-dist fuzz bench run screenshot clean
 
 all: build
 
@@ -31,15 +31,22 @@ fuzz-build: deps
 		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
 	@ninja -C $(FUZZ) --quiet fuzz_suggestions
 
-windows: deps
+# SQLite and libmicrohttpd for the Windows service, built once from Debian's sources.
+WINDOWS_LIBS := $(BUILD)/windows-libs
+
+windows-libs: deps
+	@JOBS=$(JOBS) tools/windows-libs.sh $(WINDOWS_LIBS)
+
+windows: deps windows-libs
 	@$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
+		-DTARVELO_WINDOWS_LIBS=$(abspath $(WINDOWS_LIBS))/prefix \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@ninja -C $(WINDOWS) --quiet
 
 build: native sanitize fuzz-build windows
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-service test-wine
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-service test-wine test-dist
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
@@ -67,6 +74,17 @@ screenshot: native windows
 	@$(MAKE) --no-print-directory service-start
 	@tools/screenshot.sh $(WINDOWS)/app/tarvelo.exe docs/screenshot.png; status=$$?; \
 	    $(MAKE) --no-print-directory service-stop; exit $$status
+
+# The Windows release package: build/dist/Tarvelo-VERSION-win64.zip (tools/dist.sh).
+DIST := $(BUILD)/dist
+dist: native windows $(SERVICE_TSV)
+	@zip=$$(tools/dist.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)) && echo "dist: $$zip"
+
+# The package checked as a user meets it: made twice from the same sources (the executables
+# linked again) with the same bytes, then unpacked into a fresh Wine prefix, its service started
+# as its README.txt says, and its tarvelo.exe searching through its dialog.
+test-dist: dist
+	@tools/dist-test.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)
 
 fuzz: fuzz-build
 	@tools/fuzz.sh $(FUZZ) 600

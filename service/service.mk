@@ -4,8 +4,9 @@
 #                   already listens there; the pid goes to $(SERVICE_PID)
 #   service-stop    stop only the server service-start started
 #   test-service    the bounded loopback load run with wrk (ctest runs the rest)
-#   bench-service   the benchmarks: import speed, lookup p50/p99 against the ORDER BY
-#                   baseline, and pages per second over loopback (wrk, 2 threads)
+#   bench-service   the benchmarks: import speed (full and 100 rows), lookup p50/p99 against
+#                   the ORDER BY baseline, the worst lookup against a normal one, and pages
+#                   per second over loopback with keep-alive against closing (wrk, 2 threads)
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service
@@ -79,12 +80,15 @@ bench-service:
 	@pidfile=$(BENCH_DIR)/bench-service.pid; \
 	$(SUGGEST) --db $(BENCH_DIR)/bench.db serve --listen $(BENCH_LISTEN) --background \
 	    --pid-file $$pidfile --log $(BENCH_DIR)/bench-service.log >/dev/null || exit 1; \
-	for mode in keep-alive close; do \
-	    if [ $$mode = close ]; then header="-H Connection:close"; else header=""; fi; \
-	    for term in kalo 'kalo%20milo%20neru'; do \
-	        rate=$$(wrk -t2 -c32 -d5s $$header "http://$(BENCH_LISTEN)/d/searchinventory/suggestion/?term=$$term" \
+	for target in '/d/searchinventory/suggestion/?term=kalo' \
+	    '/d/searchinventory/suggestion/?term=kalo%20milo%20neru' /about; do \
+	    for mode in keep-alive close; do \
+	        if [ $$mode = close ]; then header="-H Connection:close"; else header=""; fi; \
+	        rate=$$(wrk -t2 -c32 -d5s $$header "http://$(BENCH_LISTEN)$$target" \
 	            | awk '/Requests\/sec/ {print $$2} /Non-2xx|Socket errors/ {print "ERRORS:" $$0 > "/dev/stderr"}'); \
-	        printf 'http: %-10s term=%-20s %10s pages/s (wrk, 2 threads, 32 connections, 5 s)\n' $$mode $$term $$rate; \
+	        printf 'http: %-10s %-52s %10s pages/s (wrk, 2 threads, 32 connections, 5 s)\n' $$mode $$target $$rate; \
+	        if [ $$mode = keep-alive ]; then kept=$$rate; else \
+	            awk -v k=$$kept -v c=$$rate 'BEGIN {printf "http: keep-alive / close = %.2f x (goal: at least 1.5 x; keep-alive goal: 20,000 pages/s)\n", k / c}'; fi; \
 	    done; \
 	done; \
 	kill -TERM $$(cat $$pidfile) 2>/dev/null; true

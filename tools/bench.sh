@@ -3,7 +3,8 @@
 #
 # Native benchmarks are the executables named *_bench under NATIVE_BUILD_DIR/tests; Windows ones
 # are the programs named *_bench.exe under WINDOWS_BUILD_DIR/tests, run under Wine. Then the
-# service's benchmark, if the Makefile has a bench-service target. Benchmarks report ratios to a
+# service's benchmark, if the Makefile has a bench-service target, and on its inventory the
+# Windows service under Wine against the native one. Benchmarks report ratios to a
 # baseline of the same run; nothing here passes or fails on a time.
 set -euo pipefail
 
@@ -32,4 +33,6 @@ fi
 if make -n bench-service >/dev/null 2>&1; then
     echo "=== bench-service"
     make --no-print-directory bench-service
+    echo "=== bench-windows-service"
+    tools/bench-windows-service.sh "$native" "$windows" build/bench
 fi

@@ -1,6 +1,7 @@
 # Sourced (not run) by the scripts that run Windows programs: tools/wine-test.sh, tools/bench.sh,
 # and the run and screenshot targets. It gives them one environment:
-#   - a Wine prefix of the project's own in build/wine-prefix, made once and kept between runs;
+#   - a Wine prefix of the project's own in build/wine-prefix, made once and kept between runs
+#     (WINE_ENV_PREFIX names another, such as the fresh one of the release package's test);
 #   - an Xvfb display of its own, on a display number Xvfb picks free (DISPLAY is exported), or,
 #     with WINE_ENV_DISPLAY=keep and DISPLAY set, the display DISPLAY names (the user's own);
 #   - one wineserver kept warm for the run, so each program starts in tens of milliseconds;
@@ -13,7 +14,7 @@
 #   wine_env_stop       ends every Wine process of the prefix and the display; safe to call twice
 
 WINE_ENV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WINEPREFIX="$WINE_ENV_ROOT/build/wine-prefix"
+export WINEPREFIX="${WINE_ENV_PREFIX:-$WINE_ENV_ROOT/build/wine-prefix}"
 export WINEDEBUG=-all
 # mscoree and mshtml would ask to download Mono and Gecko on the prefix's first start.
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d"

@@ -1,5 +1,9 @@
 // Benchmarks of tarvelo-suggest on a generated inventory of 1,000,000 keywords:
-//   - import speed (rows per second) of a 1,000,000-row TSV file;
+//   - import speed (rows per second) of a 1,000,000-row TSV file, and an import of 100 rows
+//     (50 new keywords, 50 changed counts) into that inventory, against it;
+//   - the worst lookup of a word that 500,000 keywords the code page cannot write share,
+//     against a normal lookup in the same inventory (both as the server does them: lookup,
+//     code page, page);
 //   - lookup time, p50 and p99, for single common words, rare words and three-word terms,
 //     ranked (ids in descending count order, the index stops at 200) against the baseline
 //     (all matches, then ORDER BY count DESC LIMIT 200), with the ratio.
@@ -9,6 +13,7 @@
 
 #include "service/src/Import.h"
 #include "service/src/Inventory.h"
+#include "service/src/Service.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +58,60 @@ SFigures Measure(std::vector<double> micros) {
         return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
     };
     return {at(0.50), at(0.99), sum / micros.size()};
+}
+
+double Micros(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// 500,000 Cyrillic keywords "shop <word>" ranked first, then 50,000 Latin "shop <word> deal":
+// under Windows-1252 the term "shop" meets only keywords the page cannot carry; "deal" is a
+// normal lookup of 200 rows. Both timed as the server answers them.
+void WorstCaseLookups(const std::string& dir) {
+    const std::string tsv = dir + "/cyrillic-500k.tsv", db = dir + "/cyrillic.db";
+    {
+        std::ofstream out(tsv, std::ios::trunc);
+        out << "Keyword\tCount\n";
+        static const char* const kLetters[] = {"\xD0\xB0", "\xD0\xB1", "\xD0\xB2", "\xD0\xB3",
+                                               "\xD0\xB4", "\xD0\xB5", "\xD0\xB6", "\xD0\xB7"};
+        for (int i = 0; i < 500000; ++i) {
+            out << "shop ";
+            for (int n = i + 8; n > 0; n /= 8)
+                out << kLetters[n % 8];
+            out << '\t' << 1000000 - i << '\n';
+        }
+        for (int i = 0; i < 50000; ++i)
+            out << "shop " << Word(i) << " deal\t" << 50000 - i << '\n';
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((db + suffix).c_str());
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    ImportFiles(db, {tsv}, options, nullptr);
+    const CSuggestService service(db, CCodePage("1252"));
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    std::printf("%-34s %6s %10s %10s %10s\n", "worst case (us, Windows-1252)", "rows", "p50", "p99",
+                "mean");
+    SFigures figures[2];
+    const char* const terms[] = {"deal", "shop"};
+    for (int t = 0; t < 2; ++t) {
+        std::vector<double> micros;
+        std::size_t rows = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            SSuggestion suggestion = service.Suggest(inventory, terms[t], terms[t]);
+            const std::string page = service.RenderPage(suggestion);
+            micros.push_back(Micros(start));
+            rows = suggestion.rows.size();
+        }
+        figures[t] = Measure(micros);
+        std::printf("%-34s %6zu %10.0f %10.0f %10.0f\n",
+                    t == 0 ? "normal: \"deal\" (200 rows)" : "worst: \"shop\" (refused matches)",
+                    rows, figures[t].p50, figures[t].p99, figures[t].mean);
+    }
+    std::printf("worst / normal: p50 %.2f x, p99 %.2f x (goal: within 3 x)\n",
+                figures[1].p50 / figures[0].p50, figures[1].p99 / figures[0].p99);
 }
 
 } // namespace
@@ -101,6 +160,24 @@ int main(int argc, char** argv) {
     std::printf("import: %d rows in %.2f s = %.0f rows/s\n", kKeywords, imported.seconds,
                 kKeywords / imported.seconds);
 
+    // 2b. A small import into the full inventory: its cost should follow its 100 rows.
+    {
+        const std::string small = dir + "/keywords-100.tsv";
+        std::ofstream out(small, std::ios::trunc);
+        out << "Keyword\tAvg. monthly searches\n";
+        for (int i = 0; i < 50; ++i)
+            out << "brand new keyword " << i << '\t' << 1000 + i * 37 << '\n';
+        for (int i = 0; i < 50; ++i)
+            out << Word(i * 101) << '\t' << 777 + i << '\n';
+        out.close();
+        const SImportResult added = ImportFiles(db, {small}, options, nullptr);
+        std::printf("import: 100 rows into %s keywords in %.3f s = %.4f x the full import "
+                    "(%zu new, %lld updated; goal: under 1 s)\n",
+                    std::to_string(imported.keywordsAfter).c_str(), added.seconds,
+                    added.seconds / imported.seconds, static_cast<std::size_t>(added.added),
+                    static_cast<long long>(added.updated));
+    }
+
     // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     std::vector<std::string> common, rare;
@@ -142,5 +219,6 @@ int main(int argc, char** argv) {
                     matches, r.p50, r.p99, r.mean, b.p50, b.p99, b.mean, b.p99 / r.p99);
     }
     std::printf("goal: p99 <= 2000 us; ratio = baseline p99 / ranked p99\n");
+    WorstCaseLookups(dir);
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's ANSI code page: the request's term arrives in it and the page is sent in it.
-// Conversions go through glibc's iconv; each thread keeps its own conversion descriptors.
+// Conversions go through the platform's converter (CodePageConvert.h): glibc's iconv, or
+// Windows' own code page functions.
 
 #include <string>
 
@@ -10,11 +11,12 @@ namespace tarvelo {
 class CCodePage {
 public:
     // Accepts a Windows code page number ("1252"), "CP1252", "windows-1252" or another name
-    // iconv knows ("ISO-8859-15", "UTF-8"). Throws std::invalid_argument for an unknown one.
+    // the converter knows ("ISO-8859-15", "UTF-8"). Throws std::invalid_argument for an
+    // unknown one.
     explicit CCodePage(const std::string& name = "1252");
 
-    // The iconv name and the charset label the page declares.
-    const std::string& IconvName() const { return m_strIconv; }
+    // The converter's name of the code page, and the charset label the page declares.
+    const std::string& SystemName() const { return m_strSystem; }
     const std::string& Label() const { return m_strLabel; }
 
     // False when the bytes are not valid in the code page.
@@ -23,7 +25,7 @@ public:
     bool FromUtf8(const std::string& utf8, std::string& bytes) const;
 
 private:
-    std::string m_strIconv;
+    std::string m_strSystem;
     std::string m_strLabel;
 };
 

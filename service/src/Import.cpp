@@ -2,15 +2,21 @@
 
 #include "service/src/CodePage.h"
 #include "service/src/Inventory.h"
+#include "service/src/Platform.h"
 #include "service/src/Text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace tarvelo {
@@ -147,6 +153,11 @@ bool ParseNumber(std::string s, SCount& count) {
 
 // ---- Records -----------------------------------------------------------------------------
 
+// No keyword export has a quoted cell, or a line, this long: beyond it the file is refused
+// before it can take memory out of proportion to what it holds.
+constexpr std::size_t kMaxQuotedBytes = 1 << 20;
+constexpr std::size_t kMaxLineBytes = 1 << 20;
+
 struct SRecord {
     std::vector<std::string> fields;
     std::int64_t line = 0;
@@ -159,7 +170,9 @@ struct SRecord {
 };
 
 // RFC 4180 records: a field in double quotes may hold delimiters, line breaks and doubled
-// quotes; a record ends at LF, CRLF or CR outside quotes.
+// quotes; a record ends at LF, CRLF or CR outside quotes. A quoted field that is never closed,
+// or runs past kMaxQuotedBytes, would swallow the rest of the file: the reader stops there
+// and Error() says where the field opened.
 class CRecordReader {
 public:
     CRecordReader(const std::string& text, char delimiter, std::size_t start = 0,
@@ -173,8 +186,15 @@ public:
         record.line = m_line;
         std::string field;
         bool quoted = false, wasQuoted = false;
+        std::int64_t quoteLine = 0;
         while (m_pos < m_text.size()) {
             const char ch = m_text[m_pos];
+            if (quoted && field.size() > kMaxQuotedBytes) {
+                m_strError = "the quoted field opened on line " + std::to_string(quoteLine) +
+                             " runs past " + std::to_string(kMaxQuotedBytes >> 10) +
+                             " KB without its closing quote";
+                return false;
+            }
             if (quoted) {
                 if (ch == '"') {
                     if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '"') {
@@ -196,6 +216,7 @@ public:
             if (ch == '"' && !wasQuoted && TrimCell(field).empty()) {
                 field.clear();
                 quoted = wasQuoted = true;
+                quoteLine = m_line;
                 ++m_pos;
                 continue;
             }
@@ -215,10 +236,17 @@ public:
             field += ch;
             ++m_pos;
         }
+        if (quoted) {
+            m_strError = "the quoted field opened on line " + std::to_string(quoteLine) +
+                         " is never closed (it runs to the end of the file)";
+            return false;
+        }
         record.fields.push_back(std::move(field));
         return true;
     }
 
+    // Why the last Next() stopped before the end, or empty.
+    const std::string& Error() const { return m_strError; }
     std::size_t Position() const { return m_pos; }
     std::int64_t Line() const { return m_line; }
 
@@ -227,6 +255,7 @@ private:
     char m_delimiter;
     std::size_t m_pos;
     std::int64_t m_line;
+    std::string m_strError;
 };
 
 // ---- Header ------------------------------------------------------------------------------
@@ -332,10 +361,34 @@ const char* DelimiterName(char delimiter) {
 
 // ---- Encoding ----------------------------------------------------------------------------
 
-std::string DecodeText(const std::string& bytes, SFileReport& report) {
+enum class EUtf16 { No, LittleEndian, BigEndian };
+
+// UTF-16 without a byte order mark: every other byte of ASCII text is zero.
+EUtf16 Utf16WithoutMark(const std::string& bytes) {
+    std::size_t evenZeros = 0, oddZeros = 0;
+    const std::size_t probe = std::min<std::size_t>(bytes.size() & ~std::size_t(1), 4096);
+    for (std::size_t i = 0; i < probe; ++i)
+        if (bytes[i] == '\0')
+            (i % 2 ? oddZeros : evenZeros)++;
+    if (probe >= 4 && oddZeros > probe / 4 && evenZeros == 0)
+        return EUtf16::LittleEndian;
+    if (probe >= 4 && evenZeros > probe / 4 && oddZeros == 0)
+        return EUtf16::BigEndian;
+    return EUtf16::No;
+}
+
+bool IsUtf16(const std::string& start) {
+    return StartsWithAt(start, 0, "\xFF\xFE") || StartsWithAt(start, 0, "\xFE\xFF") ||
+           Utf16WithoutMark(start) != EUtf16::No;
+}
+
+// The file's text as UTF-8. Takes the bytes, so that no more than one copy of a large file
+// is held at a time.
+std::string DecodeText(std::string bytes, SFileReport& report) {
     const auto convert = [&](const char* from, std::size_t skip) {
         std::string utf8;
-        if (!CCodePage(from).ToUtf8(bytes.substr(skip), utf8))
+        bytes.erase(0, skip);
+        if (!CCodePage(from).ToUtf8(bytes, utf8))
             throw CImportError(std::string("the file is not valid ") + from);
         return utf8;
     };
@@ -349,23 +402,18 @@ std::string DecodeText(const std::string& bytes, SFileReport& report) {
     }
     if (StartsWithAt(bytes, 0, "\xEF\xBB\xBF")) {
         report.encoding = "UTF-8 (byte order mark)";
-        std::string text = bytes.substr(3);
-        if (!IsValidUtf8(text))
+        bytes.erase(0, 3);
+        if (!IsValidUtf8(bytes))
             throw CImportError("the file has a UTF-8 byte order mark but is not valid UTF-8");
-        return text;
+        return bytes;
     }
-    // UTF-16 without a mark: every other byte of ASCII text is zero.
-    std::size_t evenZeros = 0, oddZeros = 0;
-    const std::size_t probe = std::min<std::size_t>(bytes.size() & ~std::size_t(1), 4096);
-    for (std::size_t i = 0; i < probe; ++i)
-        if (bytes[i] == '\0')
-            (i % 2 ? oddZeros : evenZeros)++;
-    if (probe >= 4 && oddZeros > probe / 4 && evenZeros == 0) {
+    const EUtf16 utf16 = Utf16WithoutMark(bytes);
+    if (utf16 == EUtf16::LittleEndian) {
         report.encoding = "UTF-16LE";
         report.assumed["UTF-16LE without a byte order mark (every other byte zero)"]++;
         return convert("UTF-16LE", 0);
     }
-    if (probe >= 4 && evenZeros > probe / 4 && oddZeros == 0) {
+    if (utf16 == EUtf16::BigEndian) {
         report.encoding = "UTF-16BE";
         report.assumed["UTF-16BE without a byte order mark (every other byte zero)"]++;
         return convert("UTF-16BE", 0);
@@ -444,15 +492,48 @@ private:
     bool m_shown = false;
 };
 
+// Reads a file in blocks and refuses early what cannot be a keyword export: binary data (a
+// NUL byte in a file that is not UTF-16) and a line without an end within kMaxLineBytes
+// (UTF-16: twice that). So /dev/zero or a huge single line never fill the memory.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in)
         throw CImportError("cannot read " + path);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    std::string bytes;
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (std::filesystem::is_regular_file(file, error))
+        bytes.reserve(static_cast<std::size_t>(std::filesystem::file_size(file, error)));
+    std::vector<char> block(1 << 16);
+    bool utf16 = false;
+    std::size_t lineStart = 0; // where the current line began
+    std::int64_t line = 1;
+    bool afterCr = false;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::size_t n = static_cast<std::size_t>(in.gcount());
+        const std::size_t at = bytes.size();
+        bytes.append(block.data(), n);
+        if (at == 0)
+            utf16 = IsUtf16(bytes);
+        for (std::size_t i = at; i < bytes.size(); afterCr = bytes[i++] == '\r') {
+            const char ch = bytes[i];
+            if (ch == '\n' || ch == '\r') {
+                line += !(ch == '\n' && afterCr);
+                lineStart = i + 1;
+            } else if (ch == '\0' && !utf16) {
+                throw CImportError("binary data (a NUL byte on line " + std::to_string(line) +
+                                   "), not a keyword export");
+            }
+        }
+        if (bytes.size() - lineStart > (utf16 ? 2 : 1) * kMaxLineBytes)
+            throw CImportError("line " + std::to_string(line) + " runs past " +
+                               std::to_string(kMaxLineBytes >> 10) +
+                               " KB without a line end, not a keyword export");
+    }
     if (in.bad())
         throw CImportError("cannot read " + path);
-    return buffer.str();
+    return bytes;
 }
 
 void ParseText(const std::string& text, const SImportOptions& options,
@@ -531,7 +612,12 @@ void ParseText(const std::string& text, const SImportOptions& options,
     SRecord record;
     std::string rangeLabel, noDataLabel; // with the first example seen
     const std::size_t need = std::max(best.keywordColumn, best.countColumn);
-    while (reader.Next(record)) {
+    for (;;) {
+        if (!reader.Next(record)) {
+            if (!reader.Error().empty())
+                throw CImportError(reader.Error() + "; nothing was imported");
+            break;
+        }
         if (progress && (report.rowsRead & 0x3FFF) == 0)
             progress->Show("reading " + report.path, reader.Position(), text.size());
         if (record.IsBlank())
@@ -584,8 +670,12 @@ void ParseText(const std::string& text, const SImportOptions& options,
     }
 }
 
+// The import's time for the log; SOURCE_DATE_EPOCH, when set, stands for it, so a packaged
+// inventory built from the same sources is the same file.
 std::string Now() {
-    const std::time_t now = std::time(nullptr);
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    const std::time_t now =
+        fixed && *fixed ? static_cast<std::time_t>(std::atoll(fixed)) : std::time(nullptr);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
     return text;
@@ -599,6 +689,331 @@ std::string LineList(const std::vector<std::int64_t>& lines) {
     if (lines.size() > shown)
         out += " and " + std::to_string(lines.size() - shown) + " more";
     return out;
+}
+
+// ---- Storing -----------------------------------------------------------------------------
+
+// Ids lie in (kIdFloor, kIdCeil), spread out in rank order (Inventory.h).
+constexpr std::int64_t kIdFloor = 0;
+constexpr std::int64_t kIdCeil = std::int64_t(1) << 62;
+// Re-spacing a crowded stretch of ids leaves at least this gap between its rows.
+constexpr std::int64_t kRespacedGap = std::int64_t(1) << 20;
+
+struct SRanked {
+    std::int64_t id = 0;
+    std::string keyword;
+    std::int64_t count = 0;
+};
+
+// The inventory's order: higher count first, ties by keyword in byte order (as SQLite's
+// BINARY collation; char_traits<char> compares bytes as unsigned).
+bool RanksBefore(const SRanked& a, const SRanked& b) {
+    return a.count != b.count ? a.count > b.count : a.keyword < b.keyword;
+}
+
+std::int64_t Gap(std::int64_t low, std::int64_t high, std::size_t rows) {
+    return (high - low) / static_cast<std::int64_t>(rows + 1);
+}
+
+// The statements an import changes the inventory with, prepared once.
+class CRankedTable {
+public:
+    explicit CRankedTable(sqlite3* db)
+        : m_insert(db, "INSERT INTO main.keyword(id, keyword, count) VALUES(?1, ?2, ?3)"),
+          m_index(db, "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)"),
+          m_delete(db, "DELETE FROM main.keyword WHERE id = ?1"),
+          m_unindex(db, "INSERT INTO keyword_fts(keyword_fts, rowid, words)"
+                        " VALUES('delete', ?1, ?2)"),
+          m_sameCount(db, "SELECT id, keyword, count FROM main.keyword"
+                          " WHERE count = ?1 AND keyword < ?2 ORDER BY keyword DESC LIMIT 1"),
+          m_higherCount(db, "SELECT id, keyword, count FROM main.keyword"
+                            " WHERE count > ?1 ORDER BY count, keyword DESC LIMIT 1"),
+          m_after(db, "SELECT id, keyword, count FROM main.keyword WHERE id > ?1"
+                      " ORDER BY id LIMIT ?2"),
+          m_before(db, "SELECT id, keyword, count FROM main.keyword WHERE id < ?1"
+                       " ORDER BY id DESC LIMIT ?2") {}
+
+    void Insert(const SRanked& row) {
+        m_insert.Bind(1, row.id).Bind(2, row.keyword).Bind(3, row.count);
+        m_insert.Step();
+        m_insert.Reset();
+        m_index.Bind(1, row.id).Bind(2, IndexText(row.keyword));
+        m_index.Step();
+        m_index.Reset();
+    }
+
+    // A contentless index forgets a row when told the words it was given.
+    void Remove(const SRanked& row) {
+        m_delete.Bind(1, row.id);
+        m_delete.Step();
+        m_delete.Reset();
+        m_unindex.Bind(1, row.id).Bind(2, IndexText(row.keyword));
+        m_unindex.Step();
+        m_unindex.Reset();
+    }
+
+    // The last row that ranks before row, if any.
+    std::optional<SRanked> Predecessor(const SRanked& row) {
+        m_sameCount.Bind(1, row.count).Bind(2, row.keyword);
+        std::optional<SRanked> found = First(m_sameCount);
+        if (found)
+            return found;
+        m_higherCount.Bind(1, row.count);
+        return First(m_higherCount);
+    }
+
+    // Up to limit rows after (or before) an id, nearest first.
+    std::vector<SRanked> After(std::int64_t id, std::int64_t limit) {
+        return All(m_after.Bind(1, id).Bind(2, limit));
+    }
+    std::vector<SRanked> Before(std::int64_t id, std::int64_t limit) {
+        return All(m_before.Bind(1, id).Bind(2, limit));
+    }
+
+private:
+    static std::optional<SRanked> First(CStatement& query) {
+        std::optional<SRanked> row;
+        if (query.Step())
+            row = SRanked{query.Int(0), query.Text(1), query.Int(2)};
+        query.Reset();
+        return row;
+    }
+    static std::vector<SRanked> All(CStatement& query) {
+        std::vector<SRanked> rows;
+        while (query.Step())
+            rows.push_back({query.Int(0), query.Text(1), query.Int(2)});
+        query.Reset();
+        return rows;
+    }
+
+    CStatement m_insert, m_index, m_delete, m_unindex, m_sameCount, m_higherCount, m_after,
+        m_before;
+};
+
+// Gives rows (in rank order, all between the ids low and high) their ids and stores them.
+// When the gap is too narrow, the stretch around it is spread out again: a window of
+// neighbours on both sides, widened until it has room, is taken out and stored anew with
+// the new rows. Only that window changes; far rows keep their ids.
+void Place(CRankedTable& table, std::vector<SRanked> rows, std::int64_t low, std::int64_t high) {
+    for (std::int64_t window = 16; Gap(low, high, rows.size()) < 1; window *= 4) {
+        std::vector<SRanked> before =
+            low > kIdFloor ? table.Before(low + 1, window + 1) : std::vector<SRanked>();
+        std::vector<SRanked> after =
+            high < kIdCeil ? table.After(high - 1, window + 1) : std::vector<SRanked>();
+        const std::int64_t newLow =
+            static_cast<std::int64_t>(before.size()) > window ? before.back().id : kIdFloor;
+        const std::int64_t newHigh =
+            static_cast<std::int64_t>(after.size()) > window ? after.back().id : kIdCeil;
+        if (newLow != kIdFloor)
+            before.pop_back();
+        if (newHigh != kIdCeil)
+            after.pop_back();
+        const std::size_t total = before.size() + rows.size() + after.size();
+        const bool everything = newLow == kIdFloor && newHigh == kIdCeil;
+        if (!everything && Gap(newLow, newHigh, total) < kRespacedGap)
+            continue;
+        std::vector<SRanked> merged(before.rbegin(), before.rend());
+        merged.insert(merged.end(), std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
+        merged.insert(merged.end(), after.begin(), after.end());
+        for (const SRanked& row : before)
+            table.Remove(row);
+        for (const SRanked& row : after)
+            table.Remove(row);
+        rows = std::move(merged);
+        low = newLow;
+        high = newHigh;
+    }
+    const std::int64_t gap = Gap(low, high, rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].id = low + gap * static_cast<std::int64_t>(i + 1);
+        table.Insert(rows[i]);
+    }
+}
+
+// The import's rows (in the temporary table staged) into an inventory of format 2, at a cost
+// that grows with the rows imported: a keyword whose count changes leaves its place, then
+// every new or changed keyword goes between its neighbours in rank order.
+void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    CRankedTable table(db);
+    std::vector<SRanked> incoming;
+    {
+        CStatement moved(db, "SELECT k.id, k.keyword, k.count FROM temp.staged AS s"
+                             " JOIN main.keyword AS k ON k.keyword = s.keyword"
+                             " WHERE k.count <> s.count");
+        std::vector<SRanked> leaving;
+        while (moved.Step())
+            leaving.push_back({moved.Int(0), moved.Text(1), moved.Int(2)});
+        for (const SRanked& row : leaving)
+            table.Remove(row);
+        CStatement in(db, "SELECT s.keyword, s.count FROM temp.staged AS s"
+                          " WHERE NOT EXISTS (SELECT 1 FROM main.keyword AS k"
+                          " WHERE k.keyword = s.keyword) ORDER BY s.count DESC, s.keyword");
+        while (in.Step())
+            incoming.push_back({0, in.Text(0), in.Int(1)});
+        result.keywordsAfter = result.keywordsBefore + static_cast<std::int64_t>(incoming.size()) -
+                               static_cast<std::int64_t>(leaving.size());
+    }
+    // Rows that share a gap (no inventory row between them) are placed together.
+    for (std::size_t i = 0; i < incoming.size();) {
+        const std::optional<SRanked> before = table.Predecessor(incoming[i]);
+        const std::int64_t low = before ? before->id : kIdFloor;
+        const std::vector<SRanked> next = table.After(low, 1);
+        std::size_t end = i + 1;
+        while (end < incoming.size() && (next.empty() || RanksBefore(incoming[end], next[0])))
+            ++end;
+        Place(table,
+              std::vector<SRanked>(std::make_move_iterator(incoming.begin() + i),
+                                   std::make_move_iterator(incoming.begin() + end)),
+              low, next.empty() ? kIdCeil : next[0].id);
+        progress.Show("storing", static_cast<std::int64_t>(end),
+                      static_cast<std::int64_t>(incoming.size()));
+        i = end;
+    }
+}
+
+// The whole inventory anew from the staged rows and the inventory's own: for a first or a
+// large import (cheaper than placing row by row), and to convert format 1.
+void RebuildFromStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    inventory.Exec("INSERT OR IGNORE INTO temp.staged(keyword, count)"
+                   " SELECT keyword, count FROM main.keyword;"
+                   "DROP INDEX IF EXISTS main.keyword_rank;"
+                   "DELETE FROM main.keyword;"
+                   "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
+    {
+        CStatement total(db, "SELECT count(*) FROM temp.staged");
+        total.Step();
+        result.keywordsAfter = total.Int(0);
+    }
+    CStatement fill(db, "INSERT INTO main.keyword(id, keyword, count)"
+                        " SELECT ?1 * row_number() OVER (ORDER BY count DESC, keyword),"
+                        " keyword, count FROM temp.staged ORDER BY count DESC, keyword");
+    fill.Bind(1, Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(result.keywordsAfter)));
+    fill.Step();
+    CStatement read(db, "SELECT id, keyword FROM main.keyword ORDER BY id");
+    CStatement index(db, "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+    std::int64_t n = 0;
+    while (read.Step()) {
+        index.Bind(1, read.Int(0)).Bind(2, IndexText(read.Text(1)));
+        index.Step();
+        index.Reset();
+        if ((++n & 0x3FFF) == 0)
+            progress.Show("indexing", n, result.keywordsAfter);
+    }
+    progress.Show("optimizing the index", 0, 1);
+    inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize');"
+                   "CREATE INDEX main.keyword_rank ON keyword(count DESC, keyword);");
+    inventory.Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+}
+
+void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
+               SImportResult& result, CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    inventory.Exec("PRAGMA temp_store=MEMORY");
+    inventory.Exec("PRAGMA cache_size=-262144");
+    inventory.Exec("BEGIN IMMEDIATE");
+    try {
+        {
+            CStatement before(db, "SELECT count(*) FROM main.keyword");
+            before.Step();
+            result.keywordsBefore = before.Int(0);
+        }
+        inventory.Exec("CREATE TEMP TABLE staged(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
+                       " WITHOUT ROWID");
+        {
+            CStatement insert(db, "INSERT INTO temp.staged(keyword, count) VALUES(?1, ?2)");
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
+                insert.Step();
+                insert.Reset();
+                if ((i & 0x3FFF) == 0)
+                    progress.Show("staging", static_cast<std::int64_t>(i),
+                                  static_cast<std::int64_t>(rows.size()));
+            }
+        }
+        const std::int64_t staged = static_cast<std::int64_t>(rows.size());
+        rows.clear();
+        rows.shrink_to_fit();
+        {
+            CStatement updated(db, "SELECT count(*) FROM temp.staged AS s"
+                                   " JOIN main.keyword AS k ON k.keyword = s.keyword");
+            updated.Step();
+            result.updated = updated.Int(0);
+        }
+        if (inventory.SchemaVersion() < kSchemaVersion || staged * 4 >= result.keywordsBefore)
+            RebuildFromStaged(inventory, result, progress);
+        else
+            MergeStaged(inventory, result, progress);
+        inventory.Exec("DROP TABLE temp.staged");
+        CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"
+                           " skipped, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        for (const SFileReport& report : result.files) {
+            std::string format =
+                report.format + ", " + report.encoding + ", " + report.delimiter + "-separated";
+            if (!report.countColumn.empty())
+                format += ", counts from \"" + report.countColumn + "\"";
+            log.Bind(1, report.path).Bind(2, format).Bind(3, Now()).Bind(4, report.accepted);
+            log.Bind(5, static_cast<std::int64_t>(report.refused.size()));
+            log.Bind(6, static_cast<std::int64_t>(report.noData.size())).Bind(7, options.note);
+            log.Step();
+            log.Reset();
+        }
+        progress.Show("committing", 0, 1);
+        inventory.Exec("COMMIT");
+    } catch (...) {
+        try {
+            inventory.Exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+    result.added = result.keywordsAfter - result.keywordsBefore;
+}
+
+// ---- Files (the platform's part) ----------------------------------------------------------
+
+bool FileSize(const std::string& path, std::int64_t& size) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    if (error)
+        return false;
+    size = static_cast<std::int64_t>(bytes);
+    return true;
+}
+
+// Where a first import builds the inventory: beside it, named for this process.
+std::string BuildingPath(const std::string& dbPath) {
+    return dbPath + ".importing-" + std::to_string(platform::ProcessId());
+}
+
+void RemoveDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::u8path(path + suffix), ignored);
+    }
+}
+
+// Moves the built inventory to its path: over an empty file, but never over an inventory
+// another import made meanwhile.
+void MoveIntoPlace(const std::string& built, const std::string& dbPath) {
+    std::int64_t size = 0;
+    std::string why;
+    if (FileSize(dbPath, size) && size == 0) {
+        if (!platform::MoveReplacing(built, dbPath, why))
+            throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
+        return;
+    }
+    switch (platform::MoveIfAbsent(built, dbPath, why)) {
+    case platform::EMove::Moved:
+        return;
+    case platform::EMove::TargetExists:
+        throw CImportError("another import created " + dbPath +
+                           " meanwhile; nothing was imported: import again");
+    case platform::EMove::Failed:
+        throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
+    }
 }
 
 } // namespace
@@ -656,8 +1071,7 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         report.path = path;
         const std::size_t first = rows.size();
         try {
-            const std::string bytes = ReadFile(path);
-            const std::string text = DecodeText(bytes, report);
+            const std::string text = DecodeText(ReadFile(path), report);
             ParseText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
@@ -681,93 +1095,27 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     }
     seen.clear();
 
-    // 2. One transaction: stage, merge, renumber by rank, rebuild the index.
-    CInventory inventory(dbPath, CInventory::EMode::ReadWrite);
-    inventory.Exec("PRAGMA temp_store=MEMORY");
-    inventory.Exec("PRAGMA cache_size=-262144");
-    inventory.Exec("BEGIN IMMEDIATE");
+    // 2. One transaction. A first import builds the inventory beside its path and moves it
+    // there once committed, so a failed or killed one leaves nothing at the path.
+    std::int64_t size = 0;
+    const bool first = !FileSize(dbPath, size) || size == 0;
+    const std::string target = first ? BuildingPath(dbPath) : dbPath;
+    if (first)
+        RemoveDatabaseFiles(target);
     try {
         {
-            CStatement before(inventory.Handle(), "SELECT count(*) FROM keyword");
-            before.Step();
-            result.keywordsBefore = before.Int(0);
+            CInventory inventory(target, CInventory::EMode::ReadWrite);
+            StoreRows(inventory, rows, options, result, progress);
         }
-        inventory.Exec("CREATE TEMP TABLE staged(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
-                       " WITHOUT ROWID");
-        {
-            CStatement insert(inventory.Handle(),
-                              "INSERT INTO staged(keyword, count) VALUES(?1, ?2)");
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
-                insert.Step();
-                insert.Reset();
-                if ((i & 0x3FFF) == 0)
-                    progress.Show("storing", i, rows.size());
-            }
-        }
-        rows.clear();
-        rows.shrink_to_fit();
-        progress.Show("ranking", 0, 1);
-        {
-            CStatement updated(
-                inventory.Handle(),
-                "SELECT count(*) FROM staged AS s JOIN keyword AS k ON k.keyword = s.keyword");
-            updated.Step();
-            result.updated = updated.Int(0);
-        }
-        inventory.Exec(
-            "INSERT OR IGNORE INTO staged(keyword, count) SELECT keyword, count FROM main.keyword;"
-            "DELETE FROM main.keyword;"
-            "INSERT INTO main.keyword(id, keyword, count)"
-            " SELECT row_number() OVER (ORDER BY count DESC, keyword), keyword, count"
-            " FROM staged ORDER BY count DESC, keyword;"
-            "DROP TABLE temp.staged;"
-            "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
-        {
-            CStatement total(inventory.Handle(), "SELECT count(*) FROM keyword");
-            total.Step();
-            result.keywordsAfter = total.Int(0);
-            CStatement read(inventory.Handle(), "SELECT id, keyword FROM keyword ORDER BY id");
-            CStatement insert(inventory.Handle(),
-                              "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
-            std::int64_t n = 0;
-            while (read.Step()) {
-                insert.Bind(1, read.Int(0)).Bind(2, IndexText(read.Text(1)));
-                insert.Step();
-                insert.Reset();
-                if ((++n & 0x3FFF) == 0)
-                    progress.Show("indexing", n, result.keywordsAfter);
-            }
-        }
-        progress.Show("optimizing the index", 0, 1);
-        inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize')");
-        CStatement log(
-            inventory.Handle(),
-            "INSERT INTO import_log(file, format, imported_at, rows, refused, skipped, note)"
-            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        for (const SFileReport& report : result.files) {
-            std::string format =
-                report.format + ", " + report.encoding + ", " + report.delimiter + "-separated";
-            if (!report.countColumn.empty())
-                format += ", counts from \"" + report.countColumn + "\"";
-            log.Bind(1, report.path).Bind(2, format).Bind(3, Now()).Bind(4, report.accepted);
-            log.Bind(5, static_cast<std::int64_t>(report.refused.size()));
-            log.Bind(6, static_cast<std::int64_t>(report.noData.size())).Bind(7, options.note);
-            log.Step();
-            log.Reset();
-        }
-        progress.Show("committing", 0, 1);
-        inventory.Exec("COMMIT");
+        if (first)
+            MoveIntoPlace(target, dbPath);
     } catch (...) {
         progress.Done();
-        try {
-            inventory.Exec("ROLLBACK");
-        } catch (...) {
-        }
+        if (first)
+            RemoveDatabaseFiles(target);
         throw;
     }
     progress.Done();
-    result.added = result.keywordsAfter - result.keywordsBefore;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;

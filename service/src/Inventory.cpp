@@ -2,10 +2,10 @@
 
 #include "service/src/Text.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "service/src/Platform.h"
+
+#include <filesystem>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace tarvelo {
 namespace {
@@ -15,6 +15,7 @@ CREATE TABLE keyword(
     id INTEGER PRIMARY KEY,
     keyword TEXT NOT NULL UNIQUE,
     count INTEGER NOT NULL);
+CREATE INDEX keyword_rank ON keyword(count DESC, keyword);
 CREATE VIRTUAL TABLE keyword_fts USING fts5(
     words, content='', columnsize=0, detail=none, tokenize="ascii tokenchars '+#&'");
 CREATE TABLE import_log(
@@ -29,29 +30,38 @@ CREATE TABLE import_log(
 )sql";
 
 bool FileExists(const std::string& path, std::int64_t* size = nullptr) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (!std::filesystem::exists(file, error))
         return false;
-    if (size)
-        *size = st.st_size;
+    if (size) {
+        const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+        *size = error ? 0 : static_cast<std::int64_t>(bytes);
+    }
     return true;
 }
 
+// How long opening waits for another process that holds the inventory locked.
+constexpr int kOpenBusyMilliseconds = 2000;
+constexpr int kBusyMilliseconds = 10000;
+
 void MakeDirectories(const std::string& path) {
-    for (std::size_t at = 1; at < path.size(); ++at) {
-        if (path[at] != '/')
-            continue;
-        const std::string dir = path.substr(0, at);
-        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-            throw CInventoryError("cannot create the directory " + dir);
-    }
+    const std::filesystem::path dir = std::filesystem::u8path(path).parent_path();
+    std::error_code error;
+    if (!dir.empty() && !std::filesystem::create_directories(dir, error) && error)
+        throw CInventoryError("cannot create the directory " + dir.u8string());
 }
 
 } // namespace
 
+bool FileIdentityOf(const std::string& path, SFileIdentity& identity) {
+    return platform::FileIdentity(path, identity.device, identity.file);
+}
+
 CStatement::CStatement(sqlite3* db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        throw CInventoryError(std::string("inventory query failed: ") + sqlite3_errmsg(db));
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw CInventoryError(std::string("inventory query failed: ") + sqlite3_errmsg(db), rc);
 }
 
 CStatement::~CStatement() {
@@ -81,7 +91,7 @@ bool CStatement::Step() {
         return false;
     const std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
-    throw CInventoryError("inventory query failed: " + message);
+    throw CInventoryError("inventory query failed: " + message, rc);
 }
 
 void CStatement::Reset() {
@@ -103,39 +113,41 @@ bool CStatement::IsNull(int column) const {
 }
 
 std::string CInventory::DefaultPath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/tarvelo/inventory.db";
+    return platform::InDirectory(platform::DataDirectory(), "inventory.db");
 }
 
 CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
-    const bool exists = FileExists(path);
+    std::int64_t size = 0;
+    const bool exists = FileExists(path, &size);
     if (!exists && mode == EMode::ReadOnly)
         throw CInventoryError("no inventory at " + path +
                               ": load one with `tarvelo-suggest import FILE...` (or give "
-                              "another with --db; `make service-start` builds the sample "
-                              "inventory)");
+                              "another with --db; " +
+                              platform::SampleInventoryHint() + ")");
+    // An empty file holds nothing to lose: an import makes it an inventory.
+    if (exists && size == 0 && mode == EMode::ReadOnly)
+        throw CInventoryError(path +
+                              " is an empty file, not an inventory yet: import into it "
+                              "with `tarvelo-suggest --db " +
+                              path + " import FILE...`, or give another with --db");
     if (!exists)
         MakeDirectories(path);
+    SFileIdentity before;
+    FileIdentityOf(path, before);
     int flags =
         mode == EMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const CInventoryError error(m_db ? sqlite3_errmsg(m_db) : "out of memory", rc);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw CInventoryError("cannot open the inventory " + path + ": " + message);
+        ThrowUnusable(error);
     }
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(m_db, kOpenBusyMilliseconds);
     sqlite3_extended_result_codes(m_db, 1);
     try {
-        if (!exists) {
+        if (size == 0) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("BEGIN");
             Exec(kSchema);
@@ -144,11 +156,15 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
             Exec("COMMIT");
         }
         CheckSchema();
+        // The file that was read is the one that was there before opening.
+        if (!FileIdentityOf(path, m_identity) || (exists && m_identity != before))
+            throw CInventoryError(path + " was replaced while it was opened", SQLITE_BUSY);
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
     }
+    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
 }
 
 CInventory::~CInventory() {
@@ -162,30 +178,66 @@ void CInventory::Exec(const char* sql) {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw CInventoryError("inventory " + m_strPath + ": " + message);
+        throw CInventoryError("inventory " + m_strPath + ": " + message, sqlite3_errcode(m_db));
+    }
+}
+
+// Tells apart what keeps a good inventory from being read (another process's lock, a
+// directory this user cannot write) from a file that is damaged or no inventory at all, so
+// that removal is advised only where nothing is lost by it.
+void CInventory::ThrowUnusable(const CInventoryError& error) const {
+    const std::string detail = error.what();
+    switch (error.SqliteCode() & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw CInventoryError(m_strPath + " is locked by another process (" + detail +
+                                  "); the inventory is not damaged: try again when that "
+                                  "process is done",
+                              error.SqliteCode());
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        throw CInventoryError(m_strPath + " cannot be opened by this user (" + detail +
+                                  "): reading it needs the file readable and its directory "
+                                  "writable (for its -wal and -shm files); the inventory is "
+                                  "not damaged",
+                              error.SqliteCode());
+    case SQLITE_NOTADB:
+        throw CInventoryError(m_strPath + " is not a usable inventory (" + detail +
+                                  "): it is not a database at all; remove it and import again, "
+                                  "or give another with --db",
+                              error.SqliteCode());
+    case SQLITE_CORRUPT:
+        throw CInventoryError(m_strPath + " is damaged (" + detail +
+                                  "): move it away and import your files again, or give another "
+                                  "with --db",
+                              error.SqliteCode());
+    default:
+        throw CInventoryError(m_strPath + " cannot be read (" + detail + ")", error.SqliteCode());
     }
 }
 
 void CInventory::CheckSchema() {
-    int applicationId = 0, version = 0;
+    int applicationId = 0;
     try {
         CStatement app(m_db, "PRAGMA application_id");
         if (app.Step())
             applicationId = static_cast<int>(app.Int(0));
         CStatement user(m_db, "PRAGMA user_version");
         if (user.Step())
-            version = static_cast<int>(user.Int(0));
+            m_nVersion = static_cast<int>(user.Int(0));
     } catch (const CInventoryError& error) {
-        throw CInventoryError(m_strPath + " is not a usable inventory (" + sqlite3_errmsg(m_db) +
-                              "): remove it and import again, or give another with --db");
+        ThrowUnusable(CInventoryError(sqlite3_errmsg(m_db), error.SqliteCode()));
     }
     if (applicationId != kApplicationId)
         throw CInventoryError(m_strPath +
                               " is an SQLite database but not a Tarvelo inventory; give "
                               "another with --db");
-    if (version != kSchemaVersion)
-        throw CInventoryError(m_strPath + " has inventory format " + std::to_string(version) +
-                              ", this program reads format " + std::to_string(kSchemaVersion));
+    if (m_nVersion != 1 && m_nVersion != kSchemaVersion)
+        throw CInventoryError(m_strPath + " has inventory format " + std::to_string(m_nVersion) +
+                              ", this program reads formats 1 and " +
+                              std::to_string(kSchemaVersion));
     try {
         // Reads the first pages of both tables: a damaged file shows here, not at the first
         // request.
@@ -195,8 +247,7 @@ void CInventory::CheckSchema() {
         CStatement fts(m_db, "SELECT rowid FROM keyword_fts('\"a\"') LIMIT 1");
         fts.Step();
     } catch (const CInventoryError& error) {
-        throw CInventoryError(m_strPath + " is damaged (" + error.what() +
-                              "): remove it and import again");
+        ThrowUnusable(CInventoryError(sqlite3_errmsg(m_db), error.SqliteCode()));
     }
 }
 
@@ -227,13 +278,19 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
         const std::string query = FtsQuery(termUtf8);
         if (!query.empty() && maxRows > 0) {
             m_matchQuery->Bind(1, query);
+            std::size_t refused = 0;
             while (m_matchQuery->Step()) {
                 ++result.scanned;
                 if (m_matchQuery->Int(0) == seedId)
                     continue;
                 SMatch match{m_matchQuery->Text(1), m_matchQuery->Int(2)};
-                if (accept && !accept(match))
+                if (accept && !accept(match)) {
+                    if (++refused >= kMaxRefused) {
+                        result.cutShort = true;
+                        break;
+                    }
                     continue;
+                }
                 result.rows.push_back(std::move(match));
                 if (result.rows.size() >= maxRows)
                     break;

@@ -2,12 +2,13 @@
 
 // The keyword inventory: an SQLite database file.
 //
-//   keyword(id INTEGER PRIMARY KEY, keyword TEXT UNIQUE, count INTEGER)
-//       id is the keyword's rank: 1 for the highest count, ties by keyword (byte order). Every
-//       import renumbers the whole table in that order.
+//   keyword(id INTEGER PRIMARY KEY, keyword TEXT UNIQUE, count INTEGER), index keyword_rank
+//       on (count DESC, keyword). Ids follow the rank: a smaller id means a higher count, ties
+//       by keyword (byte order). They are spread out with gaps, so an import gives a new or
+//       changed keyword an id between its neighbours and leaves every other row as it is.
 //   keyword_fts(words): contentless FTS5 index, rowid = keyword.id, the keyword's match words
-//       (Text.h). Because ids are ranks, the index yields matches best first, and a lookup
-//       stops after the rows it needs instead of sorting every match.
+//       (Text.h). Because ids follow the rank, the index yields matches best first, and a
+//       lookup stops after the rows it needs instead of sorting every match.
 //   import_log: one row per imported file (what, when, how many, the note given).
 //
 // Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
@@ -28,8 +29,25 @@ namespace tarvelo {
 // A database that cannot be opened or used, with a message for people.
 class CInventoryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CInventoryError(const std::string& what, int sqliteCode = 0)
+        : std::runtime_error(what), m_nCode(sqliteCode) {}
+    int SqliteCode() const { return m_nCode; } // 0 when not from SQLite
+
+private:
+    int m_nCode;
 };
+
+// Where a file lies (here: device and inode), to notice that another file took its path.
+struct SFileIdentity {
+    std::uint64_t device = 0, file = 0;
+    bool operator==(const SFileIdentity& other) const {
+        return device == other.device && file == other.file;
+    }
+    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
+};
+
+// False when nothing is at path.
+bool FileIdentityOf(const std::string& path, SFileIdentity& identity);
 
 class CStatement {
 public:
@@ -63,7 +81,12 @@ struct SLookup {
     SMatch seed;              // the term's own keyword (count 0 when not found)
     std::vector<SMatch> rows; // best first, the seed left out
     std::size_t scanned = 0;  // matches read from the index
+    bool cutShort = false;    // stopped after kMaxRefused refused matches
 };
+
+// A lookup reads at most this many matches that accept() refuses beyond the rows it returns,
+// so that its work stays bounded whatever the inventory holds.
+constexpr std::size_t kMaxRefused = 400;
 
 struct SImportLogEntry {
     std::string file, format, importedAt, note;
@@ -82,7 +105,8 @@ class CInventory {
 public:
     enum class EMode { ReadOnly, ReadWrite };
 
-    // $XDG_DATA_HOME/tarvelo/inventory.db, or ~/.local/share/tarvelo/inventory.db.
+    // inventory.db in the platform's data directory: $XDG_DATA_HOME/tarvelo/inventory.db (or
+    // ~/.local/share/tarvelo/inventory.db), or %LOCALAPPDATA%\Tarvelo\inventory.db.
     static std::string DefaultPath();
 
     // ReadOnly needs an existing inventory; ReadWrite creates one (and its directory) when
@@ -94,12 +118,16 @@ public:
     CInventory& operator=(const CInventory&) = delete;
 
     const std::string& Path() const { return m_strPath; }
+    // The file this connection reads (as it was when opened).
+    const SFileIdentity& Identity() const { return m_identity; }
+    int SchemaVersion() const { return m_nVersion; }
     sqlite3* Handle() const { return m_db; }
     void Exec(const char* sql);
 
     // The term's own keyword and up to maxRows other keywords containing every word of the
     // term, best first. accept() sees each candidate in rank order and may refuse it (a
-    // keyword the code page cannot write); refused ones do not count towards maxRows.
+    // keyword the code page cannot write); refused ones do not count towards maxRows, and
+    // after kMaxRefused of them the lookup stops (cutShort).
     SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
                    const std::function<bool(const SMatch&)>& accept = {});
 
@@ -110,14 +138,19 @@ public:
 
 private:
     void CheckSchema();
+    [[noreturn]] void ThrowUnusable(const CInventoryError& error) const;
 
     std::string m_strPath;
+    SFileIdentity m_identity;
+    int m_nVersion = 0;
     sqlite3* m_db = nullptr;
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery;
 };
 
 // Application id in the database header: "Trvs".
 constexpr int kApplicationId = 0x54727673;
-constexpr int kSchemaVersion = 1;
+// Format 2 added keyword_rank and spread-out ids; format 1 (ids 1, 2, 3, ...) is read as well
+// and converted by the next import.
+constexpr int kSchemaVersion = 2;
 
 } // namespace tarvelo

@@ -161,6 +161,8 @@ const char* StatusText(int status) {
         return "Method Not Allowed";
     case 414:
         return "URI Too Long";
+    case 421:
+        return "Misdirected Request";
     case 500:
         return "Internal Server Error";
     case 503:

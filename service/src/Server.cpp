@@ -1,37 +1,83 @@
 #include "service/src/Server.h"
 
-#include <arpa/inet.h>
+#include "service/src/Platform.h"
+#include "service/src/Sockets.h"
+
+#include <algorithm>
 #include <cstring>
 #include <microhttpd.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tarvelo {
 namespace {
 
+// What the server keeps of a request between the calls of libmicrohttpd.
+struct SRequest {
+    std::string target;               // the raw request target as it came
+    const char* lineTarget = nullptr; // where it lies in the library's copy of the request line
+    bool announced = false;
+};
+
 // The raw target of the request, from the request line, kept for the handler.
 void* KeepRawTarget(void*, const char* uri, MHD_Connection*) {
-    return new std::string(uri ? uri : "");
+    return new SRequest{uri ? uri : "", uri};
 }
 
 void ForgetRawTarget(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-    delete static_cast<std::string*>(*context);
+    delete static_cast<SRequest*>(*context);
     *context = nullptr;
 }
 
-MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                  const char*, const char*, size_t*, void** context) {
-    const auto* server = static_cast<const CHttpServer*>(self);
-    const auto* raw = static_cast<const std::string*>(*context);
-    SAnswer answer;
-    try {
-        answer = server->Service().Handle(method ? method : "",
-                                          raw ? *raw : std::string(url ? url : ""));
-    } catch (...) {
-        answer = server->Service().ErrorAnswer(500, "The request failed inside the service.");
+// The library hands over the target as a C string, so a raw NUL byte would cut it short.
+// The HTTP version follows the target on the same request line (after one space), and the
+// library keeps both in its buffer of that line: when the target ends before the version's
+// space, it held a NUL.
+bool TargetWasCut(const SRequest& request, const char* version) {
+    if (!request.lineTarget || !version || version <= request.lineTarget)
+        return false;
+    const std::size_t onLine = static_cast<std::size_t>(version - request.lineTarget) - 1;
+    return onLine > request.target.size() && onLine <= kMaxTargetBytes * 8;
+}
+
+SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const char* url,
+                  const char* method, const char* version, const SRequest* request) {
+    const CSuggestService& service = server.Service();
+    if (server.LoopbackOnly()) {
+        const char* host =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+        // HTTP/1.0 clients may send no Host; browsers always send one.
+        if (host ? !IsLoopbackHost(host) : std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0)
+            return service.ErrorAnswer(
+                421, "This service answers only requests for this computer (Host: localhost or "
+                     "127.0.0.1); the request named another host.");
     }
+    if (request && TargetWasCut(*request, version))
+        return service.ErrorAnswer(400, "The request target holds a control byte (a byte below "
+                                        "32, or 127), raw or escaped.");
+    try {
+        return service.Handle(method ? method : "",
+                              request ? request->target : std::string(url ? url : ""));
+    } catch (...) {
+        return service.ErrorAnswer(500, "The request failed inside the service.");
+    }
+}
+
+MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
+                  const char* version, const char*, size_t* uploadSize, void** context) {
+    auto* request = static_cast<SRequest*>(*context);
+    // The first call only announces the request: an answer queued then would make the
+    // library close the connection, since it cannot know whether a body follows. A body is
+    // read and dropped; the answer is queued once the request is complete.
+    if (request && !request->announced) {
+        request->announced = true;
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    const SAnswer answer = AnswerFor(*static_cast<const CHttpServer*>(self), connection, url,
+                                     method, version ? version : "", request);
     MHD_Response* response = MHD_create_response_from_buffer(
         answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
@@ -54,12 +100,87 @@ bool Resolve(const std::string& host, int port, sockaddr_storage& address, sockl
     if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
         return false;
     std::memcpy(&address, found->ai_addr, found->ai_addrlen);
-    length = found->ai_addrlen;
+    length = static_cast<socklen_t>(found->ai_addrlen);
     freeaddrinfo(found);
     return true;
 }
 
+bool IsLoopbackAddress(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24) == 127;
+    if (address.ss_family == AF_INET6)
+        return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+    return false;
+}
+
+bool IsDecimal(const std::string& s, std::size_t maxDigits) {
+    return !s.empty() && s.size() <= maxDigits &&
+           s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 } // namespace
+
+bool IsLoopbackHost(const std::string& hostHeader) {
+    if (hostHeader.empty())
+        return false;
+    std::string host;
+    for (const char ch : hostHeader)
+        host += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    // Split off the port: after "]" for a bracketed address, else after the colon.
+    const std::size_t close = host[0] == '[' ? host.find(']') : std::string::npos;
+    const std::size_t colon = host.find(':', close == std::string::npos ? 0 : close);
+    if (colon != std::string::npos) {
+        if (!IsDecimal(host.substr(colon + 1), 5))
+            return false;
+        host.resize(colon);
+    }
+    if (host == "localhost" || host == "localhost." || host == "[::1]")
+        return true;
+    // 127.a.b.c in dotted decimal.
+    int parts = 0;
+    for (std::size_t at = 0; at <= host.size(); ++parts) {
+        std::size_t dot = host.find('.', at);
+        if (dot == std::string::npos)
+            dot = host.size();
+        const std::string part = host.substr(at, dot - at);
+        if (!IsDecimal(part, 3) || std::stoi(part) > 255 || (parts == 0 && part != "127"))
+            return false;
+        at = dot + 1;
+    }
+    return parts == 4;
+}
+
+bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port) {
+    host = listen;
+    port = defaultPort;
+    std::string portText;
+    if (!listen.empty() && listen[0] == '[') {
+        const std::size_t close = listen.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = listen.substr(1, close - 1);
+        const std::string rest = listen.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':')
+                return false;
+            portText = rest.substr(1);
+            if (portText.empty())
+                return false;
+        }
+    } else if (const std::size_t colon = listen.find(':');
+               colon != std::string::npos && listen.rfind(':') == colon) {
+        host = listen.substr(0, colon);
+        portText = listen.substr(colon + 1);
+        if (portText.empty())
+            return false;
+    }
+    if (!portText.empty()) {
+        if (!IsDecimal(portText, 5))
+            return false;
+        port = std::stoi(portText);
+    }
+    return !host.empty() && port > 0 && port < 65536;
+}
 
 CHttpServer::CHttpServer(const CSuggestService& service, int threads)
     : m_service(service),
@@ -75,7 +196,8 @@ int CHttpServer::Bind(const std::string& host, int port) {
     socklen_t length = 0;
     if (!Resolve(host, port, address, length))
         return -1;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+    m_bLoopbackOnly = IsLoopbackAddress(address);
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | platform::ServerPollingFlags();
     if (address.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;
     m_daemon = MHD_start_daemon(
@@ -114,24 +236,6 @@ void CHttpServer::Stop() {
 bool CHttpServer::IsRunning() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_daemon != nullptr;
-}
-
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd < 0)
-            continue;
-        listens = connect(fd, at->ai_addr, at->ai_addrlen) == 0;
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
 }
 
 } // namespace tarvelo

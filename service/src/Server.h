@@ -5,7 +5,8 @@
 // on the request line (MHD's URI log callback sees it before any decoding), so "#", "+" and
 // "&" in the term arrive unchanged. Requests the library itself cannot take (a request line
 // or headers beyond its memory limit, a malformed request line) get its own short error
-// answers (400, 414, 431) and never reach the service.
+// answers (400, 414, 431) and never reach the service. Connections stay open for the next
+// request (HTTP/1.1 keep-alive and pipelining) unless the client asks to close them.
 
 #include "service/src/Service.h"
 
@@ -33,17 +34,29 @@ public:
     bool IsRunning() const;
 
     const CSuggestService& Service() const { return m_service; }
+    // Listening on a loopback address: only requests naming a loopback host are answered, so
+    // a web page cannot reach the inventory through the browser by DNS rebinding.
+    bool LoopbackOnly() const { return m_bLoopbackOnly; }
 
 private:
     const CSuggestService& m_service;
     unsigned m_nThreads;
+    bool m_bLoopbackOnly = false;
     MHD_Daemon* m_daemon = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
     bool m_bStopping = false;
 };
 
-// True when something accepts TCP connections at host:port.
+// True when a Host header names this computer's loopback: "localhost", an address of
+// 127.0.0.0/8 or "[::1]", each with or without a port. Case does not matter.
+bool IsLoopbackHost(const std::string& host);
+
+// Reads --listen: "HOST", "HOST:PORT", "[IPv6]", "[IPv6]:PORT" or a bare IPv6 address.
+// Without a port, defaultPort. False when it is none of these or the port is out of range.
+bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);
+
+// True when something accepts TCP connections at host:port (in the platform's file).
 bool SomethingListens(const std::string& host, int port);
 
 } // namespace tarvelo

@@ -3,6 +3,8 @@
 #include "service/src/Pages.h"
 #include "service/src/Text.h"
 
+#include <atomic>
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -69,6 +71,19 @@ std::string TrimAscii(const std::string& s) {
     return s.substr(first, s.find_last_not_of(ws) - first + 1);
 }
 
+// Says in the log that lookups stopped before their rows were complete: the first time, then
+// every 1000th time, so that a client repeating such a term cannot flood the log.
+void LogCutShort(const std::string& termUtf8) {
+    static std::atomic<std::uint64_t> times{0};
+    const std::uint64_t n = times++;
+    if (n % 1000 == 0)
+        std::cerr << "tarvelo-suggest: the lookup of \"" << termUtf8 << "\" stopped after "
+                  << kMaxRefused
+                  << " matching keywords the code page cannot write, so its page may lack "
+                     "rows ranked below them (lookups cut short so far: "
+                  << n + 1 << ")\n";
+}
+
 } // namespace
 
 bool PercentDecode(const std::string& in, std::string& out) {
@@ -109,9 +124,19 @@ std::string CSuggestService::ContentType() const {
 }
 
 CInventory& CSuggestService::ThreadInventory() const {
-    // One read-only connection per server thread; SQLite connections are not shared.
+    // One read-only connection per server thread; SQLite connections are not shared. Before
+    // each lookup the path must still name the file the connection reads: when another file
+    // was moved over it, every thread opens the new one; when it is gone, nothing is served
+    // from the old one.
     thread_local std::map<std::string, std::unique_ptr<CInventory>> inventories;
     auto& slot = inventories[m_strDbPath];
+    SFileIdentity now;
+    if (!FileIdentityOf(m_strDbPath, now)) {
+        slot.reset();
+        throw CInventoryGone();
+    }
+    if (slot && slot->Identity() != now)
+        slot.reset();
     if (!slot)
         slot = std::make_unique<CInventory>(m_strDbPath, CInventory::EMode::ReadOnly);
     return *slot;
@@ -156,8 +181,13 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
                                         std::string(kSuggestionPath) + "?term=KEYWORD.");
         }
         return answer;
+    } catch (const CInventoryGone&) {
+        return ErrorAnswer(503, "The inventory is not there any more (moved or removed); the "
+                                "service answers again once an inventory is back in its place.");
     } catch (const std::exception& error) {
-        return ErrorAnswer(500, std::string("The inventory could not be read: ") + error.what());
+        // The details (with the file's path) are for the service's log, not for the page.
+        std::cerr << "tarvelo-suggest: a request failed: " << error.what() << "\n";
+        return ErrorAnswer(500, "The inventory could not be read; the service's log says why.");
     }
 }
 
@@ -206,6 +236,8 @@ SAnswer CSuggestService::HandleSuggestion(const std::string& query) const {
         return ErrorAnswer(400, "The term is not valid text in the code page " +
                                     m_codePage.Label() + ".");
     SSuggestion suggestion = Suggest(ThreadInventory(), term, utf8);
+    if (suggestion.cutShort)
+        LogCutShort(utf8);
     SAnswer answer;
     answer.contentType = ContentType();
     answer.body = RenderPage(suggestion);
@@ -222,6 +254,7 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
         suggestion.rows.push_back({match.keyword, cell, match.count});
         return true;
     });
+    suggestion.cutShort = lookup.cutShort;
     suggestion.seedFound = lookup.seedFound;
     suggestion.seedCount = lookup.seedFound ? lookup.seed.count : 0;
     suggestion.seedUtf8 = lookup.seedFound ? lookup.seed.keyword : termUtf8;

@@ -15,6 +15,7 @@
 #include "service/src/Inventory.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ constexpr std::size_t kMaxTermBytes = 200;
 // The program reads at most this much of a reply, and at most this many rows.
 constexpr std::size_t kMaxPageBytes = 100000;
 constexpr std::size_t kMaxRows = 200;
+
+// The inventory's path names no file any more.
+class CInventoryGone : public std::runtime_error {
+public:
+    CInventoryGone() : std::runtime_error("the inventory file is gone") {}
+};
 
 struct SAnswer {
     int status = 200;
@@ -44,6 +51,7 @@ struct SSuggestion {
     std::string termCell; // the seed term as the page spells it (code page bytes)
     std::string seedUtf8;
     bool seedFound = false;
+    bool cutShort = false; // the lookup stopped at kMaxRefused keywords the code page refused
     std::int64_t seedCount = 0;
     std::vector<SSuggestionRow> rows;
 };

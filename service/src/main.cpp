@@ -9,21 +9,18 @@
 
 #include "service/src/Import.h"
 #include "service/src/Inventory.h"
+#include "service/src/Platform.h"
 #include "service/src/Server.h"
 #include "service/src/Service.h"
 #include "service/src/Text.h"
 
 #include <CLI/CLI.hpp>
-#include <csignal>
-#include <cstring>
 #include <cstdio>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <pthread.h>
-#include <sys/stat.h>
+#include <sqlite3.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace tarvelo;
 
@@ -40,43 +37,40 @@ struct SServeOptions {
     std::string pidFile, logFile;
 };
 
-bool ParseListen(const std::string& listen, int portOption, std::string& host, int& port) {
-    host = listen;
-    port = portOption > 0 ? portOption : kDefaultPort;
-    const std::size_t colon = listen.rfind(':');
-    if (colon != std::string::npos && listen.find(':') == colon) {
-        host = listen.substr(0, colon);
-        try {
-            port = std::stoi(listen.substr(colon + 1));
-        } catch (...) {
-            return false;
-        }
-    }
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return !host.empty() && port > 0 && port < 65536;
-}
-
-void WritePidFile(const std::string& path, pid_t pid) {
-    std::ofstream out(path, std::ios::trunc);
-    out << pid << "\n";
-}
-
 void RemovePidFileIfOurs(const std::string& path) {
-    std::ifstream in(path);
+    const std::filesystem::path file = std::filesystem::u8path(path);
     long pid = 0;
-    if (in >> pid && pid == getpid())
-        std::remove(path.c_str());
+    {
+        std::ifstream in(file);
+        if (!(in >> pid) || pid != platform::ProcessId())
+            return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
 }
 
-int Serve(const std::string& dbPath, const SServeOptions& options) {
+// CLI::ExistingFile, for UTF-8 names also on Windows.
+const CLI::Validator kExistingFile(
+    [](std::string& name) {
+        std::error_code error;
+        const auto status = std::filesystem::status(std::filesystem::u8path(name), error);
+        if (!std::filesystem::exists(status))
+            return "File does not exist: " + name;
+        if (std::filesystem::is_directory(status))
+            return "File is actually a directory: " + name;
+        return std::string();
+    },
+    "FILE");
+
+int Serve(const std::string& dbPath, SServeOptions options) {
     std::string host;
     int port = 0;
-    if (!ParseListen(options.listen, options.port, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST or HOST:PORT, not \"" << options.listen
-                  << "\"\n";
+    if (!ParseListen(options.listen, options.port > 0 ? options.port : kDefaultPort, host, port)) {
+        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
+                  << options.listen << "\"\n";
         return 2;
     }
+    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage = std::make_unique<CCodePage>(options.codePage);
@@ -84,6 +78,10 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
     }
+    // Before SQLite starts: its memory statistics, one lock for every allocation of every
+    // thread, are not needed.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    platform::KeepFreedMemoryForTheNextRequest();
     std::int64_t keywords = 0;
     try {
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
@@ -92,91 +90,66 @@ int Serve(const std::string& dbPath, const SServeOptions& options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
+    if (keywords == 0)
+        std::cerr << "tarvelo-suggest: the inventory " << dbPath
+                  << " holds no keywords yet, so every page will be empty; load some with "
+                     "`tarvelo-suggest import FILE...`\n";
     if (SomethingListens(host, port)) {
-        std::cerr << "tarvelo-suggest: something already listens on " << host << ":" << port
+        std::cerr << "tarvelo-suggest: something already listens on " << shownHost << ":" << port
                   << "; not starting another server\n";
         return 3;
     }
-    const std::string where = "http://" +
-                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                              ":" + std::to_string(port);
-    // In the background: the child starts the server and tells the parent through a pipe
-    // whether it listens; the parent then writes the pid file and returns.
-    int ready[2] = {-1, -1};
+    const std::string where = "http://" + shownHost + ":" + std::to_string(port);
     if (options.background) {
-        if (pipe(ready) != 0) {
-            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)
-                      << "\n";
-            return 1;
-        }
-        std::cout.flush();
-        const pid_t child = fork();
-        if (child < 0) {
-            std::cerr << "tarvelo-suggest: cannot start in the background: " << std::strerror(errno)
-                      << "\n";
-            return 1;
-        }
-        if (child > 0) {
-            close(ready[1]);
-            char status = 1;
-            if (read(ready[0], &status, 1) != 1)
-                status = 1;
-            close(ready[0]);
+        if (options.pidFile.empty())
+            options.pidFile = platform::DefaultPidFile();
+        if (options.logFile.empty())
+            options.logFile = platform::DefaultLogFile();
+        long child = 0;
+        const int status = platform::StartInBackground(options.logFile, child);
+        if (status >= 0) {
             if (status != 0)
                 return status;
-            if (!options.pidFile.empty())
-                WritePidFile(options.pidFile, child);
+            std::string why;
+            if (!options.pidFile.empty() && !platform::WritePidFile(options.pidFile, child, why)) {
+                platform::StopBackground(child);
+                std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile
+                          << " (" << why << "); not serving\n";
+                return 1;
+            }
             std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                       << dbPath << " on " << where << " (pid " << child << ")\n";
             return 0;
         }
-        close(ready[0]);
-        setsid();
     }
-    const auto report = [&](char status) {
-        if (ready[1] >= 0) {
-            (void)!write(ready[1], &status, 1);
-            close(ready[1]);
-            ready[1] = -1;
-        }
-        return static_cast<int>(status);
-    };
-    // SIGINT and SIGTERM end the server through a thread of its own; every thread the server
-    // starts inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
+    platform::CStopRequests stopRequests;
     const CSuggestService service(dbPath, *codePage);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
-        std::cerr << "tarvelo-suggest: cannot listen on " << host << ":" << port
+        std::cerr << "tarvelo-suggest: cannot listen on " << shownHost << ":" << port
                   << (inUse ? ": something already listens there" : "") << "\n";
-        return report(inUse ? 3 : 1);
+        const int status = inUse ? 3 : 1;
+        if (options.background)
+            platform::ReportBackgroundStatus(status, options.logFile);
+        return status;
     }
     if (options.background) {
-        const int null = open("/dev/null", O_RDWR);
-        const int log = options.logFile.empty()
-                            ? null
-                            : open(options.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(null, 0);
-        dup2(log >= 0 ? log : null, 1);
-        dup2(log >= 0 ? log : null, 2);
-        report(0);
+        platform::ReportBackgroundStatus(0, options.logFile);
     } else {
-        if (!options.pidFile.empty())
-            WritePidFile(options.pidFile, getpid());
+        std::string why;
+        if (!options.pidFile.empty() &&
+            !platform::WritePidFile(options.pidFile, platform::ProcessId(), why)) {
+            std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile << " ("
+                      << why << "); not serving\n";
+            return 1;
+        }
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                   << dbPath << " on " << where << " (Ctrl+C ends)\n"
                   << std::flush;
     }
     std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+        stopRequests.Wait();
         server.Stop();
     });
     const bool ran = server.Run();
@@ -190,12 +163,14 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
            const SImportOptions& options) {
     std::ostream* progress = nullptr;
     if (options.progress == SImportOptions::EProgress::Always ||
-        (options.progress == SImportOptions::EProgress::Auto && isatty(2))) {
-        std::int64_t bytes = 0;
+        (options.progress == SImportOptions::EProgress::Auto && platform::StderrIsTerminal())) {
+        std::uintmax_t bytes = 0;
         for (const std::string& file : files) {
-            struct stat st {};
-            if (stat(file.c_str(), &st) == 0)
-                bytes += st.st_size;
+            std::error_code error;
+            const std::uintmax_t size =
+                std::filesystem::file_size(std::filesystem::u8path(file), error);
+            if (!error)
+                bytes += size;
         }
         if (bytes >= (1 << 20) || options.progress == SImportOptions::EProgress::Always)
             progress = &std::cerr;
@@ -236,6 +211,10 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
         int rank = 0;
         for (const SSuggestionRow& row : suggestion.rows)
             std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\n";
+        if (suggestion.cutShort)
+            std::cerr << "tarvelo-suggest: the lookup stopped after " << kMaxRefused
+                      << " matching keywords the code page " << codePage.Label()
+                      << " cannot write; rows ranked below them are not shown\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -286,6 +265,7 @@ int Stats(const std::string& dbPath) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments = platform::Arguments(argc, argv);
     CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo"};
     app.require_subcommand(1);
     app.fallthrough();
@@ -321,7 +301,7 @@ int main(int argc, char** argv) {
         ->add_option("files", files,
                      "Keyword Planner, Semrush, Ahrefs, Search Console, CSV or TSV files")
         ->required()
-        ->check(CLI::ExistingFile);
+        ->check(kExistingFile);
     importCommand->add_option("--note", importOptions.note,
                               "What the counts of these files are (shown by stats)");
     importCommand
@@ -341,11 +321,15 @@ int main(int argc, char** argv) {
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
+    platform::AddCommands(app, dbPath);
 
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first, without the program's name.
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - 1);
+        app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        // CLI11 has a status of its own for each kind of mistake; ours is 2 for all of them.
+        return app.exit(error) == 0 ? 0 : 2;
     }
     if (*serveCommand)
         return Serve(dbPath, serve);
@@ -361,5 +345,6 @@ int main(int argc, char** argv) {
         return Query(dbPath, words, queryCodePage);
     if (*statsCommand)
         return Stats(dbPath);
-    return 2;
+    const int status = platform::RunCommand();
+    return status >= 0 ? status : 2;
 }

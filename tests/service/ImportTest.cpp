@@ -2,7 +2,9 @@
 
 #include "service/src/Import.h"
 #include "service/src/Inventory.h"
+#include "service/src/Text.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -254,4 +256,211 @@ TEST(Inventory, MissingAndCorruptDatabasesSayWhy) {
     std::ifstream err(scratch.Path("err.txt"));
     std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_NE(message.find("not a usable inventory"), std::string::npos) << message;
+}
+
+TEST(Import, FilesThatCannotBeKeywordExportsAreRefusedWhole) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"old keyword", 7}});
+    const std::string longLine = "Keyword,Volume\nalpha,1\n" + std::string(2 << 20, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"unterminated quote",
+         scratch.Write("quote.csv", "Keyword,Volume\nalpha,1\n\"beta,2\ngamma,3\ndelta,4\n"),
+         "quoted field opened on line 3 is never closed"},
+        {"quoted field past the bound",
+         scratch.Write("longquote.csv", "Keyword,Volume\nalpha,1\n\"" + std::string(600000, 'q') +
+                                            "\n" + std::string(600000, 'q') + "\n"),
+         "quoted field opened on line 3 runs past 1024 KB"},
+        {"binary data", scratch.Write("binary.csv", std::string("Keyword,Volume\nal\0pha,1\n", 24)),
+         "binary data (a NUL byte on line 2)"},
+        {"a line without an end", scratch.Write("line.csv", longLine),
+         "line 3 runs past 1024 KB without a line end"},
+        {"an endless device", "/dev/zero", "binary data"},
+    };
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    for (const auto& c : cases) {
+        try {
+            ImportFiles(db, {c.path}, options, nullptr);
+            ADD_FAILURE() << c.name << ": imported";
+        } catch (const CImportError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        EXPECT_EQ(inventory.Stats().keywords, 1) << c.name;
+        EXPECT_EQ(inventory.Stats().imports.size(), 1u) << c.name;
+    }
+    // The command says so and fails.
+    const std::string command = std::string(TARVELO_SUGGEST_EXE) + " --db " + db +
+                                " import --no-progress " + cases[0].path + " 2>" +
+                                scratch.Path("err.txt") + " >/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+}
+
+namespace {
+
+// The inventory's rows in id order, and whether the ids follow the rank and the full-text
+// index holds exactly these rows.
+struct SRankCheck {
+    std::vector<std::pair<std::int64_t, std::string>> ids;
+    bool ranked = true;
+    bool indexed = true;
+};
+
+SRankCheck CheckRanks(const std::string& db) {
+    SRankCheck check;
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CStatement rows(inventory.Handle(), "SELECT id, keyword, count FROM keyword ORDER BY id");
+    std::int64_t lastCount = 0;
+    std::string lastKeyword;
+    while (rows.Step()) {
+        if (!check.ids.empty() &&
+            (rows.Int(2) > lastCount || (rows.Int(2) == lastCount && rows.Text(1) <= lastKeyword)))
+            check.ranked = false;
+        lastCount = rows.Int(2);
+        lastKeyword = rows.Text(1);
+        check.ids.emplace_back(rows.Int(0), rows.Text(1));
+        // Each keyword is found by its own words, under its own id.
+        CStatement fts(inventory.Handle(), "SELECT count(*) FROM keyword_fts(?1) WHERE rowid = ?2");
+        fts.Bind(1, FtsQuery(lastKeyword)).Bind(2, rows.Int(0));
+        fts.Step();
+        check.indexed &= fts.Int(0) == 1;
+    }
+    CStatement all(inventory.Handle(), "SELECT count(*) FROM keyword_fts('\"w\"')");
+    all.Step();
+    check.indexed &= all.Int(0) == static_cast<std::int64_t>(check.ids.size());
+    return check;
+}
+
+SImportResult ImportText(const CScratch& scratch, const std::string& db, const std::string& tsv) {
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    return ImportFiles(db, {scratch.Write("batch.tsv", "Keyword\tCount\n" + tsv)}, options,
+                       nullptr);
+}
+
+} // namespace
+
+TEST(Import, SmallImportsMoveOnlyTheirOwnRows) {
+    CScratch scratch;
+    // Every keyword has the word "w", so one query sees the whole index.
+    std::string tsv;
+    for (int i = 0; i < 2000; ++i)
+        tsv += "w k" + std::to_string(i) + "\t" + std::to_string(i % 40) + "\n";
+    const std::string db = scratch.Path("inv.db");
+    ImportText(scratch, db, tsv);
+    const SRankCheck before = CheckRanks(db);
+    ASSERT_TRUE(before.ranked);
+    ASSERT_TRUE(before.indexed);
+
+    // A new keyword, a changed count, an unchanged one.
+    const SImportResult result = ImportText(scratch, db, "w new\t17\nw k5\t1000\nw k6\t6\n");
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(result.keywordsAfter, 2001);
+    const SRankCheck after = CheckRanks(db);
+    EXPECT_TRUE(after.ranked);
+    EXPECT_TRUE(after.indexed);
+    EXPECT_EQ(after.ids.front().second, "w k5");
+    int moved = 0;
+    for (const auto& row : after.ids) {
+        const auto it = std::find_if(before.ids.begin(), before.ids.end(),
+                                     [&](const auto& old) { return old.second == row.second; });
+        moved += it == before.ids.end() || it->first != row.first;
+    }
+    EXPECT_EQ(moved, 2); // the new keyword and the changed one
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    EXPECT_EQ(inventory.Lookup("w", 1).rows[0].keyword, "w k5");
+}
+
+TEST(Import, RepeatedImportsIntoOneGapSpreadTheirNeighboursOut) {
+    CScratch scratch;
+    const std::string db = scratch.Path("inv.db");
+    ImportText(scratch, db, "w a\t5\nw b\t5\nw z\t5\nw c\t9\nw y\t1\n");
+    // Each import puts two keywords between the last one placed and "w z": the gap shrinks
+    // until the rows around it must be spread out again.
+    for (int i = 0; i < 45; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "w m%03d", i);
+        ImportText(scratch, db,
+                   std::string(name) + "a\t5\n" + name + "b\t5\n" + (i % 3 == 0 ? "w a\t5\n" : ""));
+    }
+    const SRankCheck check = CheckRanks(db);
+    EXPECT_TRUE(check.ranked);
+    EXPECT_TRUE(check.indexed);
+    ASSERT_EQ(check.ids.size(), 95u);
+    EXPECT_EQ(check.ids.front().second, "w c");
+    EXPECT_EQ(check.ids.back().second, "w y");
+}
+
+TEST(Import, FormatOneInventoriesAreConvertedByTheNextImport) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"w a", 3}, {"w b", 2}, {"w c", 1}});
+    {
+        // Format 1: ids 1, 2, 3 and no rank index.
+        CInventory inventory(db, CInventory::EMode::ReadWrite);
+        inventory.Exec("DROP INDEX keyword_rank; UPDATE keyword SET id = -id;"
+                       "UPDATE keyword SET id = -id * 0 + (SELECT count(*) FROM keyword AS o"
+                       " WHERE o.count > keyword.count) + 1;"
+                       "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');"
+                       "INSERT INTO keyword_fts(rowid, words) SELECT id, keyword FROM keyword;"
+                       "PRAGMA user_version=1");
+    }
+    {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        EXPECT_EQ(inventory.SchemaVersion(), 1);
+        EXPECT_EQ(inventory.Lookup("w", 10).rows.size(), 3u);
+    }
+    ImportText(scratch, db, "w d\t2\n");
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    EXPECT_EQ(inventory.SchemaVersion(), kSchemaVersion);
+    const SRankCheck check = CheckRanks(db);
+    EXPECT_TRUE(check.ranked);
+    EXPECT_TRUE(check.indexed);
+    EXPECT_EQ(check.ids.size(), 4u);
+}
+
+TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
+    CScratch scratch;
+    std::string big = "Keyword\tCount\n";
+    for (int i = 0; i < 400000; ++i)
+        big += "generated keyword " + std::to_string(i) + "\t" + std::to_string(i % 977) + "\n";
+    const std::string file = scratch.Write("big.tsv", big);
+    const std::string db = scratch.Path("fresh/inventory.db");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        execl(TARVELO_SUGGEST_EXE, TARVELO_SUGGEST_EXE, "--db", db.c_str(), "import", "--progress",
+              file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string seen;
+    char buffer[256];
+    while (seen.find("indexing") == std::string::npos) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen.append(buffer, n);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it was killed: " << seen;
+    EXPECT_NE(access(db.c_str(), F_OK), 0) << "a killed first import left a file at the path";
+
+    // An empty file (a disk that was full) is taken as no inventory: the next import fills it.
+    scratch.Write("fresh/inventory.db", "");
+    EXPECT_THROW(CInventory(db, CInventory::EMode::ReadOnly), CInventoryError);
+    ImportText(scratch, db, "w a\t1\n");
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    EXPECT_EQ(inventory.Stats().keywords, 1);
 }

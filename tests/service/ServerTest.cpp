@@ -83,6 +83,65 @@ std::string Body(const std::string& answer) {
     return at == std::string::npos ? std::string() : answer.substr(at + 4);
 }
 
+// One client connection that reads answers one at a time, by their Content-Length.
+class CConnection {
+public:
+    explicit CConnection(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{5, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        m_bOpen = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~CConnection() { close(m_fd); }
+    void Send(const std::string& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // The next whole answer, or "" when the connection closed first.
+    std::string Next() {
+        for (;;) {
+            const std::size_t end = m_strBuffer.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const std::size_t at = Lower(m_strBuffer.substr(0, end)).find("content-length:");
+                const std::size_t length =
+                    at == std::string::npos ? 0 : std::strtoul(&m_strBuffer[at + 15], nullptr, 10);
+                if (m_strBuffer.size() >= end + 4 + length) {
+                    const std::string answer = m_strBuffer.substr(0, end + 4 + length);
+                    m_strBuffer.erase(0, answer.size());
+                    return answer;
+                }
+            }
+            if (!Fill())
+                return std::string();
+        }
+    }
+    // True when the server closed the connection after what was read.
+    bool ClosedByServer() { return m_strBuffer.empty() && !Fill(); }
+
+private:
+    static std::string Lower(std::string s) {
+        for (char& ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    }
+    bool Fill() {
+        char buffer[65536];
+        const ssize_t n = m_bOpen ? recv(m_fd, buffer, sizeof buffer, 0) : 0;
+        if (n <= 0)
+            return false;
+        m_strBuffer.append(buffer, n);
+        return true;
+    }
+    int m_fd;
+    bool m_bOpen = false;
+    std::string m_strBuffer;
+};
+
+std::string Request(const std::string& target, const std::string& headers,
+                    const char* version = "HTTP/1.1") {
+    return "GET " + target + " " + version + "\r\n" + headers + "\r\n";
+}
+
 CLookupRecord Extract(const std::string& body) {
     CLookupRecord record;
     ExtractSuggestions(CString(body.data(), static_cast<int>(body.size())), record);
@@ -131,23 +190,31 @@ TEST(Server, MalformedRequestsGetClearAnswersAndDoNotDisturbIt) {
         int status; // 0: any error answer or a closed connection
     };
     const SBad bad[] = {
-        {"GET " + path + "?term=%zz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
-        {"GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
+        {"GET " + path + "?term=%zz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 400},
+        {"GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 400},
         {"GET " + path +
              "?term=a\x01"
-             "b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+             "b HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
          400},
-        {"GET " + path + "?term=a%00b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
+        {"GET " + path + "?term=a%00b HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         400},
+        {"GET " + path + "?term=re" + std::string(1, '\0') +
+             "d HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         400},
+        {"GET " + path + "?term=red" + std::string(1, '\0') +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         400},
         {"GET " + path + "?term=" + std::string(5000, 'a') +
-             " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
          414},
         {"GET " + path + "?term=" + std::string(20000, 'a') +
-             " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
          414},
         {"GARBAGE\r\n\r\n", 0},
         {"GET\r\n\r\n", 0},
         {std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), 0},
-        {"DELETE " + path + "?term=red HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405},
+        {"DELETE " + path + "?term=red HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         405},
         {"", 0},
     };
     for (const SBad& b : bad) {
@@ -227,4 +294,137 @@ TEST(Server, ServesDuringAnImportAndSeesItWhenCommitted) {
         Extract(Body(Get(server.Port(), "/d/searchinventory/suggestion/?term=keyword")));
     ASSERT_EQ(record.m_nResults, 2);
     EXPECT_EQ(std::string(record.m_strKeyword[0].GetString()), "new keyword");
+}
+
+TEST(Server, ConnectionsStayOpenUnlessTheClientClosesThem) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"dog", 5}, {"dog food", 3}, {"do", 1}});
+    CRunningServer server(db);
+    const std::string dog = "/d/searchinventory/suggestion/?term=dog";
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
+    struct SCase {
+        const char* name;
+        std::vector<std::string> requests; // sent at once (pipelined)
+        std::size_t answers;
+        bool closed; // the server closes after the answers
+    } cases[] = {
+        {"HTTP/1.1 without Connection", {Request(dog, host)}, 1, false},
+        {"keep-alive asked", {Request(dog, host + "Connection: keep-alive\r\n")}, 1, false},
+        {"two pipelined", {Request(dog, host), Request(dog, host)}, 2, false},
+        {"three pipelined, the last closes",
+         {Request(dog, host), Request("/", host), Request(dog, host + "Connection: close\r\n")},
+         3,
+         true},
+        {"Connection: close", {Request(dog, host + "Connection: close\r\n")}, 1, true},
+        {"HTTP/1.0", {Request(dog, host, "HTTP/1.0")}, 1, true},
+        {"a bad request keeps it too", {Request(dog + "%zz", host), Request(dog, host)}, 2, false},
+    };
+    for (const SCase& c : cases) {
+        CConnection connection(server.Port());
+        std::string all;
+        for (const std::string& request : c.requests)
+            all += request;
+        connection.Send(all);
+        for (std::size_t i = 0; i < c.answers; ++i) {
+            const std::string answer = connection.Next();
+            EXPECT_NE(Status(answer), 0) << c.name << ", answer " << i;
+        }
+        if (c.closed) {
+            EXPECT_TRUE(connection.ClosedByServer()) << c.name;
+            continue;
+        }
+        // Still open: one more request on the same connection is answered.
+        connection.Send(Request(dog, host));
+        const std::string answer = connection.Next();
+        ASSERT_EQ(Status(answer), 200) << c.name;
+        EXPECT_EQ(Extract(Body(answer)).m_nResults, 1) << c.name;
+        EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << c.name;
+    }
+}
+
+TEST(Server, AnswersOnlyRequestsThatNameALoopbackHost) {
+    const struct {
+        const char* host;
+        bool loopback;
+    } hosts[] = {
+        {"127.0.0.1:8631", true},
+        {"127.0.0.1", true},
+        {"localhost", true},
+        {"LocalHost:8631", true},
+        {"localhost.", true},
+        {"[::1]:8631", true},
+        {"[::1]", true},
+        {"127.1.2.3", true},
+        {"evil.example", false},
+        {"evil.example:8631", false},
+        {"127.0.0.1.evil.example", false},
+        {"localhost.evil.example", false},
+        {"10.0.0.1:8631", false},
+        {"127.0.0.256", false},
+        {"127.0.0.1:", false},
+        {"127.0.0.1:x", false},
+        {"[::2]", false},
+        {"", false},
+        {"::1", false},
+        {"127.0.0", false},
+    };
+    for (const auto& h : hosts)
+        EXPECT_EQ(IsLoopbackHost(h.host), h.loopback) << h.host;
+
+    CScratch scratch;
+    CRunningServer server(MakeInventory(scratch, {{"dog", 5}, {"dog food", 3}}));
+    const std::string dog = "/d/searchinventory/suggestion/?term=dog";
+    const struct {
+        std::string request;
+        int status;
+    } requests[] = {
+        // What the program's WinINet sends.
+        {Request(dog, "Host: 127.0.0.1:8631\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; "
+                      "Windows NT 5.1)\r\nConnection: close\r\n"),
+         200},
+        {Request(dog, "Host: localhost\r\nConnection: close\r\n"), 200},
+        {Request(dog, "Host: attacker.example:8631\r\nConnection: close\r\n"), 421},
+        {Request("/", "Host: attacker.example\r\nConnection: close\r\n"), 421},
+        {Request(dog, "Connection: close\r\n", "HTTP/1.0"), 200},
+    };
+    for (const auto& r : requests) {
+        const std::string answer = RawRequest(server.Port(), r.request);
+        EXPECT_EQ(Status(answer), r.status) << r.request;
+        EXPECT_EQ(Extract(Body(answer)).m_nResults, r.status == 200 ? 1 : 0) << r.request;
+    }
+}
+
+TEST(Server, ListenAddresses) {
+    const struct {
+        const char* listen;
+        bool ok;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"127.0.0.1", true, "127.0.0.1", 8631},
+        {"127.0.0.1:9000", true, "127.0.0.1", 9000},
+        {"localhost:1", true, "localhost", 1},
+        {"[::1]:9000", true, "::1", 9000},
+        {"[::1]", true, "::1", 8631},
+        {"::1", true, "::1", 8631},
+        {"0.0.0.0:65535", true, "0.0.0.0", 65535},
+        {"127.0.0.1:0", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1:80x", false, "", 0},
+        {"[::1]9000", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[]:9000", false, "", 0},
+        {":9000", false, "", 0},
+        {"", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        int port = 0;
+        ASSERT_EQ(ParseListen(c.listen, 8631, host, port), c.ok) << c.listen;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.listen;
+            EXPECT_EQ(port, c.port) << c.listen;
+        }
+    }
 }

@@ -1,0 +1,208 @@
+// The commands only Windows has:
+//
+//   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]]
+//                                          start serving at every logon of this user, and now
+//   tarvelo-suggest uninstall              stop serving and no longer start at logon
+//   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
+//
+// Starting at logon is a value in the user's own Run key
+// (HKCU\Software\Microsoft\Windows\CurrentVersion\Run): it needs no administrator rights,
+// Windows runs it at this user's logon only, the user sees it (and can turn it off) in Task
+// Manager's Startup apps, and removing it is removing one value.
+
+#include "service/src/Inventory.h"
+#include "service/src/Platform.h"
+#include "service/src/WindowsProcess.h"
+#include "service/src/WindowsText.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+
+namespace tarvelo::platform {
+namespace {
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRunValue[] = L"Tarvelo suggestion service";
+constexpr DWORD kStopTimeoutMs = 10000;
+
+enum class ECommand { None, Install, Uninstall, Stop };
+ECommand g_command = ECommand::None;
+const std::string* g_dbPath = nullptr;
+std::string g_pidFile;
+std::string g_listen;
+
+std::wstring Quoted(const std::string& text) {
+    return L"\"" + Widen(text) + L"\"";
+}
+
+std::string ThisProgram() {
+    wchar_t exe[MAX_PATH * 2];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
+    return Narrow(std::wstring(exe, length));
+}
+
+// The command line the Run value holds: this program, serving the inventory in the background.
+std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen) {
+    return Quoted(ThisProgram()) + L" --db " + Quoted(dbPath) + L" serve --background" +
+           (listen.empty() ? L"" : L" --listen " + Quoted(listen));
+}
+
+bool ReadRunValue(std::wstring& value) {
+    wchar_t data[4096];
+    DWORD bytes = sizeof data;
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ, &type, data, &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    value = data;
+    return true;
+}
+
+bool WriteRunValue(const std::wstring& value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG result =
+        RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+bool DeleteRunValue() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    const LONG result = RegDeleteValueW(key, kRunValue);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+// Stops the background server of the pid file, if one of ours runs; says what it did.
+void StopRunningServer(const std::string& pidFile, bool& wasRunning) {
+    const unsigned long pid = ReadPidFile(pidFile);
+    bool stopped = false;
+    wasRunning = pid != 0 && StopServer(pid, kStopTimeoutMs, stopped);
+    if (wasRunning)
+        std::cout << "tarvelo-suggest: " << (stopped ? "stopped" : "asked to stop")
+                  << " the server (pid " << pid << ")\n";
+}
+
+// Runs a command line, its output going where ours goes; returns its exit status.
+int RunAndWait(std::wstring commandLine) {
+    std::cout.flush();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+int Install(const std::string& dbPath) {
+    std::error_code error;
+    const std::string absolute =
+        std::filesystem::absolute(std::filesystem::u8path(dbPath), error).u8string();
+    try {
+        CInventory inventory(absolute, CInventory::EMode::ReadOnly);
+    } catch (const CInventoryError& failure) {
+        std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
+        return 1;
+    }
+    const std::wstring commandLine = ServeCommandLine(absolute, g_listen);
+    if (!WriteRunValue(commandLine)) {
+        std::cerr
+            << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";
+        return 1;
+    }
+    std::cout << "tarvelo-suggest: installed: serves " << absolute
+              << " from every logon of this user on\n"
+              << std::flush;
+    bool wasRunning = false;
+    StopRunningServer(DefaultPidFile(), wasRunning);
+    const int status = RunAndWait(commandLine);
+    if (status == 3)
+        std::cout << "tarvelo-suggest: something else serves the port now; this inventory is "
+                     "served from the next logon on\n";
+    return status;
+}
+
+int Uninstall() {
+    bool wasRunning = false;
+    StopRunningServer(DefaultPidFile(), wasRunning);
+    std::wstring value;
+    const bool installed = ReadRunValue(value);
+    if (installed && !DeleteRunValue()) {
+        std::cerr << "tarvelo-suggest: cannot remove the logon entry from the registry\n";
+        return 1;
+    }
+    std::cout << "tarvelo-suggest: "
+              << (installed ? "uninstalled: no longer starts at logon"
+                            : "was not installed to start at logon")
+              << "; the inventory " << *g_dbPath << " is kept\n";
+    return 0;
+}
+
+int Stop(const std::string& pidFile) {
+    const unsigned long pid = ReadPidFile(pidFile);
+    bool stopped = false;
+    if (pid == 0 || !StopServer(pid, kStopTimeoutMs, stopped)) {
+        std::cerr << "tarvelo-suggest: no server of ours is running (pid file " << pidFile << ")\n";
+        return 1;
+    }
+    if (!stopped) {
+        std::cerr << "tarvelo-suggest: the server (pid " << pid << ") did not stop in time\n";
+        return 1;
+    }
+    std::cout << "tarvelo-suggest: stopped (pid " << pid << ")\n";
+    return 0;
+}
+
+} // namespace
+
+void AddCommands(CLI::App& app, const std::string& dbPath) {
+    g_dbPath = &dbPath;
+    CLI::App* install = app.add_subcommand(
+        "install", "Serve the inventory from every logon of this user on, and start now");
+    install->add_option("--listen", g_listen,
+                        "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
+    install->callback([] { g_command = ECommand::Install; });
+    app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
+        g_command = ECommand::Uninstall;
+    });
+    CLI::App* stop = app.add_subcommand("stop", "Stop the server serve --background started");
+    g_pidFile = DefaultPidFile();
+    stop->add_option("--pid-file", g_pidFile, "The pid file serve --background wrote")
+        ->capture_default_str();
+    stop->callback([] { g_command = ECommand::Stop; });
+}
+
+int RunCommand() {
+    switch (g_command) {
+    case ECommand::Install:
+        return Install(*g_dbPath);
+    case ECommand::Uninstall:
+        return Uninstall();
+    case ECommand::Stop:
+        return Stop(g_pidFile);
+    case ECommand::None:
+        break;
+    }
+    return -1;
+}
+
+} // namespace tarvelo::platform

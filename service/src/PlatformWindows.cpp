@@ -1,0 +1,369 @@
+#include "service/src/Platform.h"
+
+#include "service/src/Server.h"
+#include "service/src/Sockets.h"
+#include "service/src/WindowsProcess.h"
+#include "service/src/WindowsText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <io.h>
+#include <iostream>
+#include <microhttpd.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <winternl.h>
+
+namespace tarvelo {
+
+unsigned long ReadPidFile(const std::string& path) {
+    std::ifstream in(std::filesystem::u8path(path));
+    unsigned long pid = 0;
+    return in >> pid ? pid : 0;
+}
+
+bool StopServer(unsigned long pid, DWORD timeoutMs, bool& stopped) {
+    stopped = false;
+    HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, StopEventName(pid).c_str());
+    if (!event)
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    SetEvent(event);
+    CloseHandle(event);
+    if (process) {
+        stopped = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+        CloseHandle(process);
+    }
+    return true;
+}
+
+namespace platform {
+namespace {
+
+// The environment variable that hands the background server the pipe to its starter.
+constexpr wchar_t kReadyVariable[] = L"TARVELO_SUGGEST_READY";
+HANDLE g_readyPipe = nullptr;
+
+const bool g_socketsReady = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+
+std::string Environment(const wchar_t* name) {
+    wchar_t value[MAX_PATH * 2];
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH * 2);
+    return length > 0 && length < MAX_PATH * 2 ? Narrow(value) : std::string();
+}
+
+std::string LocalAppData() {
+    std::string path = Environment(L"LOCALAPPDATA");
+    if (path.empty()) {
+        wchar_t* known = nullptr;
+        if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known) == S_OK)
+            path = Narrow(known);
+        CoTaskMemFree(known);
+    }
+    return path.empty() ? "." : path;
+}
+
+// A handle the background server inherits: the log (appended), or NUL.
+HANDLE InheritableOutput(const std::string& logFile) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const std::wstring name = logFile.empty() ? L"NUL" : Widen(logFile);
+    return CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::uintmax_t FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    return error ? 0 : size;
+}
+
+// What the background server wrote to the log since `from`: its reason for not starting.
+void ShowLogFrom(const std::string& logFile, std::uintmax_t from) {
+    std::ifstream in(std::filesystem::u8path(logFile), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::cerr << in.rdbuf();
+}
+
+// Starts this program again, detached from the console, with the same command line; the
+// pipe's write end is the only other handle it inherits.
+bool StartDetached(HANDLE output, HANDLE readyWrite, PROCESS_INFORMATION& process) {
+    // The starter's own standard handles must not live on in the server (a caller reading
+    // them would wait for its end).
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+        SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
+    SetEnvironmentVariableW(kReadyVariable,
+                            std::to_wstring(reinterpret_cast<std::uintptr_t>(readyWrite)).c_str());
+    wchar_t exe[MAX_PATH * 2];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
+    std::wstring commandLine = GetCommandLineW();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = output;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    // Out of the starter's job where allowed, so closing the window it ran in does not end it.
+    const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+    bool started =
+        CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE,
+                       flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup, &process);
+    if (!started)
+        started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                 nullptr, &startup, &process);
+    SetEnvironmentVariableW(kReadyVariable, nullptr);
+    return started;
+}
+
+// The stop requests of this process, for the console's handler.
+HANDLE g_stopEvent = nullptr;
+HANDLE g_finishedEvent = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    SetEvent(g_stopEvent);
+    // For these the process ends when the handler returns: let the server finish first.
+    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(g_finishedEvent, 4000);
+    return TRUE;
+}
+
+} // namespace
+
+std::string DataDirectory() {
+    return InDirectory(LocalAppData(), "Tarvelo");
+}
+
+std::string SampleInventoryHint() {
+    return "the sample inventory is sample\\wordnet.db beside tarvelo-suggest.exe";
+}
+
+std::string InDirectory(const std::string& directory, const std::string& name) {
+    const bool separated =
+        !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+    return directory + (separated ? "" : "\\") + name;
+}
+
+std::string DefaultPidFile() {
+    return InDirectory(DataDirectory(), "tarvelo-suggest.pid");
+}
+
+std::string DefaultLogFile() {
+    return InDirectory(DataDirectory(), "tarvelo-suggest.log");
+}
+
+// The file's index (its number on its volume) and its creation time: a file put in place of
+// another differs in both. Not GetFileInformationByHandle: for the volume's serial number it
+// gives, Wine opens the volume each time (and says so where it may not).
+bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file) {
+    using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_BASIC_INFO basic{};
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK status{};
+    const bool known = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+                       query &&
+                       query(handle, &status, &index, sizeof index, kFileInternalInformation) == 0;
+    CloseHandle(handle);
+    device = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+    file = static_cast<std::uint64_t>(index.QuadPart);
+    return known;
+}
+
+std::string ErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text ? Narrow(text) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+// MoveFileEx without MOVEFILE_REPLACE_EXISTING moves only where no file is, in one step.
+EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why) {
+    if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return EMove::Moved;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return EMove::TargetExists;
+    why = ErrorText(error);
+    return EMove::Failed;
+}
+
+// Windows replaces a file only while nobody has it open without sharing its deletion, as
+// SQLite opens its files: replacing an inventory being served fails, and says so.
+bool MoveReplacing(const std::string& from, const std::string& to, std::string& why) {
+    if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    why = ErrorText(GetLastError());
+    return false;
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    SetConsoleOutputCP(CP_UTF8);
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+bool StderrIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+long ProcessId() {
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+unsigned ServerPollingFlags() {
+    return MHD_USE_POLL;
+}
+
+int StartInBackground(const std::string& logFile, long& pid) {
+    const std::string handed = Environment(kReadyVariable);
+    if (!handed.empty()) {
+        g_readyPipe = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(handed)));
+        SetEnvironmentVariableW(kReadyVariable, nullptr);
+        return -1;
+    }
+    std::error_code ignored;
+    if (!logFile.empty())
+        std::filesystem::create_directories(std::filesystem::u8path(logFile).parent_path(),
+                                            ignored);
+    const std::uintmax_t logStart = logFile.empty() ? 0 : FileSize(logFile);
+    HANDLE output = InheritableOutput(logFile);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readyRead = nullptr, readyWrite = nullptr;
+    PROCESS_INFORMATION process{};
+    if (output == INVALID_HANDLE_VALUE || !CreatePipe(&readyRead, &readyWrite, &inherit, 0)) {
+        std::cerr << "tarvelo-suggest: cannot start in the background: cannot open "
+                  << (logFile.empty() ? "NUL" : logFile) << "\n";
+        return 1;
+    }
+    SetHandleInformation(readyRead, HANDLE_FLAG_INHERIT, 0);
+    const bool started = StartDetached(output, readyWrite, process);
+    CloseHandle(readyWrite);
+    CloseHandle(output);
+    if (!started) {
+        CloseHandle(readyRead);
+        std::cerr << "tarvelo-suggest: cannot start in the background (error " << GetLastError()
+                  << ")\n";
+        return 1;
+    }
+    char status = 1;
+    DWORD read = 0;
+    if (!ReadFile(readyRead, &status, 1, &read, nullptr) || read != 1)
+        status = 1;
+    CloseHandle(readyRead);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    pid = static_cast<long>(process.dwProcessId);
+    if (status != 0 && !logFile.empty())
+        ShowLogFrom(logFile, logStart);
+    return status;
+}
+
+bool WritePidFile(const std::string& path, long pid, std::string& why) {
+    // Opened as it is: a link or junction is refused, not followed.
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = "cannot open it (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const std::string text = std::to_string(pid) + "\r\n";
+    DWORD written = 0;
+    bool done = false;
+    if (!GetFileInformationByHandle(file, &info))
+        why = "cannot read its attributes";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        why = "it is a symbolic link";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        why = "it is not a regular file";
+    else if (!SetEndOfFile(file) ||
+             !WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+             written != text.size())
+        why = "cannot write it (error " + std::to_string(GetLastError()) + ")";
+    else
+        done = true;
+    CloseHandle(file);
+    return done;
+}
+
+void StopBackground(long pid) {
+    bool stopped = false;
+    StopServer(static_cast<unsigned long>(pid), 10000, stopped);
+}
+
+void ReportBackgroundStatus(int status, const std::string&) {
+    if (!g_readyPipe)
+        return;
+    const char byte = static_cast<char>(status);
+    DWORD written = 0;
+    WriteFile(g_readyPipe, &byte, 1, &written, nullptr);
+    CloseHandle(g_readyPipe);
+    g_readyPipe = nullptr;
+}
+
+// Windows' heap keeps freed blocks for reuse by itself (its low-fragmentation heap).
+void KeepFreedMemoryForTheNextRequest() {}
+
+CStopRequests::CStopRequests() {
+    g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, StopEventName(GetCurrentProcessId()).c_str());
+    g_finishedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A process started in a console process group of its own ignores Ctrl+C unless told.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+}
+
+CStopRequests::~CStopRequests() {
+    SetEvent(g_finishedEvent);
+    SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+}
+
+void CStopRequests::Wait() {
+    WaitForSingleObject(g_stopEvent, INFINITE);
+}
+
+} // namespace platform
+
+bool SomethingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool listens = false;
+    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
+        const SOCKET fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (fd == INVALID_SOCKET)
+            continue;
+        listens = connect(fd, at->ai_addr, static_cast<int>(at->ai_addrlen)) == 0;
+        closesocket(fd);
+    }
+    freeaddrinfo(found);
+    return listens;
+}
+} // namespace tarvelo

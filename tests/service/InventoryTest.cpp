@@ -1,0 +1,163 @@
+// The inventory under faults: locked, unreadable, damaged or replaced files, and lookups whose
+// matches the code page cannot write.
+
+#include "TestSupport.h"
+
+#include "lookup/Suggestions.h"
+#include "service/src/Service.h"
+
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+// What `stats` says on stderr, and its exit status; as an unprivileged user when asked.
+std::pair<int, std::string> StatsOf(const CScratch& scratch, const std::string& db,
+                                    bool unprivileged = false) {
+    const std::string err = scratch.Path("stats.err");
+    const std::string as =
+        unprivileged && geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const int status = std::system(
+        (as + TARVELO_SUGGEST_EXE + " --db " + db + " stats >/dev/null 2>" + err).c_str());
+    std::ifstream in(err);
+    return {WEXITSTATUS(status),
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+}
+
+std::string Body(const SAnswer& answer) {
+    return answer.body;
+}
+
+int RowsOnPage(const SAnswer& answer) {
+    CLookupRecord record;
+    ExtractSuggestions(CString(answer.body.data(), static_cast<int>(answer.body.size())), record);
+    return record.m_nResults;
+}
+
+} // namespace
+
+TEST(Inventory, LockedUnreadableAndDamagedAreToldApart) {
+    CScratch scratch;
+    const std::string healthy = MakeInventory(scratch, {{"red shoes", 5}});
+
+    // Another process holds it locked.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(healthy.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                           " SELECT count(*) FROM keyword;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto locked = StatsOf(scratch, healthy);
+    sqlite3_close(holder);
+
+    // In a directory this user cannot write (so SQLite cannot make its -shm file).
+    const std::string dir = scratch.Path("readonly");
+    mkdir(dir.c_str(), 0755);
+    const std::string readOnly = MakeInventory(scratch, {{"red shoes", 5}}, "readonly/inv.db");
+    std::remove((readOnly + "-shm").c_str());
+    std::remove((readOnly + "-wal").c_str());
+    chmod(scratch.Path("").c_str(), 0755); // reachable by the other user
+    chmod(dir.c_str(), 0555);
+    const auto unwritable = StatsOf(scratch, readOnly, true);
+    chmod(dir.c_str(), 0755);
+
+    // Damaged: a healthy header and garbage after it.
+    const std::string damaged = MakeInventory(scratch, {{"red shoes", 5}}, "damaged.db");
+    {
+        std::FILE* file = std::fopen(damaged.c_str(), "r+b");
+        std::fseek(file, 4096, SEEK_SET);
+        const std::string junk(8192, '\x5A');
+        std::fwrite(junk.data(), 1, junk.size(), file);
+        std::fclose(file);
+    }
+    const auto broken = StatsOf(scratch, damaged);
+    const auto notDatabase = StatsOf(scratch, scratch.Write("junk.db", std::string(8192, 'x')));
+
+    const struct {
+        const char* name;
+        std::pair<int, std::string> outcome;
+        const char* says;
+        bool advisesRemoval;
+    } cases[] = {
+        {"locked", locked, "is locked by another process", false},
+        {"directory not writable", unwritable, "cannot be opened by this user", false},
+        {"damaged", broken, "is damaged", false},
+        {"not a database", notDatabase, "is not a usable inventory", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.outcome.first, 1) << c.name;
+        EXPECT_NE(c.outcome.second.find(c.says), std::string::npos)
+            << c.name << ": " << c.outcome.second;
+        EXPECT_EQ(c.outcome.second.find("remove it") != std::string::npos, c.advisesRemoval)
+            << c.name << ": " << c.outcome.second;
+    }
+}
+
+TEST(Inventory, AReplacedInventoryIsNoticedAtTheNextRequest) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"dog", 1}, {"dog old", 1}});
+    const std::string newer =
+        MakeInventory(scratch, {{"dog", 2}, {"dog new", 9}, {"dog two", 8}}, "newer.db");
+    const CSuggestService service(db, CCodePage("1252"));
+    const std::string target = "/d/searchinventory/suggestion/?term=dog";
+    // This thread keeps its connection between requests, as a server thread does.
+    const auto eachRequest = [&](const std::function<void(const SAnswer&)>& check) {
+        for (int i = 0; i < 3; ++i)
+            check(service.Handle("GET", target));
+    };
+    eachRequest([](const SAnswer& answer) { EXPECT_EQ(RowsOnPage(answer), 1); });
+    ASSERT_EQ(std::rename(newer.c_str(), db.c_str()), 0);
+    eachRequest([](const SAnswer& answer) {
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(RowsOnPage(answer), 2);
+    });
+    // Moved away: a clear refusal that shows no path, never the old rows.
+    ASSERT_EQ(std::rename(db.c_str(), scratch.Path("elsewhere.db").c_str()), 0);
+    eachRequest([&](const SAnswer& answer) {
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(RowsOnPage(answer), 0);
+        EXPECT_EQ(Body(answer).find(scratch.Path("")), std::string::npos);
+    });
+    // Something that is no inventory in its place: 500, and still no path.
+    scratch.Write("inventory.db", std::string(8192, 'x'));
+    const SAnswer answer = service.Handle("GET", target);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body.find(scratch.Path("")), std::string::npos) << answer.body;
+}
+
+TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
+    CScratch scratch;
+    Rows rows;
+    // Many Cyrillic keywords, ranked first, that Windows-1252 cannot write, then Latin ones.
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({"shop \xD0\xBC\xD0\xB0\xD0\xB3" + std::to_string(i), 100000 - i});
+    for (int i = 0; i < 50; ++i)
+        rows.push_back({"shop latin" + std::to_string(i), 10 + i});
+    const std::string db = MakeInventory(scratch, rows);
+    const CSuggestService service(db, CCodePage("1252"));
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const SSuggestion few = service.Suggest(inventory, "shop", "shop");
+    EXPECT_TRUE(few.cutShort);
+    EXPECT_TRUE(few.rows.empty());
+    const SLookup lookup = inventory.Lookup("shop", kMaxRows, [](const SMatch& match) {
+        return match.keyword.find('\xD0') == std::string::npos;
+    });
+    EXPECT_LE(lookup.scanned, kMaxRefused + 1);
+    // The page is still a page, just without those rows; where the code page can write the
+    // keywords, the lookup is whole.
+    EXPECT_EQ(service.Handle("GET", "/d/searchinventory/suggestion/?term=shop").status, 200);
+    const CSuggestService utf8(db, CCodePage("UTF-8"));
+    const SSuggestion all = utf8.Suggest(inventory, "shop", "shop");
+    EXPECT_FALSE(all.cutShort);
+    EXPECT_EQ(all.rows.size(), kMaxRows);
+    // Matches that it can write, below fewer refused ones than the bound, all come.
+    const SSuggestion latin = service.Suggest(inventory, "latin1", "latin1");
+    EXPECT_FALSE(latin.cutShort);
+}

@@ -1,0 +1,501 @@
+// tarvelo-suggest.exe as a Windows user meets it: the real program run as its own process (its
+// output and exit status read back), its pages fetched over loopback with raw requests, its
+// logon entry read from the registry. Each test has a scratch directory that stands in for
+// %LOCALAPPDATA%, so the default inventory, pid file and log are the test's own.
+
+#include "service/src/CodePage.h"
+#include "service/src/Sockets.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tarvelo;
+
+namespace {
+
+const DWORD kPatience = 20000; // ms; a bound, not an expected duration
+
+const bool g_socketsReady = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kRunValue[] = L"Tarvelo suggestion service";
+
+std::string SuggestExe() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return (std::filesystem::path(path).parent_path() / TARVELO_SUGGEST_EXE).string();
+}
+
+struct SRun {
+    DWORD status = 0xFFFFFFFF;
+    std::string out; // standard output and error, with Windows' line ends read as "\n"
+};
+
+// Runs the service's program with these arguments and waits for it (bounded).
+SRun Suggest(const std::string& arguments) {
+    SRun run;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    CreatePipe(&read, &write, &inherit, 0);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    std::string commandLine = "\"" + SuggestExe() + "\" " + arguments;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(write);
+    if (!started) {
+        CloseHandle(read);
+        run.out = "could not start " + commandLine;
+        return run;
+    }
+    // Reading to the end also proves that no process the program left behind holds the output.
+    std::thread reader([&] {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            run.out.append(buffer, got);
+    });
+    if (WaitForSingleObject(process.hProcess, kPatience) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 99);
+    GetExitCodeProcess(process.hProcess, &run.status);
+    reader.join();
+    for (std::size_t at; (at = run.out.find("\r\n")) != std::string::npos;)
+        run.out.erase(at, 1);
+    CloseHandle(read);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
+// A raw HTTP exchange over loopback: the bytes go out exactly as given.
+std::string RawGet(int port, const std::string& target) {
+    SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    DWORD timeout = 5000;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+               sizeof timeout);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + target +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/4.0 "
+            "(compatible; MSIE 6.0; Windows NT 5.1)\r\nConnection: close\r\n\r\n";
+        send(fd, request.data(), static_cast<int>(request.size()), 0);
+        char buffer[65536];
+        for (int n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    closesocket(fd);
+    return answer;
+}
+
+int Status(const std::string& answer) {
+    return answer.compare(0, 5, "HTTP/") == 0 && answer.size() > 12 ? std::atoi(answer.c_str() + 9)
+                                                                    : 0;
+}
+
+std::string Body(const std::string& answer) {
+    const std::size_t end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+// The keyword cells of a suggestion page, in order (the seed term cell first).
+std::vector<std::string> KeywordCells(const std::string& body) {
+    std::vector<std::string> cells;
+    for (std::size_t end = body.find("</a></td>"); end != std::string::npos;
+         end = body.find("</a></td>", end + 1)) {
+        const std::size_t start = body.rfind('>', end - 1);
+        cells.push_back(body.substr(start + 1, end - start - 1));
+    }
+    return cells;
+}
+
+bool Listens(int port) {
+    return Status(RawGet(port, "/")) == 200;
+}
+
+// The values of the user's Run key, by name.
+std::map<std::wstring, std::wstring> RunValues() {
+    std::map<std::wstring, std::wstring> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[512], data[4096];
+        DWORD nameLength = 512, dataBytes = sizeof data, type = 0;
+        if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
+                          reinterpret_cast<BYTE*>(data), &dataBytes) != ERROR_SUCCESS)
+            break;
+        values[name] = std::wstring(data, dataBytes / sizeof(wchar_t));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// A scratch directory standing in for %LOCALAPPDATA%, and the inventories in it.
+class SuggestWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        m_dir = std::filesystem::path(temp) /
+                ("tarvelo-suggest-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        GetEnvironmentVariableW(L"LOCALAPPDATA", m_savedAppData, MAX_PATH);
+        SetEnvironmentVariableA("LOCALAPPDATA", m_dir.string().c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", m_savedAppData);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    // An inventory from tab-separated "keyword<TAB>count" lines (UTF-8).
+    std::string Inventory(const std::string& name, const std::string& rows) {
+        const std::string tsv = Write(name + ".tsv", "Keyword\tCount\n" + rows);
+        const SRun run =
+            Suggest("--db \"" + Path(name) + "\" import --no-progress \"" + tsv + "\"");
+        EXPECT_EQ(run.status, 0u) << run.out;
+        return Path(name);
+    }
+    std::string Serve(const std::string& db, int port) {
+        return "--db \"" + db + "\" serve --listen 127.0.0.1:" + std::to_string(port) +
+               " --background";
+    }
+
+    std::filesystem::path m_dir;
+    wchar_t m_savedAppData[MAX_PATH] = L"";
+};
+
+TEST(SuggestWindowsCodePage, Win32ConversionsRefuseWhatIconvRefuses) {
+    const CCodePage cp1252("1252");
+    std::string out;
+    EXPECT_TRUE(cp1252.ToUtf8("caf\xE9 \x80", out));
+    EXPECT_EQ(out, "caf\xC3\xA9 \xE2\x82\xAC");
+    for (const char* undefined : {"\x81", "\x8D", "\x8F", "\x90", "\x9D"})
+        EXPECT_FALSE(cp1252.ToUtf8(undefined, out)) << int(static_cast<unsigned char>(*undefined));
+    EXPECT_FALSE(cp1252.FromUtf8("\xC4\x81", out)); // a with macron: no best-fit "a"
+    EXPECT_FALSE(cp1252.FromUtf8("\xC2\x81", out)); // a C1 control
+    EXPECT_TRUE(cp1252.FromUtf8("\xE2\x82\xAC", out));
+    EXPECT_EQ(out, "\x80");
+
+    const CCodePage cp1251("CP1251");
+    EXPECT_EQ(cp1251.Label(), "windows-1251");
+    EXPECT_TRUE(cp1251.ToUtf8("\xEA\xEE\xF4\xE5", out)); // "кофе"
+    EXPECT_EQ(out, "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5");
+
+    EXPECT_TRUE(CCodePage("ISO-8859-15").ToUtf8("\xA4", out)); // the euro sign there
+    EXPECT_EQ(out, "\xE2\x82\xAC");
+    EXPECT_TRUE(CCodePage("65001").ToUtf8("caf\xC3\xA9", out));
+    EXPECT_FALSE(CCodePage("UTF-8").ToUtf8("caf\xE9", out));
+    EXPECT_FALSE(CCodePage("UTF-16LE").ToUtf8(std::string("\x00\xD8", 2), out)); // lone surrogate
+    EXPECT_FALSE(CCodePage("UTF-16LE").ToUtf8(std::string("a", 1), out));        // odd length
+    EXPECT_TRUE(CCodePage("UTF-16BE").ToUtf8(std::string("\x00\xE9", 2), out));
+    EXPECT_EQ(out, "\xC3\xA9");
+    EXPECT_THROW(CCodePage("no-such-code-page"), std::invalid_argument);
+}
+
+TEST_F(SuggestWindows, ServerReadsTheRawTargetAndStopsFromAnotherProcess) {
+    const std::string db = Inventory("raw.db", "c#\t50\nc# tutorial\t40\nc++\t30\nc++ primer\t20\n"
+                                               "a&b\t10\na&b shop\t5\ncaf\xC3\xA9\t9\n"
+                                               "caf\xC3\xA9 cr\xC3\xA8me\t8\n");
+    const int port = 18641;
+    const std::string pidFile = Path("serve.pid");
+    const SRun start = Suggest(Serve(db, port) + " --pid-file \"" + pidFile + "\" --log \"" +
+                               Path("serve.log") + "\"");
+    ASSERT_EQ(start.status, 0u) << start.out;
+    EXPECT_NE(start.out.find("serving 8 keywords"), std::string::npos) << start.out;
+    ASSERT_TRUE(std::filesystem::exists(pidFile));
+
+    struct SCase {
+        const char* term; // as the program sends it: raw but for %20 for spaces
+        std::vector<std::string> cells;
+    };
+    const SCase cases[] = {
+        {"c#", {"&nbsp;c#", "c# tutorial"}},
+        {"c%23", {"&nbsp;c#", "c# tutorial"}},
+        {"c++", {"&nbsp;c++", "c++ primer"}},
+        {"a&b", {"&nbsp;a&b", "a&b shop"}},
+        {"caf\xE9", {"&nbsp;caf\xE9", "caf\xE9 cr\xE8me"}},
+        {"caf%E9%20cr%E8me", {"&nbsp;caf\xE9 cr\xE8me"}},
+    };
+    for (const SCase& item : cases) {
+        const std::string answer =
+            RawGet(port, std::string("/d/searchinventory/suggestion/?term=") + item.term);
+        EXPECT_EQ(Status(answer), 200) << item.term;
+        EXPECT_NE(answer.find("Content-Type: text/html; charset=windows-1252"), std::string::npos);
+        EXPECT_EQ(KeywordCells(Body(answer)), item.cells) << item.term;
+    }
+    for (const char* bad : {"caf\x81", "%zz", "", "a<b"})
+        EXPECT_EQ(Status(RawGet(port, std::string("/d/searchinventory/suggestion/?term=") + bad)),
+                  400)
+            << bad;
+
+    const SRun stop = Suggest("stop --pid-file \"" + pidFile + "\"");
+    EXPECT_EQ(stop.status, 0u) << stop.out;
+    EXPECT_FALSE(Listens(port));
+    EXPECT_FALSE(std::filesystem::exists(pidFile)) << "the server left its pid file";
+    EXPECT_EQ(Suggest("stop --pid-file \"" + pidFile + "\"").status, 1u);
+}
+
+TEST_F(SuggestWindows, PageKeepsItsFormatWithinTheCap) {
+    // 200 matches of 190 bytes each: the page would exceed 100000 bytes with every row.
+    std::string rows;
+    for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d", i);
+        rows += "word " + std::string(name) + " " + std::string(181, 'x') + "\t" +
+                std::to_string(1000 - i) + "\n";
+    }
+    const std::string db = Inventory("big.db", rows + "word\t5000\n");
+    const int port = 18643;
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    const std::string answer = RawGet(port, "/d/searchinventory/suggestion/?term=word");
+    const std::string body = Body(answer);
+    Suggest("stop");
+    ASSERT_EQ(Status(answer), 200);
+    EXPECT_LE(body.size(), 100000u);
+    EXPECT_GT(body.size(), 90000u);
+    const std::vector<std::string> cells = KeywordCells(body);
+    ASSERT_GT(cells.size(), 100u);
+    EXPECT_LT(cells.size(), 201u) << "rows are dropped from the end";
+    EXPECT_EQ(cells[0], "&nbsp;word"); // the seed term cell
+    EXPECT_EQ(cells[1], "word 000 " + std::string(181, 'x'));
+    char last[16];
+    std::snprintf(last, sizeof last, "word %03u ", static_cast<unsigned>(cells.size() - 2));
+    EXPECT_EQ(cells.back().substr(0, 9), last);
+    EXPECT_NE(body.find("&nbsp;5000</td>"), std::string::npos) << "the seed count cell";
+    EXPECT_EQ(body.substr(body.size() - 8), "</html>\n");
+}
+
+TEST_F(SuggestWindows, KeywordPlannerUtf16ImportRoundTrip) {
+    const std::string text = "Keyword Stats 2024-05-01 at 10_00_00\r\n"
+                             "All locations\r\n"
+                             "Keyword\tCurrency\tAvg. monthly searches\r\n"
+                             "red shoes\tEUR\t10K \xE2\x80\x93 100K\r\n"
+                             "blue shoes\tEUR\t1,500\r\n"
+                             "green shoes\tEUR\t--\r\n"
+                             "caf\xC3\xA9 shoes\tEUR\t590\r\n";
+    std::string utf16 = "\xFF\xFE";
+    const std::wstring wide = [&] {
+        std::wstring w(text.size(), L'\0');
+        w.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                     w.data(), static_cast<int>(w.size())));
+        return w;
+    }();
+    for (const wchar_t ch : wide) {
+        utf16 += static_cast<char>(ch & 0xFF);
+        utf16 += static_cast<char>(ch >> 8);
+    }
+    const std::string file = Write("Keyword Stats.csv", utf16);
+    // No --db: the default inventory, %LOCALAPPDATA%\Tarvelo\inventory.db.
+    const SRun import = Suggest("import --no-progress \"" + file + "\"");
+    ASSERT_EQ(import.status, 0u) << import.out;
+    for (const char* said : {"Google Keyword Planner", "UTF-16LE (byte order mark)",
+                             "imported 3, skipped 1", "ranges taken at their lower bound",
+                             "skipped (no data; give --missing-as N to keep them): lines 6"})
+        EXPECT_NE(import.out.find(said), std::string::npos) << said << "\n" << import.out;
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Tarvelo" / "inventory.db"));
+
+    const SRun query = Suggest("query shoes");
+    EXPECT_EQ(query.status, 0u) << query.out;
+    EXPECT_EQ(query.out, "seed\tshoes\t0\t(not in the inventory)\n"
+                         "1\tred shoes\t10000\n"
+                         "2\tblue shoes\t1500\n"
+                         "3\tcaf\xC3\xA9 shoes\t590\n");
+}
+
+TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {
+    const std::string db = Inventory("live.db", "coffee\t10\n");
+    const int port = 18648;
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    const std::string target = "/d/searchinventory/suggestion/?term=coffee";
+    EXPECT_EQ(KeywordCells(Body(RawGet(port, target))), std::vector<std::string>{"&nbsp;coffee"});
+    const std::string more = Write("more.tsv", "Keyword\tCount\ncoffee beans\t5\ncoffee\t12\n");
+    const SRun import = Suggest("--db \"" + db + "\" import --no-progress \"" + more + "\"");
+    EXPECT_EQ(import.status, 0u) << import.out;
+    const std::string answer = RawGet(port, target);
+    EXPECT_EQ(KeywordCells(Body(answer)),
+              (std::vector<std::string>{"&nbsp;coffee", "coffee beans"}));
+    EXPECT_NE(answer.find("&nbsp;12</td>"), std::string::npos);
+    EXPECT_EQ(Suggest("stop").status, 0u);
+}
+
+BOOL WINAPI IgnoreConsoleControl(DWORD) {
+    return TRUE;
+}
+
+// Ctrl+Break in the console window the server runs in: the server ends cleanly (status 0, its
+// pid file gone), as it does for Ctrl+C and for the console window closing. The server gets a
+// console of its own, which the test joins to press Ctrl+Break there.
+TEST_F(SuggestWindows, CtrlBreakEndsAForegroundServerCleanly) {
+    const std::string db = Inventory("break.db", "coffee\t10\n");
+    const int port = 18649;
+    const std::string pidFile = Path("break.pid");
+    std::string commandLine = "\"" + SuggestExe() + "\" --db \"" + db +
+                              "\" serve --listen 127.0.0.1:" + std::to_string(port) +
+                              " --pid-file \"" + pidFile + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                               &startup, &process));
+    const auto until = GetTickCount() + kPatience;
+    while (!std::filesystem::exists(pidFile) && GetTickCount() < until)
+        Sleep(20);
+    EXPECT_TRUE(std::filesystem::exists(pidFile)) << "the server wrote no pid file";
+    EXPECT_TRUE(Listens(port));
+    FreeConsole();
+    const bool joined = AttachConsole(process.dwProcessId) != 0;
+    EXPECT_TRUE(joined) << "cannot join the server's console (error " << GetLastError() << ")";
+    // The test itself takes no notice of what it sends.
+    SetConsoleCtrlHandler(&IgnoreConsoleControl, TRUE);
+    const bool sent = joined && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
+    if (!sent) {
+        // Wine 8 (under Xvfb, without a terminal) fails GenerateConsoleCtrlEvent for the console
+        // of a CREATE_NEW_CONSOLE process; Windows sends it.
+        const DWORD error = GetLastError();
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, kPatience);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        FreeConsole();
+        SetConsoleCtrlHandler(&IgnoreConsoleControl, FALSE);
+        GTEST_SKIP() << "this system sends no console events to another console (joined: " << joined
+                     << ", error " << error << ")";
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, kPatience) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    DWORD status = 99;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FreeConsole();
+    SetConsoleCtrlHandler(&IgnoreConsoleControl, FALSE);
+    EXPECT_TRUE(ended) << "Ctrl+Break did not end the server";
+    EXPECT_EQ(status, 0u);
+    EXPECT_FALSE(std::filesystem::exists(pidFile));
+    EXPECT_FALSE(Listens(port));
+}
+
+TEST_F(SuggestWindows, CorruptOrMissingInventoryIsRefusedAtStart) {
+    const std::string corrupt = Write("corrupt.db", std::string(4096, '\x5A'));
+    const SRun bad = Suggest(Serve(corrupt, 18644));
+    EXPECT_EQ(bad.status, 1u);
+    EXPECT_NE(bad.out.find("is not a usable inventory (file is not a database)"), std::string::npos)
+        << bad.out;
+    const SRun missing = Suggest("serve --listen 127.0.0.1:18644");
+    EXPECT_EQ(missing.status, 1u);
+    EXPECT_NE(missing.out.find("no inventory at " + Path("Tarvelo\\inventory.db")),
+              std::string::npos)
+        << missing.out;
+    EXPECT_FALSE(Listens(18644));
+}
+
+TEST_F(SuggestWindows, TakenPortExitsWithThreeAndChangesNothing) {
+    const std::string db = Inventory("port.db", "coffee\t10\n");
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(18645);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    listen(holder, 4);
+    const SRun taken = Suggest(Serve(db, 18645));
+    closesocket(holder);
+    EXPECT_EQ(taken.status, 3u) << taken.out;
+    EXPECT_NE(taken.out.find("something already listens on 127.0.0.1:18645"), std::string::npos);
+
+    // A second start while one of ours runs says so; the first goes on serving.
+    ASSERT_EQ(Suggest(Serve(db, 18646)).status, 0u);
+    const SRun second = Suggest(Serve(db, 18646));
+    EXPECT_EQ(second.status, 3u) << second.out;
+    EXPECT_TRUE(Listens(18646));
+    EXPECT_EQ(Suggest("stop").status, 0u);
+}
+
+TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
+    // One of the user's own logon entries, there before and after.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring own = L"\"C:\\Program Files\\Other\\other.exe\" /tray";
+    RegSetValueExW(key, L"Other program", 0, REG_SZ, reinterpret_cast<const BYTE*>(own.c_str()),
+                   static_cast<DWORD>((own.size() + 1) * sizeof(wchar_t)));
+    const auto before = RunValues();
+    ASSERT_EQ(before.count(kRunValue), 0u) << "a logon entry of ours is left from elsewhere";
+
+    const std::string db = Inventory("sample.db", "coffee\t10\ncoffee beans\t5\n");
+    const int port = 18647;
+    const SRun install =
+        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_TRUE(Listens(port));
+    auto after = RunValues();
+    ASSERT_EQ(after.count(kRunValue), 1u);
+    const std::wstring entry = after[kRunValue];
+    EXPECT_NE(entry.find(L"tarvelo-suggest.exe\" --db \""), std::wstring::npos);
+    EXPECT_NE(entry.find(L"sample.db\" serve --background --listen \"127.0.0.1:18647\""),
+              std::wstring::npos);
+    after.erase(kRunValue);
+    EXPECT_EQ(after, before);
+
+    // Installing again replaces the entry and the running server, and keeps one of each.
+    const SRun again =
+        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(again.status, 0u) << again.out;
+    EXPECT_NE(again.out.find("stopped the server"), std::string::npos) << again.out;
+    EXPECT_EQ(RunValues().size(), before.size() + 1);
+    EXPECT_TRUE(Listens(port));
+
+    const SRun uninstall = Suggest("uninstall");
+    EXPECT_EQ(uninstall.status, 0u) << uninstall.out;
+    EXPECT_FALSE(Listens(port));
+    EXPECT_EQ(RunValues(), before);
+    EXPECT_TRUE(std::filesystem::exists(db)) << "uninstall removed the inventory";
+    const SRun twice = Suggest("uninstall");
+    EXPECT_EQ(twice.status, 0u);
+    EXPECT_NE(twice.out.find("was not installed"), std::string::npos) << twice.out;
+    EXPECT_EQ(RunValues(), before);
+
+    RegDeleteValueW(key, L"Other program");
+    RegCloseKey(key);
+}
+
+TEST_F(SuggestWindows, InstallRefusesAnInventoryItCannotServe) {
+    const auto before = RunValues();
+    const SRun install = Suggest("--db \"" + Path("none.db") + "\" install");
+    EXPECT_EQ(install.status, 1u);
+    EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
+    EXPECT_EQ(RunValues(), before);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the service's two C libraries for Windows, once: usage tools/windows-libs.sh DIR.
+#
+# SQLite (with FTS5) and GNU libmicrohttpd come from Debian's own source packages, of exactly the
+# versions the native build links (those of libsqlite3-dev and libmicrohttpd-dev), fetched with
+# apt-get from the machine's own Debian archives but through a private apt state under DIR/apt:
+# the machine's apt configuration and package lists are left as they are. Debian's patches are
+# applied (dpkg-source), then each library is cross-built with mingw-w64 as a static library
+# into DIR/prefix. The downloaded sources are kept in DIR/sources; a finished build leaves
+# DIR/prefix/.ready with the versions (and this script's hash) it was built from, and later
+# runs stop there.
+set -euo pipefail
+
+dir=$(mkdir -p "${1:?usage: $0 DIR}" && cd "$1" && pwd)
+host=x86_64-w64-mingw32
+prefix="$dir/prefix"
+jobs=${JOBS:-6}
+
+source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
+sqlite=$(source_of libsqlite3-dev)
+mhd=$(source_of libmicrohttpd-dev)
+# The versions and this script itself: a change of either builds them again.
+wanted="$sqlite $mhd $(sha256sum <"$0" | cut -c1-16)"
+if [ -f "$prefix/.ready" ] && [ "$(cat "$prefix/.ready")" = "$wanted" ]; then
+    exit 0
+fi
+log="$dir/build.log"
+: >"$log"
+fail() {
+    echo "windows-libs: $1 (log: $log)" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+}
+echo "windows-libs: building $wanted for Windows (once)" >&2
+
+# A private apt: the machine's Debian sources as source archives, lists and caches of our own.
+apt="$dir/apt"
+mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
+for file in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$file" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$file" >"$apt/parts/$(basename "$file")"
+done
+if [ -f /etc/apt/sources.list ]; then
+    sed -nE 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt/sources.list"
+else
+    : >"$apt/sources.list"
+fi
+apt_private() {
+    apt-get -q -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts" \
+        -o Dir::State="$apt" -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" \
+        -o Dir::State::status=/var/lib/dpkg/status -o APT::Sandbox::User=root "$@"
+}
+
+sources="$dir/sources"
+mkdir -p "$sources"
+fetch() { # SOURCE=VERSION: downloads the source package unless its .dsc is here already
+    local name=${1%%=*} version=${1#*=}
+    local dsc="$sources/${name}_${version#*:}.dsc"
+    [ -f "$dsc" ] && return 0
+    if [ ! -e "$apt/.updated" ]; then
+        apt_private update >>"$log" 2>&1 || fail "apt-get update of the source lists failed"
+        touch "$apt/.updated"
+    fi
+    (cd "$sources" && apt_private source --download-only "$1") >>"$log" 2>&1 ||
+        fail "could not fetch the source package $1"
+}
+unpack() { # SOURCE=VERSION -> prints the unpacked tree (Debian's patches applied)
+    local name=${1%%=*} version=${1#*=}
+    local tree="$dir/src/$name"
+    rm -rf "$tree"
+    mkdir -p "$dir/src"
+    dpkg-source --no-check -x "$sources/${name}_${version#*:}.dsc" "$tree" >>"$log" 2>&1 ||
+        fail "could not unpack $1"
+    echo "$tree"
+}
+fetch "$sqlite"
+fetch "$mhd"
+rm -rf "$prefix"
+mkdir -p "$prefix/include" "$prefix/lib"
+
+# SQLite: its amalgamation is made from the source tree with the native tools (tclsh among
+# them), then compiled with the options the service relies on.
+tree=$(unpack "$sqlite")
+mkdir -p "$tree/native"
+(cd "$tree/native" && ../configure --disable-tcl >>"$log" 2>&1 && make -j"$jobs" sqlite3.c >>"$log" 2>&1) ||
+    fail "could not make SQLite's amalgamation"
+# No memory statistics: they take one mutex of the whole process around every allocation,
+# which the server's threads would all wait on.
+sqlite_flags=(-O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION
+    -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_WIN32_MALLOC -DSQLITE_DEFAULT_MEMSTATUS=0)
+"$host-gcc-posix" "${sqlite_flags[@]}" -c "$tree/native/sqlite3.c" -o "$tree/native/sqlite3.o" >>"$log" 2>&1 ||
+    fail "could not compile SQLite for Windows"
+"$host-ar" rcsD "$prefix/lib/libsqlite3.a" "$tree/native/sqlite3.o"
+cp "$tree/native/sqlite3.h" "$tree/native/sqlite3ext.h" "$prefix/include/"
+
+# libmicrohttpd: HTTP only (no TLS), no documentation or examples; on Windows its configure
+# picks Windows threads by itself (it checks for them only with --with-threads=auto).
+tree=$(unpack "$mhd")
+mkdir -p "$tree/windows"
+(cd "$tree/windows" &&
+    ../configure --host="$host" CC="$host-gcc-posix" --prefix="$prefix" --enable-static \
+        --disable-shared --disable-https --disable-doc --disable-examples --disable-curl \
+        --with-threads=auto --disable-nls >>"$log" 2>&1 &&
+    make -j"$jobs" -C src/microhttpd >>"$log" 2>&1 &&
+    make -C src/microhttpd install >>"$log" 2>&1 &&
+    make -C src/include install >>"$log" 2>&1) || fail "could not build libmicrohttpd for Windows"
+rm -f "$prefix"/lib/*.la
+
+rm -rf "$dir/src"
+echo "$wanted" >"$prefix/.ready"
+echo "windows-libs: done ($prefix)" >&2
