@@ -57,9 +57,13 @@ fetch() { # SOURCE=VERSION: downloads the source package unless its .dsc is here
     local name=${1%%=*} version=${1#*=}
     local dsc="$sources/${name}_${version#*:}.dsc"
     [ -f "$dsc" ] && return 0
-    if [ ! -e "$apt/.updated" ]; then
+    # Once a run: an update that reached no archive (apt only warns then) must not count for
+    # the next run.
+    if [ -z "${apt_updated:-}" ]; then
         apt_private update >>"$log" 2>&1 || fail "apt-get update of the source lists failed"
-        touch "$apt/.updated"
+        compgen -G "$apt/lists/*Sources*" >/dev/null ||
+            fail "apt-get update reached no source archive (is the package registry reachable?)"
+        apt_updated=1
     fi
     (cd "$sources" && apt_private source --download-only "$1") >>"$log" 2>&1 ||
         fail "could not fetch the source package $1"
