@@ -5,6 +5,7 @@
 // input, showing those rows with the keyword placed among them; the service removed again.
 #include "res/resource.h"
 #include "tests/support/OtherProgram.h"
+#include "tests/support/ProcessOutput.h"
 #include "tests/support/RemoteListView.h"
 #include "tests/support/UserInput.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -38,54 +38,16 @@ std::string DistDir() {
     return dir ? dir : "";
 }
 
-struct SRun {
-    DWORD status = 0xFFFFFFFF;
-    std::string out;
-};
-
 // Runs a command line in the package's folder, as a Command Prompt opened there would.
 SRun RunInFolder(const std::string& command) {
-    SRun run;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &inherit, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    std::string commandLine =
-        "cmd.exe /c \"cd /d \"" + WindowsPathOf(DistDir()) + "\" && " + command + "\"";
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(write);
-    if (started) {
-        std::thread reader([&] {
-            char buffer[4096];
-            DWORD got = 0;
-            while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-                run.out.append(buffer, got);
-        });
-        if (WaitForSingleObject(process.hProcess, kPatience) != WAIT_OBJECT_0)
-            TerminateProcess(process.hProcess, 99);
-        GetExitCodeProcess(process.hProcess, &run.status);
-        reader.join();
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(read);
-    return run;
+    return RunCaptured(
+        "cmd.exe /c \"cd /d \"" + WindowsPathOf(DistDir()) + "\" && " + command + "\"", kPatience);
 }
 
 // `query` output: "seed<TAB>keyword<TAB>count..." then "rank<TAB>keyword<TAB>count" lines.
 void ParseQuery(const std::string& out, SRow& seed, std::vector<SRow>& rows) {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         std::istringstream fields(line);
         std::string first, keyword, count;
         if (!std::getline(fields, first, '\t') || !std::getline(fields, keyword, '\t') ||

@@ -5,6 +5,7 @@
 
 #include "service/src/CodePage.h"
 #include "service/src/Sockets.h"
+#include "tests/support/ProcessOutput.h"
 
 #include <windows.h>
 
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace tarvelo;
@@ -36,51 +36,9 @@ std::string SuggestExe() {
     return (std::filesystem::path(path).parent_path() / TARVELO_SUGGEST_EXE).string();
 }
 
-struct SRun {
-    DWORD status = 0xFFFFFFFF;
-    std::string out; // standard output and error, with Windows' line ends read as "\n"
-};
-
 // Runs the service's program with these arguments and waits for it (bounded).
 SRun Suggest(const std::string& arguments) {
-    SRun run;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &inherit, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    std::string commandLine = "\"" + SuggestExe() + "\" " + arguments;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(write);
-    if (!started) {
-        CloseHandle(read);
-        run.out = "could not start " + commandLine;
-        return run;
-    }
-    // Reading to the end also proves that no process the program left behind holds the output.
-    std::thread reader([&] {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            run.out.append(buffer, got);
-    });
-    if (WaitForSingleObject(process.hProcess, kPatience) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 99);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    reader.join();
-    for (std::size_t at; (at = run.out.find("\r\n")) != std::string::npos;)
-        run.out.erase(at, 1);
-    CloseHandle(read);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return run;
+    return RunCaptured("\"" + SuggestExe() + "\" " + arguments, kPatience);
 }
 
 // A raw HTTP exchange over loopback: the bytes go out exactly as given.
