@@ -19,10 +19,12 @@
 #include <vector>
 
 using namespace suggestion_page;
+using windows_test::ClipboardText;
 using windows_test::CWatcher;
 using windows_test::MessageBoxText;
 using windows_test::PumpPending;
 using windows_test::PumpUntil;
+using windows_test::SetClipboardText;
 using windows_test::WaitForDialog;
 using windows_test::WaitForMessageBox;
 
@@ -57,28 +59,6 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ClipboardText() {
-    std::string text = "<no text>";
-    if (!OpenClipboard(nullptr))
-        return "<clipboard busy>";
-    if (HANDLE hData = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(hData));
-        GlobalUnlock(hData);
-    }
-    CloseClipboard();
-    return text;
-}
-
-void SetClipboardText(const char* pszText) {
-    OpenClipboard(nullptr);
-    EmptyClipboard();
-    HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, lstrlenA(pszText) + 1);
-    lstrcpyA(static_cast<char*>(GlobalLock(hText)), pszText);
-    GlobalUnlock(hText);
-    SetClipboardData(CF_TEXT, hText);
-    CloseClipboard();
 }
 
 class MainDialog : public ::testing::Test {

@@ -40,8 +40,10 @@ void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);
 }
 
+using windows_test::ClipboardText;
 using windows_test::PumpPending;
 using windows_test::PumpUntil;
+using windows_test::SetClipboardText;
 
 namespace {
 
@@ -731,28 +733,6 @@ TEST_F(CellEditor, WidensToItsTextUpToTheListsRightEdgeAndNeverShrinks) {
     user_input::Type("x");
     ASSERT_TRUE(PumpUntil([&] { return EditorText() == "x"; }));
     EXPECT_EQ(EditorRect().right, client.right) << "never narrower";
-}
-
-void SetClipboardText(const char* pszText) {
-    OpenClipboard(nullptr);
-    EmptyClipboard();
-    HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, lstrlenA(pszText) + 1);
-    lstrcpyA(static_cast<char*>(GlobalLock(hText)), pszText);
-    GlobalUnlock(hText);
-    SetClipboardData(CF_TEXT, hText);
-    CloseClipboard();
-}
-
-std::string ClipboardText() {
-    std::string text = "<no text>";
-    if (!OpenClipboard(nullptr))
-        return "<clipboard busy>";
-    if (HANDLE hData = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(hData));
-        GlobalUnlock(hData);
-    }
-    CloseClipboard();
-    return text;
 }
 
 TEST_F(CellEditor, CtrlShortcutsAndDeleteActOnTheEditor) {

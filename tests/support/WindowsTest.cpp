@@ -112,4 +112,26 @@ HICON MessageBoxIcon(HWND hBox) {
     return nullptr;
 }
 
+std::string ClipboardText() {
+    std::string text = "<no text>";
+    if (!OpenClipboard(nullptr))
+        return "<clipboard busy>";
+    if (HANDLE hData = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(hData));
+        GlobalUnlock(hData);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const char* pszText) {
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    HGLOBAL hText = GlobalAlloc(GMEM_MOVEABLE, lstrlenA(pszText) + 1);
+    lstrcpyA(static_cast<char*>(GlobalLock(hText)), pszText);
+    GlobalUnlock(hText);
+    SetClipboardData(CF_TEXT, hText);
+    CloseClipboard();
+}
+
 } // namespace windows_test

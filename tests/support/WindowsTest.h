@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 namespace windows_test {
 
@@ -52,5 +53,11 @@ HWND WaitForMessageBox(const char* pszCaption, DWORD timeoutMs = 10000,
 CString MessageBoxText(HWND hBox);
 // The icon a message box shows (its static's id differs between systems), or null.
 HICON MessageBoxIcon(HWND hBox);
+
+// The clipboard's text (CF_TEXT), "<no text>" when it holds none, "<clipboard busy>" when
+// another window has it open.
+std::string ClipboardText();
+// Puts this text on the clipboard, in place of what it held.
+void SetClipboardText(const char* pszText);
 
 } // namespace windows_test
