@@ -44,6 +44,58 @@ std::vector<std::int64_t> RefusedLines(const SParsed& parsed) {
     return lines;
 }
 
+// A file of 400,000 keywords: its import takes long enough to be stopped half way.
+std::string BigImportFile(const CScratch& scratch) {
+    std::string big = "Keyword\tCount\n";
+    for (int i = 0; i < 400000; ++i)
+        big += "generated keyword " + std::to_string(i) + "\t" + std::to_string(i % 977) + "\n";
+    return scratch.Write("big.tsv", big);
+}
+
+struct SKilledImport {
+    bool killed = false; // false if the import ended before it was killed
+    std::string seen;    // its progress up to then
+};
+
+// Runs the program's `import --progress file` into db and kills it as soon as its progress
+// names one of these stages.
+SKilledImport KillImportAt(const std::string& db, const std::string& file,
+                           const std::vector<std::string>& stages) {
+    SKilledImport result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        result.seen = "no pipe";
+        return result;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        execl(TARVELO_SUGGEST_EXE, TARVELO_SUGGEST_EXE, "--db", db.c_str(), "import", "--progress",
+              file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    const auto reached = [&] {
+        return std::any_of(stages.begin(), stages.end(), [&](const std::string& stage) {
+            return result.seen.find(stage) != std::string::npos;
+        });
+    };
+    char buffer[256];
+    while (!reached()) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        result.seen.append(buffer, n);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFds[0]);
+    result.killed = WIFSIGNALED(status);
+    return result;
+}
+
 } // namespace
 
 TEST(Import, KeywordPlannerUtf16WithTitlesRangesAndNoData) {
@@ -181,36 +233,9 @@ TEST(Import, AllOrNothingAcrossFiles) {
 TEST(Import, KilledImportLeavesTheInventoryAsItWas) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, {{"old keyword", 7}, {"another", 3}});
-    std::string big = "Keyword\tCount\n";
-    for (int i = 0; i < 400000; ++i)
-        big += "generated keyword " + std::to_string(i) + "\t" + std::to_string(i % 977) + "\n";
-    const std::string file = scratch.Write("big.tsv", big);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        execl(TARVELO_SUGGEST_EXE, TARVELO_SUGGEST_EXE, "--db", db.c_str(), "import", "--progress",
-              file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    // Wait until the import is storing or indexing (inside its transaction), then kill it.
-    std::string seen;
-    char buffer[256];
-    while (seen.find("storing") == std::string::npos &&
-           seen.find("indexing") == std::string::npos) {
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        seen.append(buffer, n);
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(pipeFds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it was killed: " << seen;
+    // Killed while storing or indexing, inside its transaction.
+    const SKilledImport import = KillImportAt(db, BigImportFile(scratch), {"storing", "indexing"});
+    ASSERT_TRUE(import.killed) << "the import ended before it was killed: " << import.seen;
 
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     const SStats stats = inventory.Stats();
@@ -426,35 +451,10 @@ TEST(Import, FormatOneInventoriesAreConvertedByTheNextImport) {
 
 TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
     CScratch scratch;
-    std::string big = "Keyword\tCount\n";
-    for (int i = 0; i < 400000; ++i)
-        big += "generated keyword " + std::to_string(i) + "\t" + std::to_string(i % 977) + "\n";
-    const std::string file = scratch.Write("big.tsv", big);
+    const std::string file = BigImportFile(scratch);
     const std::string db = scratch.Path("fresh/inventory.db");
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        execl(TARVELO_SUGGEST_EXE, TARVELO_SUGGEST_EXE, "--db", db.c_str(), "import", "--progress",
-              file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string seen;
-    char buffer[256];
-    while (seen.find("indexing") == std::string::npos) {
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        seen.append(buffer, n);
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(pipeFds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it was killed: " << seen;
+    const SKilledImport import = KillImportAt(db, file, {"indexing"});
+    ASSERT_TRUE(import.killed) << "the import ended before it was killed: " << import.seen;
     EXPECT_NE(access(db.c_str(), F_OK), 0) << "a killed first import left a file at the path";
 
     // An empty file (a disk that was full) is taken as no inventory: the next import fills it.
