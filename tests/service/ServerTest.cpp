@@ -42,8 +42,9 @@ private:
     std::thread m_thread;
 };
 
-// Sends raw bytes, returns the whole answer (the connection is closed after one request).
-std::string RawRequest(int port, const std::string& bytes, bool closeWrite = false) {
+// A socket connected to the loopback port, whose reads give up after 5 s; -1 if it could not
+// connect.
+int ConnectToLoopback(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -53,8 +54,16 @@ std::string RawRequest(int port, const std::string& bytes, bool closeWrite = fal
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return std::string();
+        return -1;
     }
+    return fd;
+}
+
+// Sends raw bytes, returns the whole answer (the connection is closed after one request).
+std::string RawRequest(int port, const std::string& bytes, bool closeWrite = false) {
+    const int fd = ConnectToLoopback(port);
+    if (fd < 0)
+        return std::string();
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (closeWrite)
         shutdown(fd, SHUT_WR);
@@ -86,16 +95,11 @@ std::string Body(const std::string& answer) {
 // One client connection that reads answers one at a time, by their Content-Length.
 class CConnection {
 public:
-    explicit CConnection(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{5, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        m_bOpen = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    explicit CConnection(int port) : m_fd(ConnectToLoopback(port)) {}
+    ~CConnection() {
+        if (m_fd >= 0)
+            close(m_fd);
     }
-    ~CConnection() { close(m_fd); }
     void Send(const std::string& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // The next whole answer, or "" when the connection closed first.
     std::string Next() {
@@ -126,14 +130,13 @@ private:
     }
     bool Fill() {
         char buffer[65536];
-        const ssize_t n = m_bOpen ? recv(m_fd, buffer, sizeof buffer, 0) : 0;
+        const ssize_t n = m_fd >= 0 ? recv(m_fd, buffer, sizeof buffer, 0) : 0;
         if (n <= 0)
             return false;
         m_strBuffer.append(buffer, n);
         return true;
     }
-    int m_fd;
-    bool m_bOpen = false;
+    int m_fd; // -1 when it could not connect
     std::string m_strBuffer;
 };
 
