@@ -53,9 +53,19 @@ COtherProgram::~COtherProgram() {
     CloseHandle(m_process.hProcess);
 }
 
+// The dialog is shown before it is painted, and under Wine the program takes its window system
+// events (the pointer entering the new window among them) only once its first painting is done:
+// a click sent before then is undone by that entry, which moves the pointer back to where it
+// rested, so the press lands there. Input is sent once the program waits for it.
 HWND COtherProgram::WaitForDialog(const char* pszCaption, DWORD timeoutMs) const {
-    return Started() ? WaitForTopLevelDialog(m_process.dwProcessId, pszCaption, timeoutMs)
-                     : nullptr;
+    if (!Started())
+        return nullptr;
+    const DWORD start = GetTickCount();
+    const HWND hDialog = WaitForTopLevelDialog(m_process.dwProcessId, pszCaption, timeoutMs);
+    const DWORD elapsed = GetTickCount() - start;
+    if (hDialog && elapsed < timeoutMs)
+        WaitForInputIdle(m_process.hProcess, timeoutMs - elapsed);
+    return hDialog;
 }
 
 bool COtherProgram::WaitForExit(DWORD timeoutMs, DWORD& exitCode) const {
