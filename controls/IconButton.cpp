@@ -110,25 +110,24 @@ BOOL CIconButton::PreTranslateMessage(MSG* pMsg) {
 // Colours
 
 void CIconButton::ResetNormalBkColor(BOOL bRepaint) {
-    m_crNormalBk = GetSysColor(COLOR_BTNFACE);
-    if (bRepaint == 1)
-        Invalidate(TRUE);
+    ResetColor(m_crNormalBk, COLOR_BTNFACE, bRepaint);
 }
 
 void CIconButton::ResetNormalTextColor(BOOL bRepaint) {
-    m_crNormalText = GetSysColor(COLOR_BTNTEXT);
-    if (bRepaint == 1)
-        Invalidate(TRUE);
+    ResetColor(m_crNormalText, COLOR_BTNTEXT, bRepaint);
 }
 
 void CIconButton::ResetHotBkColor(BOOL bRepaint) {
-    m_crHotBk = GetSysColor(COLOR_BTNFACE);
-    if (bRepaint == 1)
-        Invalidate(TRUE);
+    ResetColor(m_crHotBk, COLOR_BTNFACE, bRepaint);
 }
 
 void CIconButton::ResetHotTextColor(BOOL bRepaint) {
-    m_crHotText = GetSysColor(COLOR_BTNTEXT);
+    ResetColor(m_crHotText, COLOR_BTNTEXT, bRepaint);
+}
+
+// Only a repaint flag of exactly 1 repaints.
+void CIconButton::ResetColor(COLORREF& crColor, int nSysColor, BOOL bRepaint) {
+    crColor = GetSysColor(nSysColor);
     if (bRepaint == 1)
         Invalidate(TRUE);
 }

@@ -60,6 +60,7 @@ protected:
     void PaintParentBackground(CDC* pDC);
 
 private:
+    void ResetColor(COLORREF& crColor, int nSysColor, BOOL bRepaint);
     void OnCaptureChanged(HWND hWndNewCapture);
     BOOL OnSetCursor(HWND hWnd, UINT nHitTest, UINT message);
     void OnKillFocus(HWND hWndNewFocus);
