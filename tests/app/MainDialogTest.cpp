@@ -23,6 +23,7 @@ using windows_test::ClipboardText;
 using windows_test::CWatcher;
 using windows_test::MessageBoxText;
 using windows_test::PumpPending;
+using windows_test::PumpQueuedInput;
 using windows_test::PumpUntil;
 using windows_test::SetClipboardText;
 using windows_test::WaitForDialog;
@@ -529,23 +530,13 @@ TEST_F(MainDialog, NoticeBeforeAnySearchChangesOnlyTheBusyState) {
 
 // The result list, with real input
 
-// Clicks a cell of the dialog's list as a user does, 10 pixels inside its left edge.
-void ClickCell(HWND hList, int nRow, int nColumn) {
-    RECT rect{LVIR_BOUNDS, 0, 0, 0};
-    SendMessageA(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rect));
-    int x = rect.left;
-    for (int column = 0; column < nColumn; ++column)
-        x += static_cast<int>(SendMessageA(hList, LVM_GETCOLUMNWIDTH, column, 0));
-    user_input::ClickAt(hList, {x + 10, (rect.top + rect.bottom) / 2});
-}
-
 TEST_F(MainDialog, TabEnterAndEscapeInTheResultListLeaveTheDialogOpen) {
     FillList({"a", "b"});
-    ClickCell(Item(IDC_RESULT_LIST), 0, 1);
+    user_input::ClickCell(Item(IDC_RESULT_LIST), 0, 1);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == Item(IDC_RESULT_LIST); }));
     for (WORD key : {VK_TAB, VK_RETURN, VK_ESCAPE}) {
         user_input::PressKey(key);
-        PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 2000);
+        PumpQueuedInput();
         EXPECT_TRUE(Open()) << "key " << key;
         EXPECT_EQ(GetFocus(), Item(IDC_RESULT_LIST)) << "key " << key;
     }
@@ -561,7 +552,7 @@ TEST_F(MainDialog, TheTextOutputsReadTheSortedListWithoutItsDeletedRow) {
     Click(IDC_WORDS_LIST);
     EXPECT_EQ(Text(IDC_TEXT_PANEL), "a\r\nb\r\nc\r\n");
 
-    ClickCell(Item(IDC_RESULT_LIST), 1, 1); // selects "b"
+    user_input::ClickCell(Item(IDC_RESULT_LIST), 1, 1); // selects "b"
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == Item(IDC_RESULT_LIST); }));
     user_input::PressKey(VK_DELETE);
     ASSERT_TRUE(PumpUntil([&] { return ListRows().size() == 2; }));
@@ -576,11 +567,11 @@ TEST_F(MainDialog, TheTextOutputsReadTheSortedListWithoutItsDeletedRow) {
 TEST_F(MainDialog, NeitherASecondClickNorF2OpensACellEditor) {
     FillList({"a", "b"});
     HWND hList = Item(IDC_RESULT_LIST);
-    ClickCell(hList, 1, 0);
+    user_input::ClickCell(hList, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hList; }));
-    ClickCell(hList, 1, 1);
+    user_input::ClickCell(hList, 1, 1);
     user_input::PressKey(VK_F2);
-    PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 2000);
+    PumpQueuedInput();
     EXPECT_EQ(GetDlgItem(hList, IDC_CELL_EDIT), nullptr);
     EXPECT_EQ(GetFocus(), hList);
     EXPECT_EQ(ListRows().size(), 2u);

@@ -83,10 +83,16 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
     const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
     ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
+    const HWND hPanel = GetDlgItem(hDialog, IDC_TEXT_PANEL);
 
+    // The field has the focus from the start: the panel takes it first, so that the focus
+    // coming back shows the click on the field landed.
+    user_input::Click(hPanel);
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hPanel; }, kPatience))
+        << "the click on the text panel gave it no focus";
     user_input::Click(hKeyword);
     ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience))
-        << "the click gave no focus";
+        << "the click on the keyword field gave it no focus";
     user_input::Type("coffee");
     ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == "coffee"; }, kPatience))
         << TextOf(hKeyword);

@@ -203,9 +203,7 @@ TEST_F(FlatHeaderPaint, HotDividerFromAScreenPoint) {
         int expected;
     } cases[] = {{2, -1, 0}, {2, +1, 1}, {0, 0, 1}, {0, +2, 2}, {1, -3, 2}, {1, +3, 3}};
     for (const Case& c : cases) {
-        const CRect rect = m_window.ItemRect(c.item);
-        const CPoint point =
-            m_window.ToScreen(CPoint((rect.left + rect.right) / 2 + c.dx, rect.bottom / 2));
+        const CPoint point = m_window.ToScreen(m_window.InItem(c.item, c.dx));
         EXPECT_EQ(m_header.SendMessage(HDM_SETHOTDIVIDER, TRUE, MAKELPARAM(point.x, point.y)),
                   c.expected)
             << c.item << " " << c.dx;

@@ -34,11 +34,7 @@ protected:
         std::make_unique<CHeaderWindow>(Host::BareHeader, kLetters);
     CHeaderWindow& W() { return *m_pWindow; }
     CParent& Parent() { return W().Parent(); }
-    // A point in item nItem, dx from its middle.
-    CPoint In(int nItem, int dx = 0) {
-        const CRect rect = W().ItemRect(nItem);
-        return CPoint((rect.left + rect.right) / 2 + dx, rect.Height() / 2);
-    }
+    CPoint In(int nItem, int dx = 0) const { return m_pWindow->InItem(nItem, dx); }
 };
 
 TEST_F(LetterDrag, StartsOutsideTheDragRectangleAndShowsItsWindowAtTheNextMove) {
@@ -121,12 +117,8 @@ TEST(LetterReorder, MovesTheDraggedItemToTheDropDivider) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nItem);
         CHeaderWindow window(Host::BareHeader, kLetters);
-        const auto in = [&](int nItem, int dx) {
-            const CRect rect = window.ItemRect(nItem);
-            return CPoint((rect.left + rect.right) / 2 + dx, 12);
-        };
-        window.StartDrag(in(c.nItem, 0));
-        window.MoveTo(in(c.nTarget, c.dx));
+        window.StartDrag(window.InItem(c.nItem));
+        window.MoveTo(window.InItem(c.nTarget, c.dx));
         // The marker stands on the divider: one pixel left of item nDivider, or past the last.
         const int x = c.nDivider < 4 ? window.ItemRect(c.nDivider).left - 1 : 240;
         const CPicture picture(window.Header());
@@ -287,10 +279,7 @@ class ListHeader : public ::testing::Test {
 protected:
     CHeaderWindow m_window{Host::ListView, kMainColumns};
     CCountingHeader& m_header = m_window.Header();
-    CPoint In(int nItem, int dx = 0) {
-        const CRect rect = m_window.ItemRect(nItem);
-        return CPoint((rect.left + rect.right) / 2 + dx, rect.Height() / 2);
-    }
+    CPoint In(int nItem, int dx = 0) const { return m_window.InItem(nItem, dx); }
     void Click(CPoint point) {
         m_window.MoveTo(point);
         m_window.Press();

@@ -155,6 +155,11 @@ CRect CHeaderWindow::ItemRect(int nItem) const {
     return rect;
 }
 
+CPoint CHeaderWindow::InItem(int nItem, int dx) const {
+    const CRect rect = ItemRect(nItem);
+    return CPoint((rect.left + rect.right) / 2 + dx, (rect.top + rect.bottom) / 2);
+}
+
 std::vector<int> CHeaderWindow::Order() const {
     std::vector<int> order(m_header.GetItemCount());
     m_header.GetOrderArray(order.data(), static_cast<int>(order.size()));

@@ -71,6 +71,8 @@ public:
     HWND List() const { return m_hList; }
 
     CRect ItemRect(int nItem) const;
+    // A client point of item nItem at half its height, dx from its middle.
+    CPoint InItem(int nItem, int dx = 0) const;
     std::vector<int> Order() const;
     void SetOrder(std::vector<int> order);
     // A client point of the header on the screen.

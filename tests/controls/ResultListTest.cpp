@@ -123,25 +123,8 @@ protected:
         user_input::ClickAt(
             Header(), {(rect.left + rect.right) / 2 + m_nClickShift, (rect.top + rect.bottom) / 2});
     }
-    // Clicks column nColumn of a row, with real input.
-    void ClickCell(int nRow, int nColumn) {
-        RECT rect;
-        List().GetItemRect(nRow, &rect, LVIR_BOUNDS);
-        int x = rect.left;
-        int order[3];
-        List().GetColumnOrderArray(order, 3);
-        for (int index : order) {
-            if (index == nColumn)
-                break;
-            x += List().GetColumnWidth(index);
-        }
-        user_input::ClickAt(ListWnd(), {x + 10, (rect.top + rect.bottom) / 2});
-    }
-    // Handles the input events sent so far and what they caused, until the queue is empty
-    // (SendInput queues its events before it returns).
-    void Settle() {
-        PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 2000);
-    }
+    void ClickCell(int nRow, int nColumn) { user_input::ClickCell(ListWnd(), nRow, nColumn); }
+    void Settle() { windows_test::PumpQueuedInput(); }
 
     std::unique_ptr<CTableDialog> m_dialog;
     HWND m_hDlg = nullptr;

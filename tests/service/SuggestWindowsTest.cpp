@@ -5,6 +5,7 @@
 
 #include "service/src/CodePage.h"
 #include "service/src/Sockets.h"
+#include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
 
 #include <windows.h>
@@ -324,10 +325,8 @@ TEST_F(SuggestWindows, CtrlBreakEndsAForegroundServerCleanly) {
     ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                                CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
                                &startup, &process));
-    const auto until = GetTickCount() + kPatience;
-    while (!std::filesystem::exists(pidFile) && GetTickCount() < until)
-        Sleep(20);
-    EXPECT_TRUE(std::filesystem::exists(pidFile)) << "the server wrote no pid file";
+    EXPECT_TRUE(PollUntil([&] { return std::filesystem::exists(pidFile); }, kPatience))
+        << "the server wrote no pid file";
     EXPECT_TRUE(Listens(port));
     FreeConsole();
     const bool joined = AttachConsole(process.dwProcessId) != 0;

@@ -1,5 +1,7 @@
 #include "tests/support/UserInput.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 namespace user_input {
@@ -49,6 +51,22 @@ void ClickAt(HWND hWnd, POINT clientPoint) {
     Send({MouseEvent(MOUSEEVENTF_MOVE, point.x, point.y),
           MouseEvent(MOUSEEVENTF_LEFTDOWN, point.x, point.y),
           MouseEvent(MOUSEEVENTF_LEFTUP, point.x, point.y)});
+}
+
+void ClickCell(HWND hList, int nRow, int nColumn) {
+    RECT rect{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(hList, LVM_GETITEMRECT, nRow, reinterpret_cast<LPARAM>(&rect));
+    const HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0));
+    std::vector<int> order(static_cast<size_t>(SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0)));
+    SendMessageA(hList, LVM_GETCOLUMNORDERARRAY, order.size(),
+                 reinterpret_cast<LPARAM>(order.data()));
+    int x = rect.left;
+    for (int column : order) {
+        if (column == nColumn)
+            break;
+        x += static_cast<int>(SendMessageA(hList, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    ClickAt(hList, {x + 10, (rect.top + rect.bottom) / 2});
 }
 
 void Type(const char* pszText) {

@@ -17,6 +17,10 @@ void Type(const char* pszText);
 // window's client coordinates (a negative or too large one lands in its frame or scroll bars).
 void ClickAt(HWND hWnd, POINT clientPoint);
 
+// Clicks 10 pixels into column nColumn of a row of a report list of this process, the columns
+// taken in their display order.
+void ClickCell(HWND hList, int nRow, int nColumn);
+
 void PressKey(WORD virtualKey);
 
 // Moves the pointer to a screen point, with no button change.

@@ -26,6 +26,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     }
 }
 
+void PumpQueuedInput() {
+    PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }, 2000);
+}
+
 CWatcher::CWatcher(std::function<void()> watch) : m_watch(std::move(watch)) {
     m_hThread = CreateThread(nullptr, 0, &CWatcher::Entry, this, 0, nullptr);
 }

@@ -22,6 +22,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 // Pumps what is queued now, without waiting.
 void PumpPending();
 
+// Pumps until the thread's queue is empty, for up to 2 s: the input events SendInput queued
+// (before it returned) and what they caused are then handled.
+void PumpQueuedInput();
+
 // Runs f on another thread, which can then press buttons of a box that f's caller shows.
 // The thread is joined by the returned object's destructor.
 class CWatcher {
