@@ -136,7 +136,8 @@ TEST(TarveloEndToEnd, EndsCleanlyWhileALookupRuns) {
          [](HWND hDialog) {
              const HWND hPanel = GetDlgItem(hDialog, IDC_TEXT_PANEL);
              user_input::Click(hPanel);
-             PollUntil([&] { return FocusOf(hDialog) == hPanel; }, kPatience);
+             EXPECT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hPanel; }, kPatience))
+                 << "the click gave the text panel no focus";
              user_input::PressKey(VK_ESCAPE);
          }},
     };
