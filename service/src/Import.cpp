@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <sqlite3.h>
+#include <sstream>
 #include <unordered_map>
 
 namespace tarvelo {
@@ -496,12 +495,12 @@ private:
 // NUL byte in a file that is not UTF-16) and a line without an end within kMaxLineBytes
 // (UTF-16: twice that). So /dev/zero or a huge single line never fill the memory.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         throw CImportError("cannot read " + path);
     std::string bytes;
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::u8path(path);
     if (std::filesystem::is_regular_file(file, error))
         bytes.reserve(static_cast<std::size_t>(std::filesystem::file_size(file, error)));
     std::vector<char> block(1 << 16);

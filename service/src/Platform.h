@@ -42,7 +42,7 @@ std::vector<std::string> Arguments(int argc, char** argv);
 bool StderrIsTerminal();
 long ProcessId();
 
-// The HTTP library's polling mode here. (SomethingListens of Server.h is defined beside it.)
+// The HTTP library's polling mode here.
 unsigned ServerPollingFlags();
 
 // Serving in the background. Called once everything is checked: in the program the user

@@ -1,8 +1,5 @@
 #include "service/src/Platform.h"
 
-#include "service/src/Server.h"
-#include "service/src/Sockets.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <microhttpd.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvelo::platform {
 namespace {
@@ -214,25 +212,3 @@ int RunCommand() {
 }
 
 } // namespace tarvelo::platform
-
-namespace tarvelo {
-
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd < 0)
-            continue;
-        listens = connect(fd, at->ai_addr, at->ai_addrlen) == 0;
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
-}
-
-} // namespace tarvelo

@@ -1,6 +1,5 @@
 #include "service/src/Platform.h"
 
-#include "service/src/Server.h"
 #include "service/src/Sockets.h"
 #include "service/src/WindowsProcess.h"
 #include "service/src/WindowsText.h"
@@ -348,22 +347,4 @@ void CStopRequests::Wait() {
 }
 
 } // namespace platform
-
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const SOCKET fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd == INVALID_SOCKET)
-            continue;
-        listens = connect(fd, at->ai_addr, static_cast<int>(at->ai_addrlen)) == 0;
-        closesocket(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
-}
 } // namespace tarvelo

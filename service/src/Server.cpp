@@ -238,4 +238,22 @@ bool CHttpServer::IsRunning() const {
     return m_daemon != nullptr;
 }
 
+bool SomethingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool listens = false;
+    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
+        const socket_t fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (fd == kNoSocket)
+            continue;
+        listens = connect(fd, at->ai_addr, static_cast<socklen_t>(at->ai_addrlen)) == 0;
+        CloseSocket(fd);
+    }
+    freeaddrinfo(found);
+    return listens;
+}
+
 } // namespace tarvelo

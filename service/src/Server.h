@@ -56,7 +56,7 @@ bool IsLoopbackHost(const std::string& host);
 // Without a port, defaultPort. False when it is none of these or the port is out of range.
 bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);
 
-// True when something accepts TCP connections at host:port (in the platform's file).
+// True when something accepts TCP connections at host:port.
 bool SomethingListens(const std::string& host, int port);
 
 } // namespace tarvelo

@@ -37,6 +37,16 @@ struct SServeOptions {
     std::string pidFile, logFile;
 };
 
+// Writes the pid file, when one is asked for; false (and says why) when it cannot.
+bool PidFileWritten(const std::string& path, long pid) {
+    std::string why;
+    if (path.empty() || platform::WritePidFile(path, pid, why))
+        return true;
+    std::cerr << "tarvelo-suggest: cannot write the pid file " << path << " (" << why
+              << "); not serving\n";
+    return false;
+}
+
 void RemovePidFileIfOurs(const std::string& path) {
     const std::filesystem::path file = std::filesystem::u8path(path);
     long pid = 0;
@@ -110,11 +120,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         if (status >= 0) {
             if (status != 0)
                 return status;
-            std::string why;
-            if (!options.pidFile.empty() && !platform::WritePidFile(options.pidFile, child, why)) {
+            if (!PidFileWritten(options.pidFile, child)) {
                 platform::StopBackground(child);
-                std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile
-                          << " (" << why << "); not serving\n";
                 return 1;
             }
             std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
@@ -137,13 +144,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     if (options.background) {
         platform::ReportBackgroundStatus(0, options.logFile);
     } else {
-        std::string why;
-        if (!options.pidFile.empty() &&
-            !platform::WritePidFile(options.pidFile, platform::ProcessId(), why)) {
-            std::cerr << "tarvelo-suggest: cannot write the pid file " << options.pidFile << " ("
-                      << why << "); not serving\n";
+        if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
-        }
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
                   << dbPath << " on " << where << " (Ctrl+C ends)\n"
                   << std::flush;
