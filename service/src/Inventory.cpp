@@ -1,5 +1,6 @@
 #include "service/src/Inventory.h"
 
+#include "service/src/SearchSyntax.h"
 #include "service/src/Text.h"
 
 #include "service/src/Platform.h"
@@ -251,22 +252,29 @@ void CInventory::CheckSchema() {
     }
 }
 
+CStatement& CInventory::MatchQuery() {
+    if (!m_matchQuery)
+        m_matchQuery = std::make_unique<CStatement>(
+            m_db, "SELECT k.id, k.keyword, k.count FROM keyword_fts(?1) AS f"
+                  " CROSS JOIN keyword AS k ON k.id = f.rowid ORDER BY f.rowid");
+    return *m_matchQuery;
+}
+
 SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
                            const std::function<bool(const SMatch&)>& accept) {
     SLookup result;
     if (!m_seedQuery)
         m_seedQuery = std::make_unique<CStatement>(
             m_db, "SELECT id, keyword, count FROM keyword WHERE keyword = ?1");
-    if (!m_matchQuery)
-        m_matchQuery = std::make_unique<CStatement>(
-            m_db, "SELECT k.id, k.keyword, k.count FROM keyword_fts(?1) AS f"
-                  " CROSS JOIN keyword AS k ON k.id = f.rowid ORDER BY f.rowid");
+    MatchQuery();
     // One read transaction, so the seed and the matches come from the same inventory even
     // while an import commits.
     Exec("BEGIN");
     try {
         std::int64_t seedId = 0;
-        result.seed.keyword = KeywordKey(termUtf8);
+        const SSearchQuery search = ParseSearch(termUtf8);
+        const bool check = NeedsCheck(search);
+        result.seed.keyword = search.ownKeyword;
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
             result.seedFound = true;
@@ -275,7 +283,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
             result.seed.count = m_seedQuery->Int(2);
         }
         m_seedQuery->Reset();
-        const std::string query = FtsQuery(termUtf8);
+        const std::string query = FtsMatch(search);
         if (!query.empty() && maxRows > 0) {
             m_matchQuery->Bind(1, query);
             std::size_t refused = 0;
@@ -284,7 +292,9 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
                 if (m_matchQuery->Int(0) == seedId)
                     continue;
                 SMatch match{m_matchQuery->Text(1), m_matchQuery->Int(2)};
-                if (accept && !accept(match)) {
+                const bool turnedDown = check && !Matches(search, MatchWords(match.keyword));
+                result.turnedDown += turnedDown;
+                if (turnedDown || (accept && !accept(match))) {
                     if (++refused >= kMaxRefused) {
                         result.cutShort = true;
                         break;
@@ -307,9 +317,50 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     return result;
 }
 
+SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t minCount,
+                                   std::size_t maxRows,
+                                   const std::function<void(const SMatch&)>& visit) {
+    SMatchWalk walk;
+    const SSearchQuery search = ParseSearch(termUtf8);
+    const std::string query = FtsMatch(search);
+    if (query.empty())
+        return walk;
+    const bool check = NeedsCheck(search);
+    CStatement& matches = MatchQuery();
+    Exec("BEGIN");
+    try {
+        matches.Bind(1, query);
+        std::size_t turnedDown = 0;
+        // Counts fall along the rank, so the first count below minCount ends the walk.
+        while (matches.Step() && matches.Int(2) >= minCount) {
+            const SMatch match{matches.Text(1), matches.Int(2)};
+            if (check && !Matches(search, MatchWords(match.keyword))) {
+                if (++turnedDown >= kMaxWalkTurnedDown) {
+                    walk.cutShort = true;
+                    break;
+                }
+                continue;
+            }
+            if (walk.rows == maxRows) {
+                walk.more = true;
+                break;
+            }
+            visit(match);
+            ++walk.rows;
+        }
+        matches.Reset();
+        Exec("COMMIT");
+    } catch (...) {
+        matches.Reset();
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return walk;
+}
+
 std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std::size_t maxRows) {
     std::vector<SMatch> rows;
-    const std::string query = FtsQuery(termUtf8);
+    const std::string query = FtsMatch(ParseSearch(termUtf8));
     if (query.empty())
         return rows;
     CStatement statement(m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"

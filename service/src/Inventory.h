@@ -81,12 +81,23 @@ struct SLookup {
     SMatch seed;              // the term's own keyword (count 0 when not found)
     std::vector<SMatch> rows; // best first, the seed left out
     std::size_t scanned = 0;  // matches read from the index
+    std::size_t turnedDown = 0; // of them, left out by the term's phrases (SearchSyntax.h)
     bool cutShort = false;    // stopped after kMaxRefused refused matches
 };
 
-// A lookup reads at most this many matches that accept() refuses beyond the rows it returns,
-// so that its work stays bounded whatever the inventory holds.
+// A lookup reads at most this many matches that accept() refuses or the term's phrases turn
+// down beyond the rows it returns, so that its work stays bounded whatever the inventory holds.
 constexpr std::size_t kMaxRefused = 400;
+
+// What a walk over every match (WalkMatches) found.
+struct SMatchWalk {
+    std::size_t rows = 0;  // matches visited
+    bool more = false;     // it stopped at maxRows, and more matches follow
+    bool cutShort = false; // it stopped after kMaxWalkTurnedDown candidates phrases turned down
+};
+
+// A walk reads at most this many candidates that the term's phrases turn down.
+constexpr std::size_t kMaxWalkTurnedDown = 100000;
 
 struct SImportLogEntry {
     std::string file, format, importedAt, note;
@@ -124,12 +135,17 @@ public:
     sqlite3* Handle() const { return m_db; }
     void Exec(const char* sql);
 
-    // The term's own keyword and up to maxRows other keywords containing every word of the
-    // term, best first. accept() sees each candidate in rank order and may refuse it (a
+    // The term's own keyword and up to maxRows other keywords matching the term (its words,
+    // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank order and may refuse it (a
     // keyword the code page cannot write); refused ones do not count towards maxRows, and
     // after kMaxRefused of them the lookup stops (cutShort).
     SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
                    const std::function<bool(const SMatch&)>& accept = {});
+
+    // Every keyword that matches the term (its own keyword too) with a count of at least
+    // minCount, best first, up to maxRows of them, each handed to visit().
+    SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount,
+                           std::size_t maxRows, const std::function<void(const SMatch&)>& visit);
 
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
@@ -144,6 +160,8 @@ private:
     SFileIdentity m_identity;
     int m_nVersion = 0;
     sqlite3* m_db = nullptr;
+    CStatement& MatchQuery();
+
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery;
 };
 

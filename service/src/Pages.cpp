@@ -17,6 +17,10 @@ const char kSearchForm[] =
 
 } // namespace
 
+std::string PageHead(const std::string& charset, const std::string& title) {
+    return Head(charset, title);
+}
+
 std::string PageStyle() {
     return "<style>\n"
            "body{font-family:verdana,sans-serif;font-size:14px;margin:1.5em "

@@ -4,7 +4,8 @@
 //
 //   GET /d/searchinventory/suggestion/?term=TERM   the suggestion page (the program's cell markers)
 //   GET /                                          a search form
-//   GET /search?q=WORDS                            303 to the suggestion page (spaces as %20)
+//   GET /search?q=TERM&min=N                       the search page: matches, counted
+//   GET /search.csv?q=TERM&min=N                   every match as a CSV download
 //   GET /help, /about                              the program's help page, the product page
 //
 // The term is everything after "term=" in the raw target: percent-escapes are decoded, "+"
@@ -38,7 +39,8 @@ struct SAnswer {
     int status = 200;
     std::string contentType;
     std::string body;
-    std::string location; // for a redirect
+    std::string location;    // for a redirect
+    std::string disposition; // Content-Disposition, for a download
 };
 
 struct SSuggestionRow {
@@ -52,6 +54,8 @@ struct SSuggestion {
     std::string seedUtf8;
     bool seedFound = false;
     bool cutShort = false; // the lookup stopped at kMaxRefused keywords the code page refused
+    bool syntax = false;   // the term uses search operators (SearchSyntax.h)
+    std::size_t turnedDown = 0; // candidates the term's phrases left out
     std::int64_t seedCount = 0;
     std::vector<SSuggestionRow> rows;
 };
@@ -79,7 +83,9 @@ public:
 
 private:
     SAnswer HandleSuggestion(const std::string& query) const;
-    SAnswer HandleSearch(const std::string& query) const;
+    SAnswer HandleSearch(const std::string& query, bool csv) const;
+    // Trims the term and checks it as every page takes it; false with the error answer.
+    bool CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const;
     CInventory& ThreadInventory() const;
 
     std::string m_strDbPath;
@@ -90,6 +96,8 @@ private:
 bool PercentDecode(const std::string& in, std::string& out);
 // The form decoding of /search: "+" is a space, then percent-escapes.
 bool FormDecode(const std::string& in, std::string& out);
+// Every byte but letters, digits and "-._~" as %XX.
+std::string PercentEncode(const std::string& bytes);
 // A suggestion target for a term (code page bytes): every byte but letters, digits and
 // "-._~" escaped, so spaces become %20.
 std::string SuggestionTarget(const std::string& termBytes);

@@ -215,8 +215,12 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
             std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\n";
         if (suggestion.cutShort)
             std::cerr << "tarvelo-suggest: the lookup stopped after " << kMaxRefused
-                      << " matching keywords the code page " << codePage.Label()
-                      << " cannot write; rows ranked below them are not shown\n";
+                      << " matching keywords it had to leave out ("
+                      << (suggestion.turnedDown > 0 ? "with the words of a phrase but not the "
+                                                      "phrase, or "
+                                                    : "")
+                      << "the code page " << codePage.Label()
+                      << " cannot write them); rows ranked below them are not shown\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -317,7 +321,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::string queryCodePage = "1252";
     CLI::App* queryCommand = app.add_subcommand("query", "Print the rows a lookup of TERM gets");
-    queryCommand->add_option("term", words, "The keyword (several words may be given)")->required();
+    queryCommand
+        ->add_option("term", words,
+                     "The keyword (several words may be given; after -- when one starts with "
+                     "a -, as in: query -- coffee -decaf)")
+        ->required();
     queryCommand->add_option("--codepage", queryCodePage, "The code page the page is sent in")
         ->capture_default_str();
 
