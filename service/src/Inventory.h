@@ -78,11 +78,11 @@ struct SMatch {
 
 struct SLookup {
     bool seedFound = false;
-    SMatch seed;              // the term's own keyword (count 0 when not found)
-    std::vector<SMatch> rows; // best first, the seed left out
-    std::size_t scanned = 0;  // matches read from the index
+    SMatch seed;                // the term's own keyword (count 0 when not found)
+    std::vector<SMatch> rows;   // best first, the seed left out
+    std::size_t scanned = 0;    // matches read from the index
     std::size_t turnedDown = 0; // of them, left out by the term's phrases (SearchSyntax.h)
-    bool cutShort = false;    // stopped after kMaxRefused refused matches
+    bool cutShort = false;      // stopped after kMaxRefused refused matches
 };
 
 // A lookup reads at most this many matches that accept() refuses or the term's phrases turn
@@ -136,16 +136,16 @@ public:
     void Exec(const char* sql);
 
     // The term's own keyword and up to maxRows other keywords matching the term (its words,
-    // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank order and may refuse it (a
-    // keyword the code page cannot write); refused ones do not count towards maxRows, and
-    // after kMaxRefused of them the lookup stops (cutShort).
+    // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank order
+    // and may refuse it (a keyword the code page cannot write); refused ones do not count towards
+    // maxRows, and after kMaxRefused of them the lookup stops (cutShort).
     SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
                    const std::function<bool(const SMatch&)>& accept = {});
 
     // Every keyword that matches the term (its own keyword too) with a count of at least
     // minCount, best first, up to maxRows of them, each handed to visit().
-    SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount,
-                           std::size_t maxRows, const std::function<void(const SMatch&)>& visit);
+    SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount, std::size_t maxRows,
+                           const std::function<void(const SMatch&)>& visit);
 
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);

@@ -45,7 +45,8 @@ std::string HowMany(const SMatchWalk& walk, const SSearchRequest& request) {
     if (walk.more)
         text = "More than " + GroupDigits(kMaxCsvRows) + " keywords match";
     else if (walk.cutShort)
-        text = "At least " + GroupDigits(walk.rows) + (walk.rows == 1 ? " keyword matches" : " keywords match");
+        text = "At least " + GroupDigits(walk.rows) +
+               (walk.rows == 1 ? " keyword matches" : " keywords match");
     else
         text = GroupDigits(walk.rows) + (walk.rows == 1 ? " keyword matches" : " keywords match");
     if (request.minCount > 0)
@@ -92,7 +93,9 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
         at = end + 1;
     }
     const std::size_t first = minimum.find_first_not_of(' ');
-    minimum = first == std::string::npos ? "" : minimum.substr(first, minimum.find_last_not_of(' ') - first + 1);
+    minimum = first == std::string::npos
+                  ? ""
+                  : minimum.substr(first, minimum.find_last_not_of(' ') - first + 1);
     if (minimum.size() > 18 || minimum.find_first_not_of("0123456789") != std::string::npos) {
         why = "The minimum count must be a whole number of up to 18 digits (or empty for none).";
         return false;
@@ -105,11 +108,11 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
 std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage) {
     std::vector<SMatch> first;
-    const SMatchWalk walk =
-        inventory.WalkMatches(request.termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
-            if (first.size() < kSearchPageRows)
-                first.push_back(m);
-        });
+    const SMatchWalk walk = inventory.WalkMatches(request.termUtf8, request.minCount, kMaxCsvRows,
+                                                  [&](const SMatch& m) {
+                                                      if (first.size() < kSearchPageRows)
+                                                          first.push_back(m);
+                                                  });
     const std::string term = EscapeHtml(request.termBytes);
     std::string page = PageHead(codePage.Label(), term + " - Tarvelo keyword search");
     page += "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" value=\"" +

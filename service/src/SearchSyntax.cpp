@@ -202,14 +202,16 @@ std::string FtsMatch(const SSearchQuery& query) {
             }
         return out;
     }
-    out = "(";
     for (std::size_t c = 0; c < query.required.size(); ++c) {
-        out += c > 0 ? " AND (" : "(";
-        for (std::size_t a = 0; a < query.required[c].size(); ++a)
-            out += (a > 0 ? " OR " : "") + ItemFts(query.required[c][a]);
-        out += ")";
+        const std::vector<SSearchItem>& clause = query.required[c];
+        out += c > 0 ? " AND " : "";
+        out += clause.size() > 1 ? "(" : "";
+        for (std::size_t a = 0; a < clause.size(); ++a)
+            out += (a > 0 ? " OR " : "") + ItemFts(clause[a]);
+        out += clause.size() > 1 ? ")" : "";
     }
-    out += ")";
+    if (query.required.size() > 1 && !query.excluded.empty())
+        out = "(" + out + ")";
     for (const SSearchItem& item : query.excluded)
         if (!IsCheckedPhrase(item))
             out += " NOT " + ItemFts(item);
@@ -225,9 +227,8 @@ bool NeedsCheck(const SSearchQuery& query) {
 
 bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords) {
     for (const auto& clause : query.required)
-        if (std::none_of(clause.begin(), clause.end(), [&](const SSearchItem& item) {
-                return ItemMatches(item, keywordWords);
-            }))
+        if (std::none_of(clause.begin(), clause.end(),
+                         [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); }))
             return false;
     return std::none_of(query.excluded.begin(), query.excluded.end(),
                         [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); });

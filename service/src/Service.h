@@ -53,8 +53,8 @@ struct SSuggestion {
     std::string termCell; // the seed term as the page spells it (code page bytes)
     std::string seedUtf8;
     bool seedFound = false;
-    bool cutShort = false; // the lookup stopped at kMaxRefused keywords the code page refused
-    bool syntax = false;   // the term uses search operators (SearchSyntax.h)
+    bool cutShort = false;      // the lookup stopped at kMaxRefused keywords the code page refused
+    bool syntax = false;        // the term uses search operators (SearchSyntax.h)
     std::size_t turnedDown = 0; // candidates the term's phrases left out
     std::int64_t seedCount = 0;
     std::vector<SSuggestionRow> rows;
