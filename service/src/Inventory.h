@@ -136,9 +136,10 @@ public:
     void Exec(const char* sql);
 
     // The term's own keyword and up to maxRows other keywords matching the term (its words,
-    // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank order
-    // and may refuse it (a keyword the code page cannot write); refused ones do not count towards
-    // maxRows, and after kMaxRefused of them the lookup stops (cutShort).
+    // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank
+    // order and may refuse it (a keyword the code page cannot write); refused ones, and those
+    // the term's phrases turn down, do not count towards maxRows, and after kMaxRefused of them
+    // the lookup stops (cutShort).
     SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
                    const std::function<bool(const SMatch&)>& accept = {});
 

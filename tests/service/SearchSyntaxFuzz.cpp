@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace tarvelo;
+
 namespace {
 
 void Require(bool condition, const char* invariant) {
