@@ -1,9 +1,9 @@
-#include "service/src/Import.h"
+#include "service/src/inventory/Import.h"
 
-#include "service/src/CodePage.h"
-#include "service/src/Inventory.h"
-#include "service/src/Platform.h"
-#include "service/src/Text.h"
+#include "service/src/text/CodePage.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/platform/Platform.h"
+#include "service/src/text/Text.h"
 
 #include <algorithm>
 #include <chrono>
