@@ -1,5 +1,5 @@
 #include "service/src/text/CodePage.h"
-#include "service/src/inventory/Import.h"
+#include "service/src/export/Counts.h"
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// Reading keyword exports: Google Keyword Planner downloads, Semrush, Ahrefs and Search
+// Console exports, and plain CSV/TSV files with a keyword and a count column. The format is
+// recognised by content (byte order mark, delimiter, the header row found by its column
+// names), never by file name. Reading needs no inventory: bytes in, rows and a report out.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+class CProgress;
+
+// A file that cannot be imported at all (unreadable, no header row, bad encoding).
+class CImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SImportRow {
+    std::string keyword; // KeywordKey form
+    std::int64_t count = 0;
+    std::int64_t line = 0;
+};
+
+struct SLineNote {
+    std::int64_t line = 0;
+    std::string reason;
+};
+
+struct SFileReport {
+    std::string path;
+    std::string format;          // "Google Keyword Planner", "Semrush", "plain CSV", ...
+    std::string encoding;        // "UTF-16LE (byte order mark)", "UTF-8", ...
+    std::string delimiter;       // "tab", "comma", "semicolon"
+    std::int64_t headerLine = 0; // 0: no header row
+    std::string keywordColumn, countColumn;
+    std::int64_t rowsRead = 0;   // data rows (blank lines not counted)
+    std::int64_t accepted = 0;   // rows that went into the import
+    std::int64_t duplicates = 0; // accepted rows whose keyword an earlier row already had
+    std::vector<SLineNote> refused;
+    std::vector<std::int64_t> noData;            // skipped: rows without a count
+    std::map<std::string, std::int64_t> assumed; // what was assumed, and how often
+};
+
+struct SImportOptions {
+    // The count a row with no data ("--") gets. Unset: such rows are skipped and reported.
+    std::optional<std::int64_t> missingAs;
+    // Said in `stats` for these files, for example what their counts mean.
+    std::string note;
+    enum class EProgress { Auto, Always, Never } progress = EProgress::Auto;
+};
+
+// Reads one file's bytes into rows; fills the report. Throws CImportError when the file
+// cannot be imported at all.
+void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
+                        std::vector<SImportRow>& rows, SFileReport& report);
+
+// The bytes of the file at path. Refuses early what cannot be a keyword export (binary data,
+// a line without an end within 1 MB), so /dev/zero or a huge single line never fill the memory.
+std::string ReadExportFile(const std::string& path);
+
+// ParseInventoryFile's second half: the file's text, already UTF-8, into rows; progress, when
+// given, shows how far the reading got.
+void ParseExportText(const std::string& text, const SImportOptions& options,
+                     std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress);
+
+} // namespace tarvelo
