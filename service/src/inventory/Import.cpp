@@ -39,6 +39,8 @@ std::string LineList(const std::vector<std::int64_t>& lines) {
     return out;
 }
 
+} // namespace
+
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
                SImportResult& result, CProgress& progress) {
     sqlite3* db = inventory.Handle();
@@ -102,8 +104,6 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     }
     result.added = result.keywordsAfter - result.keywordsBefore;
 }
-
-} // namespace
 
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut) {

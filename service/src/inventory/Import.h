@@ -12,6 +12,9 @@
 
 namespace tarvelo {
 
+class CInventory;
+class CProgress;
+
 struct SImportResult {
     std::vector<SFileReport> files;
     std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
@@ -23,6 +26,13 @@ struct SImportResult {
 // count the inventory had. Progress goes to progressOut (a terminal) when given.
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut);
+
+// The rows into the open inventory, in one transaction: they merge into it, or it is rebuilt
+// from them and its own rows when they are many (or it has format 1); a log row for each of
+// result.files; result's counts filled. One row per keyword (ImportFiles merges duplicates).
+// Empties rows, which can be large.
+void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
+               SImportResult& result, CProgress& progress);
 
 // The per-file report for people: what was read, skipped, refused and assumed.
 std::string FormatReport(const SImportResult& result);
