@@ -3,8 +3,8 @@
 
 #include "TestSupport.h"
 
-#include "service/src/SearchPage.h"
-#include "service/src/Service.h"
+#include "service/src/http/SearchPage.h"
+#include "service/src/http/Service.h"
 
 #include <gtest/gtest.h>
 

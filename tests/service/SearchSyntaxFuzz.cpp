@@ -2,8 +2,8 @@
 // FTS5 accepts, built of quoted strings and operators only, and it must find every keyword the
 // term matches (exactly those when nothing is left to check) in a small index that holds the
 // input's own words too. Crashes, sanitizer reports and broken invariants end the run.
-#include "service/src/SearchSyntax.h"
-#include "service/src/Text.h"
+#include "service/src/text/SearchSyntax.h"
+#include "service/src/text/Text.h"
 
 #include <sqlite3.h>
 

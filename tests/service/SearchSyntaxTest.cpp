@@ -1,8 +1,8 @@
 // The search syntax read from terms: the full-text query each term becomes (quoted words only,
 // so no term can reach the FTS5 syntax), the own keyword, and which keywords match exactly.
 
-#include "service/src/SearchSyntax.h"
-#include "service/src/Text.h"
+#include "service/src/text/SearchSyntax.h"
+#include "service/src/text/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "service/src/Inventory.h"
+#include "service/src/inventory/Inventory.h"
 
-#include "service/src/SearchSyntax.h"
-#include "service/src/Text.h"
+#include "service/src/text/SearchSyntax.h"
+#include "service/src/text/Text.h"
 
-#include "service/src/Platform.h"
+#include "service/src/platform/Platform.h"
 
 #include <filesystem>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
-#include "service/src/SearchSyntax.h"
+#include "service/src/text/SearchSyntax.h"
 
-#include "service/src/Text.h"
+#include "service/src/text/Text.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // search syntax included, SearchSyntax.h) with at least that count, the first of them, and a
 // link to all of them as a CSV file (/search.csv with the same query).
 
-#include "service/src/CodePage.h"
-#include "service/src/Inventory.h"
+#include "service/src/text/CodePage.h"
+#include "service/src/inventory/Inventory.h"
 
 #include <cstdint>
 #include <string>

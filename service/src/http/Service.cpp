@@ -1,9 +1,9 @@
-#include "service/src/Service.h"
+#include "service/src/http/Service.h"
 
-#include "service/src/Pages.h"
-#include "service/src/SearchPage.h"
-#include "service/src/SearchSyntax.h"
-#include "service/src/Text.h"
+#include "service/src/http/Pages.h"
+#include "service/src/http/SearchPage.h"
+#include "service/src/text/SearchSyntax.h"
+#include "service/src/text/Text.h"
 
 #include <atomic>
 #include <iostream>
