@@ -122,7 +122,9 @@ void WorstCaseLookups(const std::string& dir) {
 void SyntaxLookups(const std::string& db) {
     const CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
-    const char* const terms[] = {"kalo", "kalo -milo", "\"kalo milo\"", "ka*", "kalo OR milo"};
+    // "kalo milo" without quotes shows what the phrase's two words cost before its check.
+    const char* const terms[] = {"kalo", "kalo -milo", "\"kalo milo\"", "kalo milo",          "ka*",
+                                 "kal*", "kalomi*",    "kalo OR milo",  "kalo -\"kalo milo\""};
     std::printf("%-34s %6s %10s %10s %10s %10s\n", "search syntax (us)", "rows", "p50", "p99",
                 "mean", "p99 x kalo");
     double plainP99 = 0;

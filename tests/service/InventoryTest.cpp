@@ -161,3 +161,59 @@ TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
     const SSuggestion latin = service.Suggest(inventory, "latin1", "latin1");
     EXPECT_FALSE(latin.cutShort);
 }
+
+// Keywords with both words of a phrase but not the phrase are refusals like the code page's:
+// after kMaxRefused of them the lookup stops, and its page says why rows may be missing.
+TEST(Inventory, PhrasesThatTurnDownManyCandidatesStopAndSaySo) {
+    for (const int apart : {1000, 300}) {
+        SCOPED_TRACE(apart);
+        CScratch scratch;
+        Rows rows;
+        for (int i = 0; i < apart; ++i)
+            rows.push_back({"shop " + std::to_string(i) + " coffee", 100000 - i});
+        for (int i = 0; i < 5; ++i)
+            rows.push_back({"coffee shop " + std::to_string(i), 10 - i});
+        const std::string db = MakeInventory(scratch, rows);
+        const CSuggestService service(db, CCodePage("1252"));
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        SSuggestion suggestion = service.Suggest(inventory, "\"coffee shop\"", "\"coffee shop\"");
+        const std::string page = service.RenderPage(suggestion);
+        const bool cut = apart > static_cast<int>(kMaxRefused);
+        EXPECT_EQ(suggestion.cutShort, cut);
+        EXPECT_EQ(suggestion.rows.size(), cut ? 0u : 5u);
+        EXPECT_EQ(page.find("The lookup stopped after 400 keywords it had to leave out") !=
+                      std::string::npos,
+                  cut);
+        EXPECT_EQ(page.find("No other keyword in the inventory matches") != std::string::npos,
+                  false);
+    }
+}
+
+// A beginning that none of the first keywords has: the lookup passes over a bounded number of
+// them, then asks the index for the beginning, and still finds every row in rank order.
+TEST(Inventory, BeginningsBeyondThePrefixScanAreFound) {
+    CScratch scratch;
+    Rows rows = {{"zebra top", 1000000}};
+    for (std::size_t i = 0; i < kMaxPrefixScan + 50; ++i)
+        rows.push_back({"plain " + std::to_string(i), 900000 - static_cast<long long>(i)});
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({"zebras " + std::to_string(i), 10 - i});
+    rows.push_back({"plain zebu", 1});
+    const std::string db = MakeInventory(scratch, rows);
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const auto keywords = [&](const std::string& term) {
+        const SLookup lookup = inventory.Lookup(term, kMaxRows);
+        EXPECT_FALSE(lookup.cutShort) << term;
+        std::vector<std::string> found;
+        for (const SMatch& match : lookup.rows)
+            found.push_back(match.keyword);
+        return found;
+    };
+    EXPECT_EQ(keywords("zeb*"), (std::vector<std::string>{"zebra top", "zebras 0", "zebras 1",
+                                                          "zebras 2", "plain zebu"}));
+    EXPECT_EQ(keywords("plain zeb*"), std::vector<std::string>{"plain zebu"});
+    EXPECT_EQ(keywords("zebra* -top"),
+              (std::vector<std::string>{"zebras 0", "zebras 1", "zebras 2"}));
+    EXPECT_EQ(keywords("pla* -plain"), std::vector<std::string>{});
+    EXPECT_EQ(keywords("pl*").size(), kMaxRows);
+}

@@ -6,6 +6,7 @@
 #include "service/src/platform/Platform.h"
 
 #include <filesystem>
+#include <limits>
 #include <sqlite3.h>
 
 namespace tarvelo {
@@ -171,6 +172,7 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
 CInventory::~CInventory() {
     m_seedQuery.reset();
     m_matchQuery.reset();
+    m_rankQuery.reset();
     sqlite3_close(m_db);
 }
 
@@ -256,8 +258,70 @@ CStatement& CInventory::MatchQuery() {
     if (!m_matchQuery)
         m_matchQuery = std::make_unique<CStatement>(
             m_db, "SELECT k.id, k.keyword, k.count FROM keyword_fts(?1) AS f"
-                  " CROSS JOIN keyword AS k ON k.id = f.rowid ORDER BY f.rowid");
+                  " CROSS JOIN keyword AS k ON k.id = f.rowid WHERE f.rowid > ?2"
+                  " ORDER BY f.rowid");
     return *m_matchQuery;
+}
+
+// What a lookup's passes over candidates share.
+struct SCandidates {
+    const SSearchQuery& search;
+    std::int64_t seedId;
+    std::size_t maxRows;
+    const std::function<bool(const SMatch&)>& accept;
+    std::size_t refused = 0;
+    std::int64_t lastId = std::numeric_limits<std::int64_t>::min();
+};
+
+namespace {
+
+// Reads candidates (id, keyword, count, in rank order) into the lookup's rows. True when the
+// lookup is complete: its rows are, the candidates end, or kMaxRefused refusals cut it short.
+// With a scanLimit, candidates the term turns down are not refusals, and after scanLimit of
+// them it returns false, leaving the rest to a pass over the term's own matches.
+bool ReadCandidates(CStatement& candidates, bool check, std::size_t scanLimit, SCandidates& state,
+                    SLookup& result) {
+    std::size_t passedOver = 0;
+    while (candidates.Step()) {
+        ++result.scanned;
+        state.lastId = candidates.Int(0);
+        if (state.lastId == state.seedId)
+            continue;
+        SMatch match{candidates.Text(1), candidates.Int(2)};
+        const bool turnedDown = check && !Matches(state.search, MatchWords(match.keyword));
+        if (turnedDown && scanLimit > 0) {
+            if (++passedOver >= scanLimit)
+                return false;
+            continue;
+        }
+        result.turnedDown += turnedDown;
+        if (turnedDown || (state.accept && !state.accept(match))) {
+            if (++state.refused >= kMaxRefused) {
+                result.cutShort = true;
+                return true;
+            }
+            continue;
+        }
+        result.rows.push_back(std::move(match));
+        if (result.rows.size() >= state.maxRows)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CInventory::ReadPrefixCandidates(SCandidates& state, SLookup& result) {
+    const std::string rest = FtsMatchWithoutPrefixes(state.search);
+    if (rest.empty() && !m_rankQuery)
+        m_rankQuery = std::make_unique<CStatement>(
+            m_db, "SELECT id, keyword, count FROM keyword ORDER BY id");
+    CStatement& candidates = rest.empty() ? *m_rankQuery : MatchQuery();
+    if (!rest.empty())
+        candidates.Bind(1, rest).Bind(2, state.lastId);
+    const bool complete = ReadCandidates(candidates, true, kMaxPrefixScan, state, result);
+    candidates.Reset();
+    return complete;
 }
 
 SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
@@ -266,14 +330,13 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     if (!m_seedQuery)
         m_seedQuery = std::make_unique<CStatement>(
             m_db, "SELECT id, keyword, count FROM keyword WHERE keyword = ?1");
-    MatchQuery();
+    CStatement& matches = MatchQuery();
     // One read transaction, so the seed and the matches come from the same inventory even
     // while an import commits.
     Exec("BEGIN");
     try {
         std::int64_t seedId = 0;
         const SSearchQuery search = ParseSearch(termUtf8);
-        const bool check = NeedsCheck(search);
         result.seed.keyword = search.ownKeyword;
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
@@ -285,32 +348,23 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
         m_seedQuery->Reset();
         const std::string query = FtsMatch(search);
         if (!query.empty() && maxRows > 0) {
-            m_matchQuery->Bind(1, query);
-            std::size_t refused = 0;
-            while (m_matchQuery->Step()) {
-                ++result.scanned;
-                if (m_matchQuery->Int(0) == seedId)
-                    continue;
-                SMatch match{m_matchQuery->Text(1), m_matchQuery->Int(2)};
-                const bool turnedDown = check && !Matches(search, MatchWords(match.keyword));
-                result.turnedDown += turnedDown;
-                if (turnedDown || (accept && !accept(match))) {
-                    if (++refused >= kMaxRefused) {
-                        result.cutShort = true;
-                        break;
-                    }
-                    continue;
-                }
-                result.rows.push_back(std::move(match));
-                if (result.rows.size() >= maxRows)
-                    break;
+            SCandidates state{search, seedId, maxRows, accept};
+            // FTS5 merges the lists of every word a beginning starts before it yields the
+            // first row, which for a common beginning ("ka*") costs more than finding its
+            // rows among the rest of the term's candidates, in rank order. A rare beginning
+            // shows by a bounded number of candidates passed over: its own lists are short.
+            if (!HasPrefixes(search) || !ReadPrefixCandidates(state, result)) {
+                matches.Bind(1, query).Bind(2, state.lastId);
+                ReadCandidates(matches, NeedsCheck(search), 0, state, result);
+                matches.Reset();
             }
-            m_matchQuery->Reset();
         }
         Exec("COMMIT");
     } catch (...) {
         m_seedQuery->Reset();
-        m_matchQuery->Reset();
+        matches.Reset();
+        if (m_rankQuery)
+            m_rankQuery->Reset();
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
@@ -329,7 +383,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t min
     CStatement& matches = MatchQuery();
     Exec("BEGIN");
     try {
-        matches.Bind(1, query);
+        matches.Bind(1, query).Bind(2, std::numeric_limits<std::int64_t>::min());
         std::size_t turnedDown = 0;
         // Counts fall along the rank, so the first count below minCount ends the walk.
         while (matches.Step() && matches.Int(2) >= minCount) {

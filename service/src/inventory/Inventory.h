@@ -89,6 +89,11 @@ struct SLookup {
 // down beyond the rows it returns, so that its work stays bounded whatever the inventory holds.
 constexpr std::size_t kMaxRefused = 400;
 
+// A lookup of a term with a beginning ("coff*") first looks for its rows among the candidates
+// of the rest of the term, and passes over at most this many before it asks the index for the
+// beginning itself.
+constexpr std::size_t kMaxPrefixScan = 10000;
+
 // What a walk over every match (WalkMatches) found.
 struct SMatchWalk {
     std::size_t rows = 0;  // matches visited
@@ -111,6 +116,8 @@ struct SStats {
     std::string highestKeyword;
     std::vector<SImportLogEntry> imports;
 };
+
+struct SCandidates; // a lookup's state (Inventory.cpp)
 
 class CInventory {
 public:
@@ -162,8 +169,9 @@ private:
     int m_nVersion = 0;
     sqlite3* m_db = nullptr;
     CStatement& MatchQuery();
+    bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
 
-    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery;
+    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery;
 };
 
 // Application id in the database header: "Trvs".

@@ -142,6 +142,10 @@ bool ItemMatches(const SSearchItem& item, const std::vector<std::string>& words)
     return false;
 }
 
+bool IsPrefix(const SSearchItem& item) {
+    return item.kind == SSearchItem::EKind::Prefix;
+}
+
 bool IsCheckedPhrase(const SSearchItem& item) {
     return item.kind == SSearchItem::EKind::Phrase;
 }
@@ -216,6 +220,25 @@ std::string FtsMatch(const SSearchQuery& query) {
         if (!IsCheckedPhrase(item))
             out += " NOT " + ItemFts(item);
     return out;
+}
+
+bool HasPrefixes(const SSearchQuery& query) {
+    for (const auto& clause : query.required)
+        if (std::any_of(clause.begin(), clause.end(), IsPrefix))
+            return true;
+    return std::any_of(query.excluded.begin(), query.excluded.end(), IsPrefix);
+}
+
+std::string FtsMatchWithoutPrefixes(const SSearchQuery& query) {
+    SSearchQuery rest;
+    rest.hasOperators = true;
+    for (const auto& clause : query.required)
+        if (std::none_of(clause.begin(), clause.end(), IsPrefix))
+            rest.required.push_back(clause);
+    for (const SSearchItem& item : query.excluded)
+        if (!IsPrefix(item))
+            rest.excluded.push_back(item);
+    return FtsMatch(rest);
 }
 
 bool NeedsCheck(const SSearchQuery& query) {

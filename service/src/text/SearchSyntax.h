@@ -48,6 +48,14 @@ SSearchQuery ParseSearch(const std::string& termUtf8);
 // so no term can change the query's structure. Without operators it is FtsQuery(term).
 std::string FtsMatch(const SSearchQuery& query);
 
+// Whether the query has a beginning (word*), included or left out.
+bool HasPrefixes(const SSearchQuery& query);
+
+// The FTS5 query of the query's clauses that have no beginning, without the beginnings left
+// out: candidates that Matches() must check. Empty when every clause has a beginning (then
+// every keyword is a candidate).
+std::string FtsMatchWithoutPrefixes(const SSearchQuery& query);
+
 // True when some candidates of FtsMatch() may still not match (a phrase of two or more words,
 // included or left out), so that each must be checked with Matches().
 bool NeedsCheck(const SSearchQuery& query);
