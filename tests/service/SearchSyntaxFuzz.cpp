@@ -1,7 +1,8 @@
-// libFuzzer target: any bytes as a search term. The full-text query it becomes must be one that
-// FTS5 accepts, built of quoted strings and operators only, and it must find every keyword the
-// term matches (exactly those when nothing is left to check) in a small index that holds the
-// input's own words too. Crashes, sanitizer reports and broken invariants end the run.
+// libFuzzer target: any bytes as a search term. The full-text query it becomes (and the one
+// without its beginnings, which a lookup reads first) must be one that FTS5 accepts, built of
+// quoted strings and operators only, and it must find every keyword the term matches (exactly
+// those when nothing is left to check) in a small index that holds the input's own words too.
+// Crashes, sanitizer reports and broken invariants end the run.
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -86,7 +87,8 @@ void Index(sqlite3* db, std::int64_t rowid, const std::string& keyword) {
     sqlite3_finalize(insert);
 }
 
-void CheckAgainstIndex(const SSearchQuery& query, const std::string& fts,
+// checked: whether Matches() decides the candidates after the index (else the index alone).
+void CheckAgainstIndex(const SSearchQuery& query, const std::string& fts, bool checked,
                        const std::vector<std::string>& keywords) {
     sqlite3* db = Index();
     sqlite3_exec(db, "BEGIN; DELETE FROM f", nullptr, nullptr, nullptr);
@@ -106,7 +108,7 @@ void CheckAgainstIndex(const SSearchQuery& query, const std::string& fts,
         const bool matches = Matches(query, MatchWords(keywords[k]));
         const bool candidate = found.count(static_cast<std::int64_t>(k + 1)) > 0;
         Require(!matches || candidate, "the index finds every keyword that matches");
-        Require(NeedsCheck(query) || matches == candidate,
+        Require(checked || matches == candidate,
                 "without phrases the index finds exactly the keywords that match");
     }
 }
@@ -131,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> keywords(std::begin(kKeywords), std::end(kKeywords));
     keywords.push_back(term);
     keywords.push_back(query.ownKeyword);
-    CheckAgainstIndex(query, fts, keywords);
+    CheckAgainstIndex(query, fts, NeedsCheck(query), keywords);
+    // The candidates a lookup with a beginning reads first, when some clause has none.
+    const std::string rest = FtsMatchWithoutPrefixes(query);
+    Require(OnlyStringsAndOperators(rest), "without beginnings, strings and operators only");
+    Require(HasPrefixes(query) || rest == fts || !query.hasOperators,
+            "without beginnings to leave out, the same query");
+    if (!rest.empty())
+        CheckAgainstIndex(query, rest, true, keywords);
     return 0;
 }
