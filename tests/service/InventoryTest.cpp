@@ -189,31 +189,32 @@ TEST(Inventory, PhrasesThatTurnDownManyCandidatesStopAndSaySo) {
     }
 }
 
-// A beginning that none of the first keywords has: the lookup passes over a bounded number of
-// them, then asks the index for the beginning, and still finds every row in rank order.
-TEST(Inventory, BeginningsBeyondThePrefixScanAreFound) {
+// Beginnings, common and rare: a common one that none of the first keywords has is looked for
+// among a bounded number of them, then asked of the index; either way every row comes, in
+// rank order.
+TEST(Inventory, BeginningsCommonAndRareAreFoundInRankOrder) {
     CScratch scratch;
     Rows rows = {{"zebra top", 1000000}};
     for (std::size_t i = 0; i < kMaxPrefixScan + 50; ++i)
         rows.push_back({"plain " + std::to_string(i), 900000 - static_cast<long long>(i)});
-    for (int i = 0; i < 3; ++i)
-        rows.push_back({"zebras " + std::to_string(i), 10 - i});
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({"zebras " + std::to_string(i), 30000 - i});
     rows.push_back({"plain zebu", 1});
     const std::string db = MakeInventory(scratch, rows);
     CInventory inventory(db, CInventory::EMode::ReadOnly);
-    const auto keywords = [&](const std::string& term) {
+    const auto keywords = [&](const std::string& term, std::size_t firstOnes) {
         const SLookup lookup = inventory.Lookup(term, kMaxRows);
         EXPECT_FALSE(lookup.cutShort) << term;
         std::vector<std::string> found;
-        for (const SMatch& match : lookup.rows)
-            found.push_back(match.keyword);
+        for (std::size_t k = 0; k < lookup.rows.size() && k < firstOnes; ++k)
+            found.push_back(lookup.rows[k].keyword);
         return found;
     };
-    EXPECT_EQ(keywords("zeb*"), (std::vector<std::string>{"zebra top", "zebras 0", "zebras 1",
-                                                          "zebras 2", "plain zebu"}));
-    EXPECT_EQ(keywords("plain zeb*"), std::vector<std::string>{"plain zebu"});
-    EXPECT_EQ(keywords("zebra* -top"),
-              (std::vector<std::string>{"zebras 0", "zebras 1", "zebras 2"}));
-    EXPECT_EQ(keywords("pla* -plain"), std::vector<std::string>{});
-    EXPECT_EQ(keywords("pl*").size(), kMaxRows);
+    EXPECT_EQ(keywords("zeb*", 3), (std::vector<std::string>{"zebra top", "zebras 0", "zebras 1"}));
+    EXPECT_EQ(keywords("zeb*", kMaxRows).size(), kMaxRows);
+    EXPECT_EQ(keywords("plain zeb*", 9), std::vector<std::string>{"plain zebu"});
+    EXPECT_EQ(keywords("zebu*", 9), std::vector<std::string>{"plain zebu"});
+    EXPECT_EQ(keywords("zebra* -top", 2), (std::vector<std::string>{"zebras 0", "zebras 1"}));
+    EXPECT_EQ(keywords("pla* -plain", 9), std::vector<std::string>{});
+    EXPECT_EQ(keywords("plain -zeb*", 2), (std::vector<std::string>{"plain 0", "plain 1"}));
 }

@@ -173,6 +173,8 @@ CInventory::~CInventory() {
     m_seedQuery.reset();
     m_matchQuery.reset();
     m_rankQuery.reset();
+    m_idRange.reset();
+    m_sampleQuery.reset();
     sqlite3_close(m_db);
 }
 
@@ -311,6 +313,28 @@ bool ReadCandidates(CStatement& candidates, bool check, std::size_t scanLimit, S
 
 } // namespace
 
+bool CInventory::CommonBeginning(const SSearchQuery& search) {
+    if (!m_idRange) {
+        m_idRange = std::make_unique<CStatement>(m_db, "SELECT min(id), max(id) FROM keyword");
+        m_sampleQuery = std::make_unique<CStatement>(
+            m_db, "SELECT keyword FROM keyword WHERE id >= ?1 ORDER BY id LIMIT 1");
+    }
+    m_idRange->Step();
+    const double first = static_cast<double>(m_idRange->Int(0));
+    const double last = static_cast<double>(m_idRange->Int(1));
+    m_idRange->Reset();
+    std::size_t hits = 0;
+    for (std::size_t k = 0; k < kPrefixSamples; ++k) {
+        const double at = first + (last - first) * static_cast<double>(k) / kPrefixSamples;
+        m_sampleQuery->Bind(1, static_cast<std::int64_t>(std::min(at, last)));
+        if (m_sampleQuery->Step() &&
+            MatchesClausesWithPrefixes(search, MatchWords(m_sampleQuery->Text(0))))
+            ++hits;
+        m_sampleQuery->Reset();
+    }
+    return hits >= kCommonPrefixHits;
+}
+
 bool CInventory::ReadPrefixCandidates(SCandidates& state, SLookup& result) {
     const std::string rest = FtsMatchWithoutPrefixes(state.search);
     if (rest.empty() && !m_rankQuery)
@@ -350,10 +374,12 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
         if (!query.empty() && maxRows > 0) {
             SCandidates state{search, seedId, maxRows, accept};
             // FTS5 merges the lists of every word a beginning starts before it yields the
-            // first row, which for a common beginning ("ka*") costs more than finding its
-            // rows among the rest of the term's candidates, in rank order. A rare beginning
-            // shows by a bounded number of candidates passed over: its own lists are short.
-            if (!HasPrefixes(search) || !ReadPrefixCandidates(state, result)) {
+            // first row, at a cost that grows with the keywords that have it: for a common
+            // beginning ("ka*") finding its rows among the rest of the term's candidates, in
+            // rank order, is cheaper. Should those hold few of them after all, a bounded
+            // number passed over ends that search.
+            if (!HasPrefixes(search) || !CommonBeginning(search) ||
+                !ReadPrefixCandidates(state, result)) {
                 matches.Bind(1, query).Bind(2, state.lastId);
                 ReadCandidates(matches, NeedsCheck(search), 0, state, result);
                 matches.Reset();
@@ -363,8 +389,9 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     } catch (...) {
         m_seedQuery->Reset();
         matches.Reset();
-        if (m_rankQuery)
-            m_rankQuery->Reset();
+        for (CStatement* statement : {m_rankQuery.get(), m_idRange.get(), m_sampleQuery.get()})
+            if (statement)
+                statement->Reset();
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

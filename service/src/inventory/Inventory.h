@@ -93,6 +93,11 @@ constexpr std::size_t kMaxRefused = 400;
 // of the rest of the term, and passes over at most this many before it asks the index for the
 // beginning itself.
 constexpr std::size_t kMaxPrefixScan = 10000;
+// A beginning is common, and looked for so, when at least kCommonPrefixHits of kPrefixSamples
+// keywords spread over the rank have it: about 3 % of the inventory, where the two ways cost
+// about the same in an inventory of 1,000,000 keywords.
+constexpr std::size_t kPrefixSamples = 64;
+constexpr std::size_t kCommonPrefixHits = 2;
 
 // What a walk over every match (WalkMatches) found.
 struct SMatchWalk {
@@ -117,7 +122,8 @@ struct SStats {
     std::vector<SImportLogEntry> imports;
 };
 
-struct SCandidates; // a lookup's state (Inventory.cpp)
+struct SCandidates;  // a lookup's state (Inventory.cpp)
+struct SSearchQuery; // text/SearchSyntax.h
 
 class CInventory {
 public:
@@ -169,9 +175,10 @@ private:
     int m_nVersion = 0;
     sqlite3* m_db = nullptr;
     CStatement& MatchQuery();
+    bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
 
-    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery;
+    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery;
 };
 
 // Application id in the database header: "Trvs".

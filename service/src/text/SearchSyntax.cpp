@@ -248,6 +248,16 @@ bool NeedsCheck(const SSearchQuery& query) {
     return std::any_of(query.excluded.begin(), query.excluded.end(), IsCheckedPhrase);
 }
 
+bool MatchesClausesWithPrefixes(const SSearchQuery& query,
+                                const std::vector<std::string>& keywordWords) {
+    for (const auto& clause : query.required)
+        if (std::any_of(clause.begin(), clause.end(), IsPrefix) &&
+            std::none_of(clause.begin(), clause.end(),
+                         [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); }))
+            return false;
+    return true;
+}
+
 bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords) {
     for (const auto& clause : query.required)
         if (std::none_of(clause.begin(), clause.end(),

@@ -56,6 +56,10 @@ bool HasPrefixes(const SSearchQuery& query);
 // every keyword is a candidate).
 std::string FtsMatchWithoutPrefixes(const SSearchQuery& query);
 
+// Whether a keyword, given as its match words, matches every clause that has a beginning.
+bool MatchesClausesWithPrefixes(const SSearchQuery& query,
+                                const std::vector<std::string>& keywordWords);
+
 // True when some candidates of FtsMatch() may still not match (a phrase of two or more words,
 // included or left out), so that each must be checked with Matches().
 bool NeedsCheck(const SSearchQuery& query);
