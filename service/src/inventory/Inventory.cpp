@@ -315,7 +315,8 @@ bool ReadCandidates(CStatement& candidates, bool check, std::size_t scanLimit, S
 
 bool CInventory::CommonBeginning(const SSearchQuery& search) {
     if (!m_idRange) {
-        m_idRange = std::make_unique<CStatement>(m_db, "SELECT min(id), max(id) FROM keyword");
+        m_idRange = std::make_unique<CStatement>(
+            m_db, "SELECT (SELECT min(id) FROM keyword), (SELECT max(id) FROM keyword)");
         m_sampleQuery = std::make_unique<CStatement>(
             m_db, "SELECT keyword FROM keyword WHERE id >= ?1 ORDER BY id LIMIT 1");
     }
