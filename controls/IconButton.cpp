@@ -34,6 +34,7 @@ const MessageMap* CIconButton::GetMessageMap() const {
         OnMessage<WM_SETCURSOR, &CIconButton::OnSetCursor>(),
         OnMessage<WM_KILLFOCUS, &CIconButton::OnKillFocus>(),
         OnMessage<WM_MOUSEMOVE, &CIconButton::OnMouseMove>(),
+        OnMessage<WM_SYSCOLORCHANGE, &CIconButton::OnSysColorChange>(),
         OnMessage<WM_GETDLGCODE, &CIconButton::OnGetDlgCode>(),
     };
     static const MessageMap map(entries, CButton::GetMessageMap());
@@ -193,6 +194,16 @@ void CIconButton::OnCaptureChanged(HWND) {
         Invalidate(TRUE);
     }
     Default();
+}
+
+// The button has no colours of its own: they follow the system's.
+void CIconButton::OnSysColorChange() {
+    Default();
+    ResetNormalBkColor(FALSE);
+    ResetNormalTextColor(FALSE);
+    ResetHotBkColor(FALSE);
+    ResetHotTextColor(FALSE);
+    Invalidate(TRUE);
 }
 
 // Drawing

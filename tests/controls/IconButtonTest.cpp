@@ -296,6 +296,24 @@ TEST_F(IconButton, DefaultPushButtonGetsTheBlackFrameInTheThreeDimensionalLook) 
     EXPECT_TRUE(Picture().Frame(RGB(0, 0, 0), RGB(0, 0, 0)));
 }
 
+// The system tells the top-level parent of a colour change, which passes it on to the button.
+TEST_F(IconButton, SystemColourChangeRepaintsInTheNewColours) {
+    const COLORREF face = RGB(40, 140, 90), text = RGB(0, 0, 160);
+    {
+        const windows_test::CSysColors changed({{COLOR_BTNFACE, face}, {COLOR_BTNTEXT, text}});
+        ASSERT_TRUE(changed.IsSet());
+        EXPECT_EQ(m_button->GetNormalBkColor(), face);
+        EXPECT_EQ(m_button->GetHotBkColor(), face);
+        EXPECT_EQ(m_button->GetNormalTextColor(), text);
+        EXPECT_EQ(m_button->GetHotTextColor(), text);
+        const CPicture picture = Picture();
+        EXPECT_EQ(picture.At(0, 10), face);
+        EXPECT_TRUE(picture.Has(text));
+    }
+    EXPECT_EQ(m_button->GetNormalBkColor(), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Picture().At(0, 10), GetSysColor(COLOR_BTNFACE));
+}
+
 // Hover, with the real pointer
 
 TEST_F(IconButton, EnteringMakesItHotWithTheCaptureAndLeavingEndsIt) {
