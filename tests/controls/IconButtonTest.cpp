@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -378,6 +379,39 @@ TEST_F(IconButton, LostCaptureKeepsItHot) {
     ASSERT_TRUE(PumpUntil([&] { return GetCapture() == m_hButton; }, 3000));
     EXPECT_TRUE(MoveAndWait(OffButton(), [&] { return GetCapture() != m_hButton; }));
     EXPECT_FALSE(Raised());
+}
+
+// The mended fault: under Wine a button holding the capture hears no move once the user's
+// pointer is off every window of the program, so a pointer leaving straight from the button
+// left it raised until the pointer came back. The platform's leave notice now ends the hover
+// there too. An injected move is handed to the capture wherever it goes, so both ways of
+// leaving are tried.
+TEST_F(IconButton, LeavingStraightOffEveryWindowOfTheProgramEndsTheHotState) {
+    const struct {
+        const char* pszHow;
+        std::function<bool(POINT)> move;
+    } ways[] = {
+        {"injected input", [](POINT pt) { return user_input::MoveMouse(pt), true; }},
+        {"the window system's own pointer", &user_input::MoveWindowSystemPointer},
+    };
+    const POINT outside = ScreenPoint(*m_parent, 700, 500); // the parent is 300 by 160
+    DWORD processId = 0;
+    GetWindowThreadProcessId(WindowFromPoint(outside), &processId);
+    ASSERT_NE(processId, GetCurrentProcessId());
+    for (const auto& way : ways) {
+        ASSERT_TRUE(MoveAndWait(OffButton(), [] { return true; })) << way.pszHow;
+        ASSERT_TRUE(MoveAndWait(OnButton(), [&] { return GetCapture() == m_hButton; }))
+            << way.pszHow;
+        ASSERT_TRUE(Raised()) << way.pszHow;
+        ASSERT_TRUE(way.move(outside)) << way.pszHow;
+        const auto pointerOutside = [&] {
+            POINT now = {};
+            return GetCursorPos(&now) && now.x == outside.x && now.y == outside.y;
+        };
+        EXPECT_TRUE(PumpUntil(pointerOutside, 3000)) << way.pszHow;
+        EXPECT_TRUE(PumpUntil([&] { return !Raised(); }, 3000)) << way.pszHow;
+        EXPECT_NE(GetCapture(), m_hButton) << way.pszHow;
+    }
 }
 
 TEST_F(IconButton, LosingTheFocusEndsTheHotState) {
