@@ -94,16 +94,6 @@ SEntry EntryOf(const SToken& token, bool& hasOperators) {
     return entry;
 }
 
-void AppendFtsString(std::string& out, const std::string& word) {
-    out += '"';
-    for (const char ch : word) {
-        if (ch == '"')
-            out += '"';
-        out += ch;
-    }
-    out += '"';
-}
-
 // The item as FTS5 sees it: its words, all of them (a phrase is found as its words and
 // checked afterwards, since the index keeps no positions), the last a prefix for Prefix.
 std::string ItemFts(const SSearchItem& item) {
