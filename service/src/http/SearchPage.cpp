@@ -4,6 +4,7 @@
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvelo {

@@ -5,6 +5,7 @@
 
 #include "service/src/platform/Platform.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <sqlite3.h>
