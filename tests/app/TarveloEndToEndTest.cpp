@@ -170,6 +170,16 @@ TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
                         (dir / "serve.log").string() + "\"",
                     kPatience);
     ASSERT_EQ(serve.status, 0u) << serve.out;
+    // Stopped however the test ends, so that no service is left on the program's port.
+    const struct SStop {
+        std::string command;
+        std::filesystem::path dir;
+        ~SStop() {
+            RunCaptured(command, kPatience);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } stop{suggest + "stop --pid-file \"" + pidFile + "\"", dir};
 
     const COtherProgram program(TARVELO_EXE);
     ASSERT_TRUE(program.Started());
@@ -215,9 +225,8 @@ TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
     PostMessageA(hDialog, WM_CLOSE, 0, 0);
     DWORD exitCode = STILL_ACTIVE;
     EXPECT_TRUE(program.WaitForExit(kPatience, exitCode));
-    EXPECT_EQ(RunCaptured(suggest + "stop --pid-file \"" + pidFile + "\"", kPatience).status, 0u);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    EXPECT_EQ(RunCaptured(stop.command, kPatience).status, 0u);
+    EXPECT_FALSE(SomethingListensOn(kServicePort)) << "the service did not stop";
 }
 
 // Ending the program while its lookup runs: whatever the worker is doing then (the reply
