@@ -5,6 +5,7 @@
 
 #include "service/src/text/CodePage.h"
 #include "service/src/platform/Sockets.h"
+#include "service/src/platform/WindowsText.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
 
@@ -287,6 +288,57 @@ TEST_F(SuggestWindows, KeywordPlannerUtf16ImportRoundTrip) {
                          "1\tred shoes\t10000\n"
                          "2\tblue shoes\t1500\n"
                          "3\tcaf\xC3\xA9 shoes\t590\n");
+}
+
+// What a user reads in a Command Prompt and what a program reading the output gets are the same
+// text, "caf\xC3\xA9", "\xE2\x80\x93", Cyrillic and paths included, on standard output and
+// error alike. To a console it goes as UTF-16 (the console's own code page, 437 or 850 in a
+// default Command Prompt, garbles UTF-8 bytes: "caf\xC3\x83\xC2\xA9"); to a pipe it stays UTF-8.
+TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
+    const std::filesystem::path folder = m_dir / std::filesystem::u8path("caf\xC3\xA9");
+    std::filesystem::create_directories(folder);
+    const std::string db = (folder / "inventory.db").u8string();
+    const std::string none = (folder / "none.db").u8string();
+    const std::string coffee = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // Russian for "coffee"
+    const std::string beans = coffee + " \xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE";
+    std::ofstream(folder / "export.tsv", std::ios::binary)
+        << "Keyword\tCount\n" + coffee + "\t70\n" + beans + "\t20\ncaf\xC3\xA9 cr\xC3\xA8me\t8\n";
+    const auto command = [](const std::string& db, const std::string& arguments) {
+        return Widen("\"" + SuggestExe() + "\" --db \"" + db + "\" " + arguments);
+    };
+    const SRun import = RunCaptured(
+        command(db, "import --no-progress --note \"Jan \xE2\x80\x93 Mar\" \"" +
+                        (folder / "export.tsv").u8string() + "\""),
+        kPatience);
+    ASSERT_EQ(import.status, 0u) << import.out;
+
+    struct SCase {
+        std::string db, arguments;
+        DWORD status;
+        std::vector<std::string> shown;
+    };
+    const SCase cases[] = {
+        {db,
+         "stats",
+         0,
+         {"inventory: " + db, "highest: \"" + coffee + "\" with 70",
+          "what the counts are: Jan \xE2\x80\x93 Mar"}},
+        {db, "query --codepage 1251 " + coffee, 0, {"seed", beans}},
+        {db, "query caf\xC3\xA9", 0, {"caf\xC3\xA9 cr\xC3\xA8me"}},
+        {none, "stats", 1, {"no inventory at " + none}}, // standard error
+    };
+    for (const SCase& item : cases) {
+        const SRun piped = RunCaptured(command(item.db, item.arguments), kPatience);
+        const SRun console = RunInConsole(command(item.db, item.arguments), kPatience);
+        EXPECT_EQ(piped.status, item.status) << item.arguments << "\n" << piped.out;
+        EXPECT_EQ(console.status, item.status) << item.arguments << "\n" << console.out;
+        for (const std::string& text : item.shown) {
+            EXPECT_NE(piped.out.find(text), std::string::npos)
+                << item.arguments << ": " << text << "\npiped:\n" << piped.out;
+            EXPECT_NE(console.out.find(text), std::string::npos)
+                << item.arguments << ": " << text << "\nconsole:\n" << console.out;
+        }
+    }
 }
 
 TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {

@@ -15,6 +15,7 @@
 #include "service/src/text/Text.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,26 @@ struct SServeOptions {
     bool background = false;
     std::string pidFile, logFile;
 };
+
+// printf's formatting, written through std::cout like all the program's output (on a Windows
+// console that stream writes UTF-16).
+[[gnu::format(printf, 1, 2)]] void Print(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length < static_cast<int>(sizeof text)) {
+        std::cout << text;
+        return;
+    }
+    std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(longer.data(), longer.size(), format, arguments);
+    va_end(arguments);
+    longer.pop_back();
+    std::cout << longer;
+}
 
 // Writes the pid file, when one is asked for; false (and says why) when it cannot.
 bool PidFileWritten(const std::string& path, long pid) {
@@ -183,7 +204,7 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
         std::int64_t rows = 0;
         for (const SFileReport& file : result.files)
             rows += file.rowsRead;
-        std::printf(
+        Print(
             "imported into %s in %.2f s (%s rows/s)\n", dbPath.c_str(), result.seconds,
             GroupDigits(static_cast<std::int64_t>(rows / std::max(result.seconds, 1e-6))).c_str());
         return 0;
@@ -228,32 +249,32 @@ int Stats(const std::string& dbPath) {
     try {
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         const SStats stats = inventory.Stats();
-        std::printf("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
-        std::printf("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
+        Print("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
+        Print("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
                     GroupDigits(stats.zeroCounts).c_str());
-        std::printf("counts:    %s in all; highest: \"%s\" with %s\n",
+        Print("counts:    %s in all; highest: \"%s\" with %s\n",
                     GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
                     GroupDigits(stats.highestCount).c_str());
-        std::printf(
+        Print(
             "imports (where the keywords came from; later imports replace earlier counts):\n");
         bool anyNote = false;
         for (const SImportLogEntry& entry : stats.imports) {
-            std::printf("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n",
+            Print("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n",
                         entry.importedAt.c_str(), entry.file.c_str(), entry.format.c_str(),
                         GroupDigits(entry.rows).c_str(), GroupDigits(entry.refused).c_str(),
                         GroupDigits(entry.skipped).c_str());
             if (!entry.note.empty()) {
-                std::printf("      what the counts are: %s\n", entry.note.c_str());
+                Print("      what the counts are: %s\n", entry.note.c_str());
                 anyNote = true;
             }
         }
         if (stats.imports.empty())
-            std::printf("  none yet\n");
+            Print("  none yet\n");
         if (!anyNote)
-            std::printf(
+            Print(
                 "what the counts are: the count column of each file above (for Keyword Planner "
                 "files, average monthly searches).\n");
-        std::printf(
+        Print(
             "load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
             "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
             dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());

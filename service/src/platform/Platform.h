@@ -36,8 +36,8 @@ EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& 
 // Moves a closed file over `to`, replacing what is there.
 bool MoveReplacing(const std::string& from, const std::string& to, std::string& why);
 
-// The arguments as UTF-8 (on Windows from the wide command line), and the console set up to
-// show UTF-8 output.
+// The arguments as UTF-8 (on Windows from the wide command line), and the standard streams set
+// up to show UTF-8 text on a console (on Windows: WindowsConsole.h).
 std::vector<std::string> Arguments(int argc, char** argv);
 bool StderrIsTerminal();
 long ProcessId();

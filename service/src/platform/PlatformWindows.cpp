@@ -1,6 +1,7 @@
 #include "service/src/platform/Platform.h"
 
 #include "service/src/platform/Sockets.h"
+#include "service/src/platform/WindowsConsole.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 
@@ -214,7 +215,7 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::string& 
 }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
-    SetConsoleOutputCP(CP_UTF8);
+    WriteConsolesInUtf16();
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide)
