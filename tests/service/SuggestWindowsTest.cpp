@@ -464,15 +464,21 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
 
     const std::string db = Inventory("sample.db", "coffee\t10\ncoffee beans\t5\n");
     const int port = 18647;
-    const SRun install =
-        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port));
+    const SRun install = Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" +
+                                 std::to_string(port) + " --codepage 1251");
     EXPECT_EQ(install.status, 0u) << install.out;
     EXPECT_TRUE(Listens(port));
+    EXPECT_EQ(Status(RawGet(port, "/d/searchinventory/suggestion/?term=coffee")), 200);
+    EXPECT_NE(RawGet(port, "/d/searchinventory/suggestion/?term=coffee")
+                  .find("charset=windows-1251"),
+              std::string::npos)
+        << "the started server does not serve the code page given";
     auto after = RunValues();
     ASSERT_EQ(after.count(kRunValue), 1u);
     const std::wstring entry = after[kRunValue];
     EXPECT_NE(entry.find(L"tarvelo-suggest.exe\" --db \""), std::wstring::npos);
-    EXPECT_NE(entry.find(L"sample.db\" serve --background --listen \"127.0.0.1:18647\""),
+    EXPECT_NE(entry.find(L"sample.db\" serve --background --listen \"127.0.0.1:18647\" "
+                         L"--codepage \"1251\""),
               std::wstring::npos);
     after.erase(kRunValue);
     EXPECT_EQ(after, before);
@@ -499,12 +505,23 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
     RegCloseKey(key);
 }
 
-TEST_F(SuggestWindows, InstallRefusesAnInventoryItCannotServe) {
+TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
+    const std::string db = Inventory("good.db", "coffee\t10\n");
     const auto before = RunValues();
-    const SRun install = Suggest("--db \"" + Path("none.db") + "\" install");
-    EXPECT_EQ(install.status, 1u);
-    EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
-    EXPECT_EQ(RunValues(), before);
+    struct SCase {
+        std::string arguments;
+        DWORD status;
+    };
+    const SCase cases[] = {
+        {"--db \"" + Path("none.db") + "\" install", 1},
+        {"--db \"" + db + "\" install --codepage no-such-code-page", 2},
+    };
+    for (const SCase& item : cases) {
+        const SRun install = Suggest(item.arguments);
+        EXPECT_EQ(install.status, item.status) << item.arguments << "\n" << install.out;
+        EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
+        EXPECT_EQ(RunValues(), before) << item.arguments;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The commands only Windows has:
 //
-//   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]]
+//   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
 //                                          start serving at every logon of this user, and now
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
@@ -14,6 +14,7 @@
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
+#include "service/src/text/CodePage.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -31,6 +32,7 @@ ECommand g_command = ECommand::None;
 const std::string* g_dbPath = nullptr;
 std::string g_pidFile;
 std::string g_listen;
+std::string g_codePage;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -42,10 +44,14 @@ std::string ThisProgram() {
     return Narrow(std::wstring(exe, length));
 }
 
-// The command line the Run value holds: this program, serving the inventory in the background.
-std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen) {
+// The command line the Run value holds: this program, serving the inventory in the background
+// with the serve options install was given. Without --codepage it serves the system's code page
+// of the logon, which follows the user changing it.
+std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
+                              const std::string& codePage) {
     return Quoted(ThisProgram()) + L" --db " + Quoted(dbPath) + L" serve --background" +
-           (listen.empty() ? L"" : L" --listen " + Quoted(listen));
+           (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
+           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
 }
 
 bool ReadRunValue(std::wstring& value) {
@@ -123,7 +129,15 @@ int Install(const std::string& dbPath) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
     }
-    const std::wstring commandLine = ServeCommandLine(absolute, g_listen);
+    if (!g_codePage.empty()) {
+        try {
+            CCodePage checked(g_codePage);
+        } catch (const std::exception& failure) {
+            std::cerr << "tarvelo-suggest: " << failure.what() << "; not installed\n";
+            return 2;
+        }
+    }
+    const std::wstring commandLine = ServeCommandLine(absolute, g_listen, g_codePage);
     if (!WriteRunValue(commandLine)) {
         std::cerr
             << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";
@@ -180,6 +194,8 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
         "install", "Serve the inventory from every logon of this user on, and start now");
     install->add_option("--listen", g_listen,
                         "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
+    install->add_option("--codepage", g_codePage,
+                        "The program's ANSI code page to serve (default: the system's at logon)");
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

@@ -28,11 +28,14 @@ using namespace tarvelo;
 namespace {
 
 constexpr int kDefaultPort = 8631;
+constexpr char kCodePageHelp[] =
+    "The program's ANSI code page, 1252, CP1251, windows-1250, ... (default: on Windows the "
+    "system's, on Linux 1252)";
 
 struct SServeOptions {
     std::string listen = "127.0.0.1";
     int port = 0;
-    std::string codePage = "1252";
+    std::string codePage; // empty: platform::DefaultCodePage
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
@@ -56,6 +59,17 @@ struct SServeOptions {
     va_end(arguments);
     longer.pop_back();
     std::cout << longer;
+}
+
+// The code page given, or the platform's default (saying so when that is not the system's).
+std::string ChosenCodePage(const std::string& given) {
+    if (!given.empty())
+        return given;
+    std::string why;
+    const std::string codePage = platform::DefaultCodePage(why);
+    if (!why.empty())
+        std::cerr << "tarvelo-suggest: " << why << "\n";
+    return codePage;
 }
 
 // Writes the pid file, when one is asked for; false (and says why) when it cannot.
@@ -104,7 +118,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
-        codePage = std::make_unique<CCodePage>(options.codePage);
+        codePage = std::make_unique<CCodePage>(ChosenCodePage(options.codePage));
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -146,7 +160,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
                 return 1;
             }
             std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                      << dbPath << " on " << where << " (pid " << child << ")\n";
+                      << dbPath << " on " << where << " in " << codePage->Label() << " (pid "
+                      << child << ")\n";
             return 0;
         }
     }
@@ -168,7 +183,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                  << dbPath << " on " << where << " (Ctrl+C ends)\n"
+                  << dbPath << " on " << where << " in " << codePage->Label()
+                  << " (Ctrl+C ends)\n"
                   << std::flush;
     }
     std::thread stopper([&] {
@@ -221,7 +237,7 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
     try {
-        const CCodePage codePage(codePageName);
+        const CCodePage codePage(ChosenCodePage(codePageName));
         const CSuggestService service(dbPath, codePage);
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         std::string bytes;
@@ -302,10 +318,7 @@ int main(int argc, char** argv) {
                      "Address to listen on, HOST or HOST:PORT (loopback only unless told)")
         ->capture_default_str();
     serveCommand->add_option("--port", serve.port, "Port (default 8631)");
-    serveCommand
-        ->add_option("--codepage", serve.codePage,
-                     "The program's ANSI code page: 1252, CP1251, windows-1250, ISO-8859-15, ...")
-        ->capture_default_str();
+    serveCommand->add_option("--codepage", serve.codePage, kCodePageHelp);
     serveCommand
         ->add_option("--threads", serve.threads, "Server threads (default: one per processor)")
         ->check(CLI::Range(1, 1024));
@@ -336,11 +349,10 @@ int main(int argc, char** argv) {
     importCommand->add_flag("--no-progress", noProgress, "Never show the progress bar");
 
     std::vector<std::string> words;
-    std::string queryCodePage = "1252";
+    std::string queryCodePage;
     CLI::App* queryCommand = app.add_subcommand("query", "Print the rows a lookup of TERM gets");
     queryCommand->add_option("term", words, "The keyword (several words may be given)")->required();
-    queryCommand->add_option("--codepage", queryCodePage, "The code page the page is sent in")
-        ->capture_default_str();
+    queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");

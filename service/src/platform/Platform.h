@@ -20,6 +20,10 @@ std::string DataDirectory();
 // Where the sample inventory comes from, for messages: the make target that builds it, or the
 // file the release package ships.
 std::string SampleInventoryHint();
+// The code page served unless --codepage names one: on Windows the system's ANSI code page
+// (GetACP(), the one tarvelo.exe sends its searches in) when it is one the service serves (874,
+// 932, 936, 949, 950, 1250-1258, UTF-8), otherwise 1252 and `why` says so; 1252 on Linux.
+std::string DefaultCodePage(std::string& why);
 // The joining of a directory and a file name, with the platform's separator.
 std::string InDirectory(const std::string& directory, const std::string& name);
 // Where `serve --background` writes its pid and its output unless told: empty on Linux (the

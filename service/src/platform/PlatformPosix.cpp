@@ -41,6 +41,10 @@ std::string DataDirectory() {
     return base + "/tarvelo";
 }
 
+std::string DefaultCodePage(std::string&) {
+    return "1252";
+}
+
 std::string SampleInventoryHint() {
     return "`make service-start` builds the sample inventory";
 }

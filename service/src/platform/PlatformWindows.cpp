@@ -5,6 +5,7 @@
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,17 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 
 std::string DataDirectory() {
     return InDirectory(LocalAppData(), "Tarvelo");
+}
+
+std::string DefaultCodePage(std::string& why) {
+    static constexpr UINT kServed[] = {874,  932,  936,  949,  950,  1250, 1251,   1252,
+                                       1253, 1254, 1255, 1256, 1257, 1258, CP_UTF8};
+    const UINT system = GetACP();
+    if (std::find(std::begin(kServed), std::end(kServed), system) != std::end(kServed))
+        return std::to_string(system);
+    why = "the system's ANSI code page " + std::to_string(system) +
+          " is none the service serves; serving 1252 (give --codepage to serve another)";
+    return "1252";
 }
 
 std::string SampleInventoryHint() {
