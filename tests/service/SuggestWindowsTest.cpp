@@ -341,6 +341,35 @@ TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
     }
 }
 
+// An import of Cyrillic keywords on a Windows of code page 1252 (this one) says that the code
+// page served by default cannot show them and which one does; given that code page, it says
+// nothing more.
+TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
+    const std::string coffee = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5";
+    const std::string file = Write("ru.tsv", "Keyword\tCount\n" + coffee + "\t9\ncoffee\t5\n");
+    struct SCase {
+        const char* options;
+        std::string said; // empty: nothing said
+    } cases[] = {
+        {"", "the code page served, windows-1252, cannot show 1 of these keywords (such as \"" +
+                 coffee + "\"), so no search finds them; code page 1251 shows them: serve it "
+                          "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
+                          "`install --codepage 1251`)"},
+        {"--codepage 1251", ""},
+    };
+    for (const SCase& item : cases) {
+        const SRun import = RunCaptured(Widen("\"" + SuggestExe() + "\" --db \"" + Path("ru.db") +
+                                              "\" import --no-progress " + item.options + " \"" +
+                                              file + "\""),
+                                        kPatience);
+        EXPECT_EQ(import.status, 0u) << import.out;
+        if (item.said.empty())
+            EXPECT_EQ(import.out.find("cannot show"), std::string::npos) << import.out;
+        else
+            EXPECT_NE(import.out.find(item.said), std::string::npos) << import.out;
+    }
+}
+
 TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {
     const std::string db = Inventory("live.db", "coffee\t10\n");
     const int port = 18648;

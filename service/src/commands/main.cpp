@@ -1,7 +1,7 @@
 // tarvelo-suggest: the local keyword suggestion service of Tarvelo.
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
-//   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N]
+//   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //   tarvelo-suggest [--db FILE] query TERM...
 //   tarvelo-suggest [--db FILE] stats
 //
@@ -200,6 +200,12 @@ int Serve(const std::string& dbPath, SServeOptions options) {
 
 int Import(const std::string& dbPath, const std::vector<std::string>& files,
            const SImportOptions& options) {
+    try {
+        CCodePage checked(options.servedCodePage);
+    } catch (const std::exception& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+        return 2;
+    }
     std::ostream* progress = nullptr;
     if (options.progress == SImportOptions::EProgress::Always ||
         (options.progress == SImportOptions::EProgress::Auto && platform::StderrIsTerminal())) {
@@ -347,6 +353,10 @@ int main(int argc, char** argv) {
     importCommand->add_flag("--progress", progress,
                             "Show the progress bar even when not on a terminal");
     importCommand->add_flag("--no-progress", noProgress, "Never show the progress bar");
+    std::string importCodePage;
+    importCommand->add_option("--codepage", importCodePage,
+                              "The code page served, for the count of keywords it cannot show "
+                              "(default: as serve)");
 
     std::vector<std::string> words;
     std::string queryCodePage;
@@ -374,6 +384,7 @@ int main(int argc, char** argv) {
         importOptions.progress = progress     ? SImportOptions::EProgress::Always
                                  : noProgress ? SImportOptions::EProgress::Never
                                               : SImportOptions::EProgress::Auto;
+        importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
     if (*queryCommand)

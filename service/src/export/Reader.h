@@ -53,6 +53,9 @@ struct SImportOptions {
     std::optional<std::int64_t> missingAs;
     // Said in `stats` for these files, for example what their counts mean.
     std::string note;
+    // The code page the keywords are served in: the report counts those it cannot write, which
+    // the program never shows. Empty: not counted.
+    std::string servedCodePage;
     enum class EProgress { Auto, Always, Never } progress = EProgress::Auto;
 };
 

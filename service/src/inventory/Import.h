@@ -19,6 +19,14 @@ struct SImportResult {
     std::vector<SFileReport> files;
     std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
     double seconds = 0;
+    // The imported keywords the served code page cannot write: how many, the first few, and
+    // the ANSI code page that writes the most of them (0: none writes any).
+    struct SUnshown {
+        std::string codePage; // its label, "windows-1252"
+        std::int64_t count = 0;
+        std::vector<std::string> examples;
+        unsigned better = 0;
+    } unshown;
 };
 
 // Imports the files into the inventory at dbPath (created when missing), all or nothing.

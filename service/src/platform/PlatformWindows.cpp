@@ -4,6 +4,7 @@
 #include "service/src/platform/WindowsConsole.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
+#include "service/src/text/CodePage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -139,10 +140,9 @@ std::string DataDirectory() {
 }
 
 std::string DefaultCodePage(std::string& why) {
-    static constexpr UINT kServed[] = {874,  932,  936,  949,  950,  1250, 1251,   1252,
-                                       1253, 1254, 1255, 1256, 1257, 1258, CP_UTF8};
     const UINT system = GetACP();
-    if (std::find(std::begin(kServed), std::end(kServed), system) != std::end(kServed))
+    if (system == CP_UTF8 || std::find(std::begin(kAnsiCodePages), std::end(kAnsiCodePages),
+                                       system) != std::end(kAnsiCodePages))
         return std::to_string(system);
     why = "the system's ANSI code page " + std::to_string(system) +
           " is none the service serves; serving 1252 (give --codepage to serve another)";

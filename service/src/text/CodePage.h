@@ -8,6 +8,11 @@
 
 namespace tarvelo {
 
+// The Windows ANSI code pages: a Windows program such as tarvelo.exe sends and shows text in
+// one of these (or in UTF-8, where the user turned that on).
+inline constexpr unsigned kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                              1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
 class CCodePage {
 public:
     // Accepts a Windows code page number ("1252"), "CP1252", "windows-1252" or another name
