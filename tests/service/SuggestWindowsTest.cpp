@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -532,6 +533,93 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
 
     RegDeleteValueW(key, L"Other program");
     RegCloseKey(key);
+}
+
+// What cannot be imported or installed is refused with what to do about it, and changes
+// nothing: a workbook (whatever its name says), a zip archive, an empty file, a file another
+// program holds open (as Excel does), and, for install, an address another program or another
+// Tarvelo service holds.
+TEST_F(SuggestWindows, RefusalsSayWhatToDoAndChangeNothing) {
+    const std::string db = Inventory("kept.db", "coffee\t10\n");
+    const auto import = [&](const std::string& file) {
+        return Suggest("--db \"" + db + "\" import --no-progress \"" + file + "\"");
+    };
+    const std::string zipEntry = std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(20, '\0');
+    const std::string held = Write("held.csv", "Keyword,Volume\ntea,5\n");
+    const int port = 18650;
+    const auto install = [&] {
+        return Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port));
+    };
+    struct SCase {
+        const char* name;
+        std::function<SRun()> run;
+        DWORD status;
+        std::string said;
+    };
+    const SCase cases[] = {
+        {"an .xlsx named .csv",
+         [&] { return import(Write("keywords.csv", zipEntry + "[Content_Types].xml" + zipEntry +
+                                                       "xl/workbook.xml")); },
+         1, "keywords.csv is a spreadsheet workbook: save it as CSV and import that"},
+        {"an .ods named .txt",
+         [&] { return import(Write("export.txt", zipEntry + "mimetypeapplication/"
+                                                            "vnd.oasis.opendocument.spreadsheet")); },
+         1, "export.txt is a spreadsheet workbook: save it as CSV and import that"},
+        {"an .xls named .tsv",
+         [&] { return import(Write("data.tsv", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" +
+                                                   std::string(504, '\0'))); },
+         1, "data.tsv is a spreadsheet workbook: save it as CSV and import that"},
+        {"a zip archive of CSV files",
+         [&] { return import(Write("Search Console.zip", zipEntry + "Queries.csv")); },
+         1, "Search Console.zip is a zip archive: unpack it and import the CSV files in it"},
+        {"an empty file", [&] { return import(Write("empty.csv", "")); }, 1, "empty.csv is empty"},
+        {"a byte order mark alone", [&] { return import(Write("bom.csv", "\xEF\xBB\xBF\r\n")); },
+         1, "bom.csv is empty"},
+        {"a file another program holds",
+         [&] {
+             HANDLE file = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             const SRun run = import(held);
+             CloseHandle(file);
+             return run;
+         },
+         1, "held.csv is in use by another program: close it there and try again"},
+        {"the port held by another program",
+         [&] {
+             SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+             sockaddr_in address{};
+             address.sin_family = AF_INET;
+             address.sin_port = htons(static_cast<u_short>(port));
+             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+             bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             listen(holder, 4);
+             const SRun run = install();
+             closesocket(holder);
+             return run;
+         },
+         3, "not installed: another program, not Tarvelo, listens on 127.0.0.1:18650"},
+        {"the port held by another Tarvelo service",
+         [&] {
+             const std::string pidFile = Path("other.pid");
+             const SRun other = Suggest(Serve(db, port) + " --pid-file \"" + pidFile + "\"");
+             EXPECT_EQ(other.status, 0u) << other.out;
+             const SRun run = install();
+             Suggest("stop --pid-file \"" + pidFile + "\"");
+             return run;
+         },
+         3, "not installed: another Tarvelo service already listens on 127.0.0.1:18650"},
+    };
+    const auto runValues = RunValues();
+    for (const SCase& item : cases) {
+        const SRun run = item.run();
+        EXPECT_EQ(run.status, item.status) << item.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(item.said), std::string::npos) << item.name << "\n" << run.out;
+        EXPECT_EQ(RunValues(), runValues) << item.name;
+        const SRun stats = Suggest("--db \"" + db + "\" stats");
+        EXPECT_NE(stats.out.find("keywords:  1,"), std::string::npos) << item.name << "\n"
+                                                                      << stats.out;
+        EXPECT_FALSE(Listens(port)) << item.name;
+    }
 }
 
 TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {

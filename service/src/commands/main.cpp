@@ -27,7 +27,6 @@ using namespace tarvelo;
 
 namespace {
 
-constexpr int kDefaultPort = 8631;
 constexpr char kCodePageHelp[] =
     "The program's ANSI code page, 1252, CP1251, windows-1250, ... (default: on Windows the "
     "system's, on Linux 1252)";

@@ -5,6 +5,7 @@
 #include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Merge.h"
+#include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/Text.h"
 
@@ -168,7 +169,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
-            throw CImportError(path + ": " + error.what());
+            // Excel keeps the file it shows open without letting another program read it.
+            if (platform::HeldByAnotherProgram(path))
+                throw CImportError(path +
+                                   " is in use by another program: close it there and try again");
+            const std::string what = error.what();
+            throw CImportError(what.rfind(path + " ", 0) == 0 ? what : path + ": " + what);
         }
         // Duplicates within the import: the highest count wins.
         std::size_t kept = first;

@@ -34,6 +34,9 @@ std::string DefaultLogFile();
 // Files. An identity names the file itself (device and inode, or creation time and file
 // index), so a file put in place of another is told apart. False when there is no such file.
 bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file);
+// True when another program holds the file open without letting others read it (on Windows a
+// sharing or lock violation; never on Linux, where reading is not locked).
+bool HeldByAnotherProgram(const std::string& path);
 enum class EMove { Moved, TargetExists, Failed };
 // Moves a closed file to `to` only if nothing is there, in one step; why says a failure's reason.
 EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why);

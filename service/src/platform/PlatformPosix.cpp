@@ -41,6 +41,10 @@ std::string DataDirectory() {
     return base + "/tarvelo";
 }
 
+bool HeldByAnotherProgram(const std::string&) {
+    return false;
+}
+
 std::string DefaultCodePage(std::string&) {
     return "1252";
 }
