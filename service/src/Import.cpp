@@ -914,6 +914,7 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.Exec("PRAGMA cache_size=-262144");
     inventory.Exec("BEGIN IMMEDIATE");
     try {
+        inventory.StampFile();
         {
             CStatement before(db, "SELECT count(*) FROM main.keyword");
             before.Step();
@@ -969,6 +970,9 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         throw;
     }
     result.added = result.keywordsAfter - result.keywordsBefore;
+    // Committed: the log need not outlive the import, and an empty one can meet any file that
+    // is later moved to this path.
+    inventory.EmptyLog();
 }
 
 // ---- Files (the platform's part) ----------------------------------------------------------
@@ -987,18 +991,28 @@ std::string BuildingPath(const std::string& dbPath) {
     return dbPath + ".importing-" + std::to_string(platform::ProcessId());
 }
 
-void RemoveDatabaseFiles(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+void RemoveSideFiles(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::u8path(path + suffix), ignored);
     }
 }
 
+void RemoveDatabaseFiles(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(path), ignored);
+    RemoveSideFiles(path);
+}
+
 // Moves the built inventory to its path: over an empty file, but never over an inventory
-// another import made meanwhile.
+// another import made meanwhile. A log and its index left at the path belong to no database
+// there (an inventory moved away without them): they go first, so the new file never meets
+// them.
 void MoveIntoPlace(const std::string& built, const std::string& dbPath) {
     std::int64_t size = 0;
     std::string why;
+    if (!FileSize(dbPath, size) || size == 0)
+        RemoveSideFiles(dbPath);
     if (FileSize(dbPath, size) && size == 0) {
         if (!platform::MoveReplacing(built, dbPath, why))
             throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
@@ -1059,6 +1073,7 @@ void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut) {
     const auto started = std::chrono::steady_clock::now();
+    RefuseDirectory(dbPath);
     SImportResult result;
     CProgress progress(progressOut);
 
