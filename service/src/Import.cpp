@@ -872,13 +872,43 @@ void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progre
     }
 }
 
-// The whole inventory anew from the staged rows and the inventory's own: for a first or a
-// large import (cheaper than placing row by row), and to convert format 1.
-void RebuildFromStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
+// The inventory's own rows keyed by the Unicode rules, for an inventory whose keys the tables
+// of formats 1 and 2 made: keywords that now have one key merge, the highest count kept, as
+// duplicates within an import do. Returns how many merged.
+std::int64_t RekeyOwnRows(CInventory& inventory, CProgress& progress) {
     sqlite3* db = inventory.Handle();
-    inventory.Exec("INSERT OR IGNORE INTO temp.staged(keyword, count)"
-                   " SELECT keyword, count FROM main.keyword;"
-                   "DROP INDEX IF EXISTS main.keyword_rank;"
+    inventory.Exec("CREATE TEMP TABLE rekeyed(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
+                   " WITHOUT ROWID");
+    CStatement total(db, "SELECT count(*) FROM main.keyword");
+    total.Step();
+    const std::int64_t all = total.Int(0);
+    CStatement read(db, "SELECT keyword, count FROM main.keyword");
+    CStatement insert(db, "INSERT INTO temp.rekeyed(keyword, count) VALUES(?1, ?2)"
+                          " ON CONFLICT(keyword) DO UPDATE SET count = max(count, excluded.count)");
+    std::int64_t rows = 0;
+    while (read.Step()) {
+        insert.Bind(1, KeywordKey(read.Text(0))).Bind(2, read.Int(1));
+        insert.Step();
+        insert.Reset();
+        if ((++rows & 0x3FFF) == 0)
+            progress.Show("converting", rows, all);
+    }
+    CStatement kept(db, "SELECT count(*) FROM temp.rekeyed");
+    kept.Step();
+    return rows - kept.Int(0);
+}
+
+// The whole inventory anew from the staged rows and the inventory's own (in the table own):
+// for a first or a large import (cheaper than placing row by row), and to convert formats 1
+// and 2.
+void RebuildFromStaged(CInventory& inventory, const std::string& own, SImportResult& result,
+                       CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    inventory.Exec(("INSERT OR IGNORE INTO temp.staged(keyword, count)"
+                    " SELECT keyword, count FROM " +
+                    own + ";")
+                       .c_str());
+    inventory.Exec("DROP INDEX IF EXISTS main.keyword_rank;"
                    "DELETE FROM main.keyword;"
                    "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
     {
@@ -915,8 +945,14 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.Exec("BEGIN IMMEDIATE");
     try {
         inventory.StampFile();
+        // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
+        // the import's keys meet theirs.
+        const bool convert = inventory.Rules() == ETextRules::Legacy;
+        if (convert)
+            result.merged = RekeyOwnRows(inventory, progress);
+        const std::string own = convert ? "temp.rekeyed" : "main.keyword";
         {
-            CStatement before(db, "SELECT count(*) FROM main.keyword");
+            CStatement before(db, ("SELECT count(*) FROM " + own).c_str());
             before.Step();
             result.keywordsBefore = before.Int(0);
         }
@@ -937,16 +973,19 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         rows.clear();
         rows.shrink_to_fit();
         {
-            CStatement updated(db, "SELECT count(*) FROM temp.staged AS s"
-                                   " JOIN main.keyword AS k ON k.keyword = s.keyword");
+            CStatement updated(db, ("SELECT count(*) FROM temp.staged AS s JOIN " + own +
+                                    " AS k ON k.keyword = s.keyword")
+                                       .c_str());
             updated.Step();
             result.updated = updated.Int(0);
         }
-        if (inventory.SchemaVersion() < kSchemaVersion || staged * 4 >= result.keywordsBefore)
-            RebuildFromStaged(inventory, result, progress);
+        result.converted = inventory.SchemaVersion() < kSchemaVersion;
+        if (result.converted || staged * 4 >= result.keywordsBefore)
+            RebuildFromStaged(inventory, own, result, progress);
         else
             MergeStaged(inventory, result, progress);
-        inventory.Exec("DROP TABLE temp.staged");
+        inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
+                               : "DROP TABLE temp.staged");
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"
                            " skipped, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const SFileReport& report : result.files) {
@@ -1164,6 +1203,12 @@ std::string FormatReport(const SImportResult& result) {
         if (file.refused.size() > shown)
             out << "  refused: " << file.refused.size() - shown << " more\n";
     }
+    if (result.converted)
+        out << "converted the inventory to format " << kSchemaVersion
+            << " (capitals, accents and compatibility forms of every script fold alike); "
+            << GroupDigits(result.merged)
+            << " keywords that now have one key with another were merged (highest count "
+               "kept)\n";
     out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords ("
         << GroupDigits(result.added) << " new, " << GroupDigits(result.updated) << " updated)\n";
     return out.str();

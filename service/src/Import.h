@@ -78,6 +78,8 @@ void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
 struct SImportResult {
     std::vector<SFileReport> files;
     std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
+    bool converted = false;  // an inventory of an earlier format was converted
+    std::int64_t merged = 0; // its keywords that, converted, had one key with another
     double seconds = 0;
 };
 

@@ -383,9 +383,9 @@ void CInventory::CheckSchema() {
         throw CInventoryError(m_strPath +
                               " is an SQLite database but not a Tarvelo inventory; give "
                               "another with --db");
-    if (m_nVersion != 1 && m_nVersion != kSchemaVersion)
+    if (m_nVersion < 1 || m_nVersion > kSchemaVersion)
         throw CInventoryError(m_strPath + " has inventory format " + std::to_string(m_nVersion) +
-                              ", this program reads formats 1 and " +
+                              ", this program reads formats 1 to " +
                               std::to_string(kSchemaVersion));
     try {
         // Reads the first pages of both tables: a damaged file shows here, not at the first
@@ -398,6 +398,10 @@ void CInventory::CheckSchema() {
     } catch (const CInventoryError& error) {
         ThrowUnusable(CInventoryError(sqlite3_errmsg(m_db), error.SqliteCode()));
     }
+}
+
+ETextRules CInventory::Rules() const {
+    return m_nVersion >= kUnicodeVersion ? ETextRules::Unicode : ETextRules::Legacy;
 }
 
 void CInventory::StampFile() {
@@ -429,7 +433,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     Exec("BEGIN");
     try {
         std::int64_t seedId = 0;
-        result.seed.keyword = KeywordKey(termUtf8);
+        result.seed.keyword = KeywordKey(termUtf8, Rules());
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
             result.seedFound = true;
@@ -438,7 +442,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
             result.seed.count = m_seedQuery->Int(2);
         }
         m_seedQuery->Reset();
-        const std::string query = FtsQuery(termUtf8);
+        const std::string query = FtsQuery(termUtf8, Rules());
         if (!query.empty() && maxRows > 0) {
             m_matchQuery->Bind(1, query);
             std::size_t& refused = result.refused;
@@ -472,7 +476,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
 
 std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std::size_t maxRows) {
     std::vector<SMatch> rows;
-    const std::string query = FtsQuery(termUtf8);
+    const std::string query = FtsQuery(termUtf8, Rules());
     if (query.empty())
         return rows;
     CStatement statement(m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"

@@ -19,6 +19,8 @@
 // Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
 // the full-text query syntax.
 
+#include "service/src/Text.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -140,6 +142,8 @@ public:
     // The file this connection reads (as it was when opened).
     const SFileIdentity& Identity() const { return m_identity; }
     int SchemaVersion() const { return m_nVersion; }
+    // The text rules its keys and index words were made by.
+    ETextRules Rules() const;
     sqlite3* Handle() const { return m_db; }
     void Exec(const char* sql);
     // Within an import's transaction: gives the file its identity when it has none and puts the
@@ -174,8 +178,10 @@ private:
 
 // Application id in the database header: "Trvs".
 constexpr int kApplicationId = 0x54727673;
-// Format 2 added keyword_rank and spread-out ids; format 1 (ids 1, 2, 3, ...) is read as well
-// and converted by the next import.
-constexpr int kSchemaVersion = 2;
+// Format 2 added keyword_rank and spread-out ids; format 3 made keys and index words by the
+// Unicode rules (Text.h) and gave the file its identity. Formats 1 (ids 1, 2, 3, ...) and 2
+// are read as well, with the rules they were made by, and converted by the next import.
+constexpr int kSchemaVersion = 3;
+constexpr int kUnicodeVersion = 3;
 
 } // namespace tarvelo
