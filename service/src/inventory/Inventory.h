@@ -19,7 +19,7 @@
 // Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
 // the full-text query syntax.
 
-#include "service/src/Text.h"
+#include "service/src/text/Text.h"
 
 #include <cstdint>
 #include <functional>
