@@ -155,15 +155,24 @@ TEST(Inventory, AReplacedInventoryIsNoticedAtTheNextRequest) {
     EXPECT_EQ(answer.body.find(scratch.Path("")), std::string::npos) << answer.body;
 }
 
-TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
-    CScratch scratch;
+namespace {
+
+// Many Cyrillic keywords with "shop", ranked first, that Windows-1252 cannot write, then
+// Latin ones.
+Rows ShopRows() {
     Rows rows;
-    // Many Cyrillic keywords, ranked first, that Windows-1252 cannot write, then Latin ones.
     for (int i = 0; i < 3000; ++i)
         rows.push_back({"shop \xD0\xBC\xD0\xB0\xD0\xB3" + std::to_string(i), 100000 - i});
     for (int i = 0; i < 50; ++i)
         rows.push_back({"shop latin" + std::to_string(i), 10 + i});
-    const std::string db = MakeInventory(scratch, rows);
+    return rows;
+}
+
+} // namespace
+
+TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, ShopRows());
     const CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     const SSuggestion few = service.Suggest(inventory, "shop", "shop");
@@ -189,11 +198,7 @@ TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
 // saw that its code page cannot show, and that there may be more when the lookup stopped.
 TEST(Inventory, APageSaysWhatItLeftOut) {
     CScratch scratch;
-    Rows rows;
-    for (int i = 0; i < 3000; ++i)
-        rows.push_back({"shop \xD0\xBC\xD0\xB0\xD0\xB3" + std::to_string(i), 100000 - i});
-    for (int i = 0; i < 50; ++i)
-        rows.push_back({"shop latin" + std::to_string(i), 10 + i});
+    Rows rows = ShopRows();
     rows.push_back({"rare \xD0\xBC\xD0\xB8\xD1\x80", 9});
     rows.push_back({"rare \xD0\xB4\xD0\xBE\xD0\xBC", 8});
     rows.push_back({"rare word", 1});

@@ -217,13 +217,15 @@ std::string LegacyKeywordKey(const std::string& utf8) {
     return out;
 }
 
-std::vector<std::string> LegacyMatchWords(const std::string& utf8) {
+// Cuts folded text into words: apostrophes dropped, a letter that has a base (baseOf) taken as
+// that base, split at every other character that is no word character.
+std::vector<std::string> CutWords(const std::vector<char32_t>& folded,
+                                  const char* (*baseOf)(char32_t)) {
     CWords words;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = LegacyLower(NextCodePoint(utf8, i));
+    for (const char32_t cp : folded) {
         if (IsApostrophe(cp))
             continue;
-        if (const char* base = LegacyAccentBase(cp))
+        if (const char* base = baseOf(cp))
             words.Add(base);
         else if (IsWordChar(cp))
             words.Add(cp);
@@ -231,6 +233,13 @@ std::vector<std::string> LegacyMatchWords(const std::string& utf8) {
             words.End();
     }
     return words.Done();
+}
+
+std::vector<std::string> LegacyMatchWords(const std::string& utf8) {
+    std::vector<char32_t> text = CodePoints(utf8);
+    for (char32_t& cp : text)
+        cp = LegacyLower(cp);
+    return CutWords(text, &LegacyAccentBase);
 }
 
 // ---- The Unicode rules (format 3), by utf8proc --------------------------------------------
@@ -387,21 +396,12 @@ std::vector<std::string> MatchWords(const std::string& utf8, ETextRules rules) {
     if (rules == ETextRules::Legacy)
         return LegacyMatchWords(utf8);
     std::vector<char32_t> text;
-    if (IsAscii(utf8) || !Normalized(utf8, kMatchForm, text))
+    if (IsAscii(utf8) || !Normalized(utf8, kMatchForm, text)) {
         text = CodePoints(utf8);
-    CWords words;
-    for (const char32_t folded : text) {
-        const char32_t cp = folded < 0x80 ? AsciiLower(folded) : folded;
-        if (IsApostrophe(cp))
-            continue;
-        if (const char* base = UndecomposedBase(cp))
-            words.Add(base);
-        else if (IsWordChar(cp))
-            words.Add(cp);
-        else
-            words.End();
+        for (char32_t& cp : text)
+            cp = AsciiLower(cp);
     }
-    return words.Done();
+    return CutWords(text, &UndecomposedBase);
 }
 
 std::string IndexText(const std::string& utf8) {
