@@ -235,8 +235,8 @@ TEST(Command, NoLogIsLeftToBeReadIntoAnotherInventory) {
         bool stopFirst; // the server stops before the new inventory comes
     } cases[] = {
         {"a new file moved over a served inventory after an import", ENew::MovedOver, false},
-        {"the old file moved away and a first import at its path",
-         ENew::FirstImportAfterMovingAway, false},
+        {"the old file moved away and a first import at its path", ENew::FirstImportAfterMovingAway,
+         false},
         {"the same with the server stopped before the move", ENew::FirstImportAfterMovingAway,
          true},
         {"a new file moved over after the server stopped", ENew::MovedOver, true},
@@ -249,11 +249,11 @@ TEST(Command, NoLogIsLeftToBeReadIntoAnotherInventory) {
             std::string pidFile;
             ~SStopAtTheEnd() { StopServer(pidFile); }
         } stopAtTheEnd{pidFile};
-        const std::string serve = "--db " + db + " serve --listen 127.0.0.1:" +
-                                  std::to_string(kLogTestPort) + " --background --pid-file " +
-                                  pidFile;
-        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " +
-                                          DogFile(scratch, "a.tsv", "alpha", 2000))
+        const std::string serve = "--db " + db +
+                                  " serve --listen 127.0.0.1:" + std::to_string(kLogTestPort) +
+                                  " --background --pid-file " + pidFile;
+        ASSERT_EQ(RunCommand(scratch,
+                             "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 2000))
                       .status,
                   0);
         ASSERT_EQ(RunCommand(scratch, serve).status, 0) << c.name;
@@ -291,7 +291,8 @@ TEST(Command, NoLogIsLeftToBeReadIntoAnotherInventory) {
                   "seed\talpha\t0\t(not in the inventory)\n")
             << c.name;
         // An import of a keyword the new inventory has counts it as updated, not new.
-        const std::string again = scratch.Write("again.tsv", "Keyword\tCount\nbetaa dog 00001\t5\n");
+        const std::string again =
+            scratch.Write("again.tsv", "Keyword\tCount\nbetaa dog 00001\t5\n");
         EXPECT_NE(OutputOf(scratch, "--db " + db + " import " + again)
                       .find("inventory: 3 keywords (0 new, 1 updated)"),
                   std::string::npos)

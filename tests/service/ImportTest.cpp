@@ -456,20 +456,28 @@ TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
     CScratch scratch;
     const std::string agiosCapital = "\xCE\x86\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82"; // Άγιος
     const std::string agios = "\xCE\xAC\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82";        // άγιος
-    const std::string odos = "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82";                   // οδος
-    const Rows raw = {{agiosCapital + " beach", 50}, {agios + " beach", 40},
+    const std::string odos = "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82";                 // οδος
+    const Rows raw = {{agiosCapital + " beach", 50},
+                      {agios + " beach", 40},
                       {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 beach", 30}, // ΟΔΟΣ
-                      {"Stra\xC3\x9F" "e beach", 20}, {"red beach", 10}};
+                      {"Stra\xC3\x9F"
+                       "e beach",
+                       20},
+                      {"red beach", 10}};
     const std::string db = MakeInventory(scratch, {});
     {
         // Format 2 as the tables made it: their keys, their index words.
         CInventory inventory(db, CInventory::EMode::ReadWrite);
-        CStatement insert(inventory.Handle(), "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
-        CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+        CStatement insert(inventory.Handle(),
+                          "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
+        CStatement index(inventory.Handle(),
+                         "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
         std::int64_t id = 0;
         for (const auto& [keyword, count] : raw) {
             id += std::int64_t(1) << 40;
-            insert.Bind(1, id).Bind(2, KeywordKey(keyword, ETextRules::Legacy)).Bind(3, std::int64_t(count));
+            insert.Bind(1, id)
+                .Bind(2, KeywordKey(keyword, ETextRules::Legacy))
+                .Bind(3, std::int64_t(count));
             insert.Step();
             insert.Reset();
             std::string words;
@@ -511,10 +519,12 @@ TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
     EXPECT_TRUE(CheckRanks(db).ranked);
     // Converted: one key for both spellings, the higher count kept; every script folds.
     EXPECT_EQ(rowsOf(agiosCapital), (std::vector<std::string>{agios + " beach 50"}));
-    EXPECT_EQ(rowsOf("\xCE\xB1\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x83"), (std::vector<std::string>{agios + " beach 50"}));
+    EXPECT_EQ(rowsOf("\xCE\xB1\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x83"),
+              (std::vector<std::string>{agios + " beach 50"}));
     EXPECT_EQ(rowsOf("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 BEACH"),
               (std::vector<std::string>{"seed " + odos + " beach 30"}));
-    EXPECT_EQ(rowsOf("strasse"), (std::vector<std::string>{"stra\xC3\x9F" "e beach 20"}));
+    EXPECT_EQ(rowsOf("strasse"), (std::vector<std::string>{"stra\xC3\x9F"
+                                                           "e beach 20"}));
     EXPECT_EQ(rowsOf("beach").size(), 5u);
 }
 

@@ -34,10 +34,9 @@ std::pair<int, std::string> StatsOf(const CScratch& scratch, const std::string& 
 std::pair<int, std::string> ImportOf(const CScratch& scratch, const std::string& db,
                                      const std::string& file) {
     const std::string err = scratch.Path("import.err");
-    const int status = std::system(
-        (std::string(TARVELO_SUGGEST_EXE) + " --db " + db + " import " + file + " >/dev/null 2>" +
-         err)
-            .c_str());
+    const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db " + db + " import " +
+                                    file + " >/dev/null 2>" + err)
+                                       .c_str());
     std::ifstream in(err);
     return {WEXITSTATUS(status),
             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
@@ -72,9 +71,9 @@ TEST(Inventory, LockedUnreadableAndDamagedAreToldApart) {
 
     // Another import writing: this one waits, then says so as opening does.
     ASSERT_EQ(sqlite3_open(healthy.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; DELETE FROM import_log;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "BEGIN IMMEDIATE; DELETE FROM import_log;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const std::string more = scratch.Write("more.tsv", "Keyword\tCount\nblue shoes\t3\n");
     const auto writing = ImportOf(scratch, healthy, more);
     sqlite3_close(holder);

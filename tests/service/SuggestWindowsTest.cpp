@@ -183,11 +183,14 @@ TEST(SuggestWindowsCodePage, Win32ConversionsRefuseWhatIconvRefuses) {
         const char* name;
         const char* label; // nullptr: refused
     } pages[] = {
-        {"1252", "windows-1252"}, {"CP1250", "windows-1250"}, {"874", "windows-874"},
-        {"shift_jis", "shift_jis"}, {"936", "gbk"},           {"euc-kr", "euc-kr"},
-        {"big5", "big5"},          {"utf-8", "utf-8"},        {"65001", "utf-8"},
-        {"UTF-16LE", nullptr},     {"037", nullptr},          {"UTF-7", nullptr},
-        {"ISO-8859-15", nullptr},  {"", nullptr},             {"437", nullptr},
+        {"1252", "windows-1252"}, {"CP1250", "windows-1250"},
+        {"874", "windows-874"},   {"shift_jis", "shift_jis"},
+        {"936", "gbk"},           {"euc-kr", "euc-kr"},
+        {"big5", "big5"},         {"utf-8", "utf-8"},
+        {"65001", "utf-8"},       {"UTF-16LE", nullptr},
+        {"037", nullptr},         {"UTF-7", nullptr},
+        {"ISO-8859-15", nullptr}, {"", nullptr},
+        {"437", nullptr},
     };
     for (const auto& page : pages) {
         if (!page.label) {

@@ -225,8 +225,10 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
             std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\n";
         if (suggestion.leftOut > 0)
             std::cerr << "tarvelo-suggest: " << suggestion.leftOut
-                      << " matching keywords were left out: the code page " << codePage.Label()
-                      << " cannot write them"
+                      << (suggestion.leftOut == 1 ? " matching keyword was"
+                                                  : " matching keywords were")
+                      << " left out: the code page " << codePage.Label() << " cannot write "
+                      << (suggestion.leftOut == 1 ? "it" : "them")
                       << (suggestion.cutShort
                               ? "; the lookup stopped there, so more keywords may have these words"
                               : "")

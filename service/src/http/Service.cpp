@@ -87,8 +87,7 @@ void LogCutShort(const std::string& termUtf8) {
 // What a page says of the keywords it could not show: they exist, and how many were seen.
 std::string LeftOutNote(const SSuggestion& suggestion, const std::string& codePage) {
     const std::size_t n = suggestion.leftOut;
-    std::string note = std::to_string(n) +
-                       (n == 1 ? " keyword" : " keywords") +
+    std::string note = std::to_string(n) + (n == 1 ? " keyword" : " keywords") +
                        " with every word of this term " + (n == 1 ? "was" : "were") +
                        " left out: this page's code page (" + codePage + ") cannot show " +
                        (n == 1 ? "it." : "them.");

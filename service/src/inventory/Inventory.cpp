@@ -5,6 +5,7 @@
 #include "service/src/platform/Platform.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,9 +46,14 @@ CREATE TABLE import_log(
 constexpr char kMarkerPrefix[] = "inventory-file:";
 constexpr std::size_t kMarkerHexDigits = 32;
 
+// A random identity. A reproducible build (SOURCE_DATE_EPOCH set) must make the same file from
+// the same sources, so there it comes from that time: such files are copies of one another.
 std::string NewFileMarker() {
     static const char kHex[] = "0123456789abcdef";
-    std::random_device random;
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    std::mt19937_64 random(fixed && *fixed ? std::strtoull(fixed, nullptr, 10)
+                                           : (std::uint64_t(std::random_device()()) << 32) ^
+                                                 std::random_device()());
     std::string marker = kMarkerPrefix;
     for (std::size_t i = 0; i < kMarkerHexDigits; ++i)
         marker += kHex[random() & 15];
@@ -270,7 +276,8 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
         throw CInventoryError(
             path + " has a write-ahead log (" + path +
             "-wal) left by another inventory that stood at this path before; it is not read "
-            "with this file. Move " + path + "-wal and " + path +
+            "with this file. Move " +
+            path + "-wal and " + path +
             "-shm away (beside the inventory they came from, with its name and the same "
             "endings, they still hold its last changes), then start again");
     SFileIdentity before;

@@ -77,9 +77,9 @@ std::int64_t RekeyOwnRows(CInventory& inventory, CProgress& progress) {
 void RebuildFromStaged(CInventory& inventory, const std::string& own, SImportResult& result,
                        CProgress& progress) {
     sqlite3* db = inventory.Handle();
-    inventory.Exec(("INSERT OR IGNORE INTO temp.staged(keyword, count) SELECT keyword, count FROM " +
-                    own)
-                       .c_str());
+    inventory.Exec(
+        ("INSERT OR IGNORE INTO temp.staged(keyword, count) SELECT keyword, count FROM " + own)
+            .c_str());
     inventory.Exec("DROP INDEX IF EXISTS main.keyword_rank;"
                    "DELETE FROM main.keyword;"
                    "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");

@@ -11,8 +11,8 @@ class CInventory;
 class CProgress;
 struct SImportResult;
 
-// The import's rows (in the temporary table staged) into an inventory of the current format, at a cost
-// that grows with the rows imported: a keyword whose count changes leaves its place, then
+// The import's rows (in the temporary table staged) into an inventory of the current format, at a
+// cost that grows with the rows imported: a keyword whose count changes leaves its place, then
 // every new or changed keyword goes between its neighbours in rank order.
 void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progress);
 

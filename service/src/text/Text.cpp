@@ -267,12 +267,10 @@ bool Normalized(const std::string& utf8, utf8proc_option_t options, std::vector<
     const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
     if (buffer.size() < utf8.size() + 16)
         buffer.resize(utf8.size() + 16);
-    const utf8proc_custom_func custom =
-        (options & UTF8PROC_CASEFOLD) ? &BeforeMatching : nullptr;
-    utf8proc_ssize_t n =
-        utf8proc_decompose_custom(bytes, length, buffer.data(),
-                                  static_cast<utf8proc_ssize_t>(buffer.size()), options, custom,
-                                  nullptr);
+    const utf8proc_custom_func custom = (options & UTF8PROC_CASEFOLD) ? &BeforeMatching : nullptr;
+    utf8proc_ssize_t n = utf8proc_decompose_custom(bytes, length, buffer.data(),
+                                                   static_cast<utf8proc_ssize_t>(buffer.size()),
+                                                   options, custom, nullptr);
     if (n > static_cast<utf8proc_ssize_t>(buffer.size())) {
         buffer.resize(static_cast<std::size_t>(n));
         n = utf8proc_decompose_custom(bytes, length, buffer.data(), n, options, custom, nullptr);
@@ -306,9 +304,9 @@ const char* UndecomposedBase(char32_t cp) {
         const char* base;
     };
     static const SBase kBases[] = {
-        {0xE6, "ae"}, {0xF0, "d"},  {0xF8, "o"},  {0xFE, "th"}, {0x111, "d"}, {0x127, "h"},
-        {0x131, "i"}, {0x138, "k"}, {0x142, "l"}, {0x14B, "n"}, {0x153, "oe"}, {0x167, "t"},
-        {0x192, "f"}, {0x2BC, ""},
+        {0xE6, "ae"},  {0xF0, "d"},  {0xF8, "o"},  {0xFE, "th"}, {0x111, "d"},
+        {0x127, "h"},  {0x131, "i"}, {0x138, "k"}, {0x142, "l"}, {0x14B, "n"},
+        {0x153, "oe"}, {0x167, "t"}, {0x192, "f"}, {0x2BC, ""},
     };
     if (cp < 0xE6)
         return nullptr;
