@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace tarvelo::platform {
 namespace {
@@ -34,7 +35,7 @@ ECommand g_command = ECommand::None;
 const std::string* g_dbPath = nullptr;
 std::string g_pidFile;
 std::string g_listen;
-std::string g_codePage;
+std::optional<std::string> g_codePage;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -179,9 +180,9 @@ int Install(const std::string& dbPath) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
     }
-    if (!g_codePage.empty()) {
+    if (g_codePage) {
         try {
-            CCodePage checked(g_codePage);
+            CCodePage::ForPages(*g_codePage);
         } catch (const std::exception& failure) {
             std::cerr << "tarvelo-suggest: " << failure.what() << "; not installed\n";
             return 2;
@@ -199,7 +200,7 @@ int Install(const std::string& dbPath) {
         std::cerr << "tarvelo-suggest: not installed: " << taken << "\n";
         return 3;
     }
-    const std::wstring commandLine = ServeCommandLine(absolute, g_listen, g_codePage);
+    const std::wstring commandLine = ServeCommandLine(absolute, g_listen, g_codePage.value_or(""));
     if (!WriteRunValue(commandLine)) {
         std::cerr
             << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -28,13 +29,13 @@ using namespace tarvelo;
 namespace {
 
 constexpr char kCodePageHelp[] =
-    "The program's ANSI code page, 1252, CP1251, windows-1250, ... (default: on Windows the "
-    "system's, on Linux 1252)";
+    "The program's ANSI code page: 874, 932, 936, 949, 950, 1250-1258 (1252, CP1251, "
+    "windows-1250) or UTF-8 (default: on Windows the system's, on Linux 1252)";
 
 struct SServeOptions {
     std::string listen = "127.0.0.1";
     int port = 0;
-    std::string codePage; // empty: platform::DefaultCodePage
+    std::optional<std::string> codePage; // unset: ChosenCodePage
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
@@ -60,15 +61,21 @@ struct SServeOptions {
     std::cout << longer;
 }
 
-// The code page given, or the platform's default (saying so when that is not the system's).
-std::string ChosenCodePage(const std::string& given) {
-    if (!given.empty())
-        return given;
-    std::string why;
-    const std::string codePage = platform::DefaultCodePage(why);
-    if (!why.empty())
-        std::cerr << "tarvelo-suggest: " << why << "\n";
-    return codePage;
+// The code page given, or else the system's, or else (saying so) 1252: the system's may be
+// none a Windows program has as its ANSI code page (an OEM one, 437, set by hand).
+std::string ChosenCodePage(const std::optional<std::string>& given) {
+    if (given)
+        return *given;
+    const std::string system = platform::SystemCodePage();
+    try {
+        CCodePage::ForPages(system);
+        return system;
+    } catch (const std::invalid_argument&) {
+        std::cerr << "tarvelo-suggest: the system's code page " << system
+                  << " is none the service serves; serving 1252 (give --codepage to serve "
+                     "another)\n";
+        return "1252";
+    }
 }
 
 // Writes the pid file, when one is asked for; false (and says why) when it cannot.
@@ -117,7 +124,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
-        codePage = std::make_unique<CCodePage>(ChosenCodePage(options.codePage));
+        codePage = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(options.codePage)));
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -192,6 +199,9 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     });
     const bool ran = server.Run();
     stopper.join();
+    // The server's connections only read, so none of them could empty the log an import
+    // left; with them closed, a writer's connection does.
+    EmptyLog(dbPath);
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
     return ran ? 0 : 1;
@@ -200,7 +210,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
 int Import(const std::string& dbPath, const std::vector<std::string>& files,
            const SImportOptions& options) {
     try {
-        CCodePage checked(options.servedCodePage);
+        CCodePage::ForPages(options.servedCodePage);
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -237,12 +247,19 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
 }
 
 int Query(const std::string& dbPath, const std::vector<std::string>& words,
-          const std::string& codePageName) {
+          const std::optional<std::string>& codePageName) {
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
+    std::unique_ptr<CCodePage> page;
     try {
-        const CCodePage codePage(ChosenCodePage(codePageName));
+        page = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(codePageName)));
+    } catch (const std::exception& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+        return 2;
+    }
+    const CCodePage& codePage = *page;
+    try {
         const CSuggestService service(dbPath, codePage);
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         std::string bytes;
@@ -255,10 +272,16 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
         int rank = 0;
         for (const SSuggestionRow& row : suggestion.rows)
             std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\n";
-        if (suggestion.cutShort)
-            std::cerr << "tarvelo-suggest: the lookup stopped after " << kMaxRefused
-                      << " matching keywords the code page " << codePage.Label()
-                      << " cannot write; rows ranked below them are not shown\n";
+        if (suggestion.leftOut > 0)
+            std::cerr << "tarvelo-suggest: " << suggestion.leftOut
+                      << (suggestion.leftOut == 1 ? " matching keyword was"
+                                                  : " matching keywords were")
+                      << " left out: the code page " << codePage.Label() << " cannot write "
+                      << (suggestion.leftOut == 1 ? "it" : "them")
+                      << (suggestion.cutShort
+                              ? "; the lookup stopped there, so more keywords may have these words"
+                              : "")
+                      << "\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -322,7 +345,8 @@ int main(int argc, char** argv) {
         ->add_option("--listen", serve.listen,
                      "Address to listen on, HOST or HOST:PORT (loopback only unless told)")
         ->capture_default_str();
-    serveCommand->add_option("--port", serve.port, "Port (default 8631)");
+    serveCommand->add_option("--port", serve.port, "Port (default 8631)")
+        ->check(CLI::Range(1, 65535));
     serveCommand->add_option("--codepage", serve.codePage, kCodePageHelp);
     serveCommand
         ->add_option("--threads", serve.threads, "Server threads (default: one per processor)")
@@ -352,13 +376,13 @@ int main(int argc, char** argv) {
     importCommand->add_flag("--progress", progress,
                             "Show the progress bar even when not on a terminal");
     importCommand->add_flag("--no-progress", noProgress, "Never show the progress bar");
-    std::string importCodePage;
+    std::optional<std::string> importCodePage;
     importCommand->add_option("--codepage", importCodePage,
                               "The code page served, for the count of keywords it cannot show "
                               "(default: as serve)");
 
     std::vector<std::string> words;
-    std::string queryCodePage;
+    std::optional<std::string> queryCodePage;
     CLI::App* queryCommand = app.add_subcommand("query", "Print the rows a lookup of TERM gets");
     queryCommand->add_option("term", words, "The keyword (several words may be given)")->required();
     queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);

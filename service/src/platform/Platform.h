@@ -21,9 +21,8 @@ std::string DataDirectory();
 // file the release package ships.
 std::string SampleInventoryHint();
 // The code page served unless --codepage names one: on Windows the system's ANSI code page
-// (GetACP(), the one tarvelo.exe sends its searches in) when it is one the service serves (874,
-// 932, 936, 949, 950, 1250-1258, UTF-8), otherwise 1252 and `why` says so; 1252 on Linux.
-std::string DefaultCodePage(std::string& why);
+// (GetACP(), the one tarvelo.exe sends its searches in), by number; on Linux 1252.
+std::string SystemCodePage();
 // The joining of a directory and a file name, with the platform's separator.
 std::string InDirectory(const std::string& directory, const std::string& name);
 // Where `serve --background` writes its pid and its output unless told: empty on Linux (the
@@ -60,8 +59,8 @@ unsigned ServerPollingFlags();
 // where the starter then shows why it did not start).
 int StartInBackground(const std::string& logFile, long& pid);
 // The pid file: written without following a symbolic link (or, on Windows, another reparse
-// point), and only over a regular file; on Linux readable by all and writable only by its
-// owner whatever the umask. False with the reason.
+// point), and only over a regular file with no other name (hard link); on Linux readable by all and
+// writable only by its owner whatever the umask. False with the reason.
 bool WritePidFile(const std::string& path, long pid, std::string& why);
 // Ends a background server StartInBackground started (whose pid file could not be written).
 void StopBackground(long pid);

@@ -4,9 +4,7 @@
 #include "service/src/platform/WindowsConsole.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
-#include "service/src/text/CodePage.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,14 +137,8 @@ std::string DataDirectory() {
     return InDirectory(LocalAppData(), "Tarvelo");
 }
 
-std::string DefaultCodePage(std::string& why) {
-    const UINT system = GetACP();
-    if (system == CP_UTF8 || std::find(std::begin(kAnsiCodePages), std::end(kAnsiCodePages),
-                                       system) != std::end(kAnsiCodePages))
-        return std::to_string(system);
-    why = "the system's ANSI code page " + std::to_string(system) +
-          " is none the service serves; serving 1252 (give --codepage to serve another)";
-    return "1252";
+std::string SystemCodePage() {
+    return std::to_string(GetACP());
 }
 
 std::string SampleInventoryHint() {
@@ -331,6 +323,8 @@ bool WritePidFile(const std::string& path, long pid, std::string& why) {
         why = "it is a symbolic link";
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         why = "it is not a regular file";
+    else if (info.nNumberOfLinks > 1)
+        why = "it has other names (hard links)";
     else if (!SetEndOfFile(file) ||
              !WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
              written != text.size())
