@@ -80,14 +80,14 @@ protected:
 };
 
 TEST_F(RussianWindows, ProgramFindsCyrillicKeywordsOfAServiceStartedWithoutACodePage) {
-    Import("\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5,900\n"                                 // кофе
+    Import("\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5,900\n" // кофе
            "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 \xD0\xB2 \xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0"
-           "\xD1\x85,500\n"                                                           // кофе в зернах
+           "\xD1\x85,500\n" // кофе в зернах
            "\xD1\x87\xD0\xB5\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9 \xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5,"
            "300\n"); // черный кофе
     EXPECT_EQ(m_importReport.find("cannot show"), std::string::npos) << m_importReport;
-    const SRun serve = Suggest("serve --background --listen 127.0.0.1:" +
-                               std::to_string(SHIPPED_SERVICE_PORT));
+    const SRun serve =
+        Suggest("serve --background --listen 127.0.0.1:" + std::to_string(SHIPPED_SERVICE_PORT));
     ASSERT_EQ(serve.status, 0u) << serve.out;
     EXPECT_NE(serve.out.find("in windows-1251"), std::string::npos) << serve.out;
 

@@ -329,10 +329,10 @@ TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
     const auto command = [](const std::string& db, const std::string& arguments) {
         return Widen("\"" + SuggestExe() + "\" --db \"" + db + "\" " + arguments);
     };
-    const SRun import = RunCaptured(
-        command(db, "import --no-progress --note \"Jan \xE2\x80\x93 Mar\" \"" +
-                        (folder / "export.tsv").u8string() + "\""),
-        kPatience);
+    const SRun import =
+        RunCaptured(command(db, "import --no-progress --note \"Jan \xE2\x80\x93 Mar\" \"" +
+                                    (folder / "export.tsv").u8string() + "\""),
+                    kPatience);
     ASSERT_EQ(import.status, 0u) << import.out;
 
     struct SCase {
@@ -357,9 +357,11 @@ TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
         EXPECT_EQ(console.status, item.status) << item.arguments << "\n" << console.out;
         for (const std::string& text : item.shown) {
             EXPECT_NE(piped.out.find(text), std::string::npos)
-                << item.arguments << ": " << text << "\npiped:\n" << piped.out;
+                << item.arguments << ": " << text << "\npiped:\n"
+                << piped.out;
             EXPECT_NE(console.out.find(text), std::string::npos)
-                << item.arguments << ": " << text << "\nconsole:\n" << console.out;
+                << item.arguments << ": " << text << "\nconsole:\n"
+                << console.out;
         }
     }
 }
@@ -375,16 +377,17 @@ TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
         std::string said; // empty: nothing said
     } cases[] = {
         {"", "the code page served, windows-1252, cannot show 1 of these keywords (such as \"" +
-                 coffee + "\"), so no search finds them; code page 1251 shows them: serve it "
-                          "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
-                          "`install --codepage 1251`)"},
+                 coffee +
+                 "\"), so no search finds them; code page 1251 shows them: serve it "
+                 "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
+                 "`install --codepage 1251`)"},
         {"--codepage 1251", ""},
     };
     for (const SCase& item : cases) {
-        const SRun import = RunCaptured(Widen("\"" + SuggestExe() + "\" --db \"" + Path("ru.db") +
-                                              "\" import --no-progress " + item.options + " \"" +
-                                              file + "\""),
-                                        kPatience);
+        const SRun import =
+            RunCaptured(Widen("\"" + SuggestExe() + "\" --db \"" + Path("ru.db") +
+                              "\" import --no-progress " + item.options + " \"" + file + "\""),
+                        kPatience);
         EXPECT_EQ(import.status, 0u) << import.out;
         if (item.said.empty())
             EXPECT_EQ(import.out.find("cannot show"), std::string::npos) << import.out;
@@ -518,14 +521,15 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
 
     const std::string db = Inventory("sample.db", "coffee\t10\ncoffee beans\t5\n");
     const int port = 18647;
-    const SRun install = Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" +
-                                 std::to_string(port) + " --codepage 1251");
+    const SRun install =
+        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port) +
+                " --codepage 1251");
     EXPECT_EQ(install.status, 0u) << install.out;
     EXPECT_TRUE(Listens(port));
     EXPECT_EQ(Status(RawGet(port, "/d/searchinventory/suggestion/?term=coffee")), 200);
-    EXPECT_NE(RawGet(port, "/d/searchinventory/suggestion/?term=coffee")
-                  .find("charset=windows-1251"),
-              std::string::npos)
+    EXPECT_NE(
+        RawGet(port, "/d/searchinventory/suggestion/?term=coffee").find("charset=windows-1251"),
+        std::string::npos)
         << "the started server does not serve the code page given";
     auto after = RunValues();
     ASSERT_EQ(after.count(kRunValue), 1u);
@@ -568,7 +572,8 @@ TEST_F(SuggestWindows, RefusalsSayWhatToDoAndChangeNothing) {
     const auto import = [&](const std::string& file) {
         return Suggest("--db \"" + db + "\" import --no-progress \"" + file + "\"");
     };
-    const std::string zipEntry = std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(20, '\0');
+    const std::string zipEntry =
+        std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(20, '\0');
     const std::string held = Write("held.csv", "Keyword,Volume\ntea,5\n");
     const int port = 18650;
     const auto install = [&] {
@@ -582,23 +587,29 @@ TEST_F(SuggestWindows, RefusalsSayWhatToDoAndChangeNothing) {
     };
     const SCase cases[] = {
         {"an .xlsx named .csv",
-         [&] { return import(Write("keywords.csv", zipEntry + "[Content_Types].xml" + zipEntry +
-                                                       "xl/workbook.xml")); },
+         [&] {
+             return import(Write("keywords.csv",
+                                 zipEntry + "[Content_Types].xml" + zipEntry + "xl/workbook.xml"));
+         },
          1, "keywords.csv is a spreadsheet workbook: save it as CSV and import that"},
         {"an .ods named .txt",
-         [&] { return import(Write("export.txt", zipEntry + "mimetypeapplication/"
-                                                            "vnd.oasis.opendocument.spreadsheet")); },
+         [&] {
+             return import(Write("export.txt", zipEntry + "mimetypeapplication/"
+                                                          "vnd.oasis.opendocument.spreadsheet"));
+         },
          1, "export.txt is a spreadsheet workbook: save it as CSV and import that"},
         {"an .xls named .tsv",
-         [&] { return import(Write("data.tsv", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" +
-                                                   std::string(504, '\0'))); },
+         [&] {
+             return import(
+                 Write("data.tsv", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0')));
+         },
          1, "data.tsv is a spreadsheet workbook: save it as CSV and import that"},
         {"a zip archive of CSV files",
-         [&] { return import(Write("Search Console.zip", zipEntry + "Queries.csv")); },
-         1, "Search Console.zip is a zip archive: unpack it and import the CSV files in it"},
+         [&] { return import(Write("Search Console.zip", zipEntry + "Queries.csv")); }, 1,
+         "Search Console.zip is a zip archive: unpack it and import the CSV files in it"},
         {"an empty file", [&] { return import(Write("empty.csv", "")); }, 1, "empty.csv is empty"},
-        {"a byte order mark alone", [&] { return import(Write("bom.csv", "\xEF\xBB\xBF\r\n")); },
-         1, "bom.csv is empty"},
+        {"a byte order mark alone", [&] { return import(Write("bom.csv", "\xEF\xBB\xBF\r\n")); }, 1,
+         "bom.csv is empty"},
         {"a file another program holds",
          [&] {
              HANDLE file = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -75,9 +75,9 @@ SRun RunInConsole(const std::wstring& commandLine, DWORD timeoutMs) {
         return run;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                 nullptr);
+    HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(console, &info);
     STARTUPINFOW startup{};
@@ -103,10 +103,9 @@ SRun RunInConsole(const std::wstring& commandLine, DWORD timeoutMs) {
         while (!shown.empty() && shown.back() == L' ')
             shown.pop_back();
         run.out.resize(shown.size() * 3);
-        run.out.resize(static_cast<std::size_t>(
-            WideCharToMultiByte(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()),
-                                run.out.data(), static_cast<int>(run.out.size()), nullptr,
-                                nullptr)));
+        run.out.resize(static_cast<std::size_t>(WideCharToMultiByte(
+            CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), run.out.data(),
+            static_cast<int>(run.out.size()), nullptr, nullptr)));
     } else {
         run.out = "could not start the program";
     }

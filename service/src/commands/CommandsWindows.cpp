@@ -130,8 +130,8 @@ bool TarveloServiceAnswers(const std::string& host, int port) {
 std::string AddressTaken(const std::string& host, int port) {
     if (!SomethingListens(host, port))
         return {};
-    const std::string where =
-        (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+                              ":" + std::to_string(port);
     const unsigned long pid = ReadPidFile(DefaultPidFile());
     HANDLE ours = pid ? OpenEventW(SYNCHRONIZE, FALSE, StopEventName(pid).c_str()) : nullptr;
     if (ours)

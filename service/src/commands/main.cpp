@@ -124,7 +124,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
-        codePage = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(options.codePage)));
+        codePage =
+            std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(options.codePage)));
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -189,8 +190,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                  << dbPath << " on " << where << " in " << codePage->Label()
-                  << " (Ctrl+C ends)\n"
+                  << dbPath << " on " << where << " in " << codePage->Label() << " (Ctrl+C ends)\n"
                   << std::flush;
     }
     std::thread stopper([&] {
@@ -295,18 +295,17 @@ int Stats(const std::string& dbPath) {
         const SStats stats = inventory.Stats();
         Print("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
         Print("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
-                    GroupDigits(stats.zeroCounts).c_str());
+              GroupDigits(stats.zeroCounts).c_str());
         Print("counts:    %s in all; highest: \"%s\" with %s\n",
-                    GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
-                    GroupDigits(stats.highestCount).c_str());
-        Print(
-            "imports (where the keywords came from; later imports replace earlier counts):\n");
+              GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
+              GroupDigits(stats.highestCount).c_str());
+        Print("imports (where the keywords came from; later imports replace earlier counts):\n");
         bool anyNote = false;
         for (const SImportLogEntry& entry : stats.imports) {
             Print("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n",
-                        entry.importedAt.c_str(), entry.file.c_str(), entry.format.c_str(),
-                        GroupDigits(entry.rows).c_str(), GroupDigits(entry.refused).c_str(),
-                        GroupDigits(entry.skipped).c_str());
+                  entry.importedAt.c_str(), entry.file.c_str(), entry.format.c_str(),
+                  GroupDigits(entry.rows).c_str(), GroupDigits(entry.refused).c_str(),
+                  GroupDigits(entry.skipped).c_str());
             if (!entry.note.empty()) {
                 Print("      what the counts are: %s\n", entry.note.c_str());
                 anyNote = true;
@@ -315,13 +314,11 @@ int Stats(const std::string& dbPath) {
         if (stats.imports.empty())
             Print("  none yet\n");
         if (!anyNote)
-            Print(
-                "what the counts are: the count column of each file above (for Keyword Planner "
-                "files, average monthly searches).\n");
-        Print(
-            "load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
-            "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
-            dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
+            Print("what the counts are: the count column of each file above (for Keyword Planner "
+                  "files, average monthly searches).\n");
+        Print("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
+              "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
+              dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";

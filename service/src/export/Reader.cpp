@@ -63,11 +63,10 @@ bool HoldsNoText(const std::string& bytes) {
             break;
         }
     const bool utf16 = start == 2;
-    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
-                       [&](char ch) {
-                           return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' ||
-                                  (utf16 && ch == '\0');
-                       });
+    return std::all_of(
+        bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), [&](char ch) {
+            return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || (utf16 && ch == '\0');
+        });
 }
 
 } // namespace

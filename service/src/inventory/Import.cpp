@@ -53,8 +53,9 @@ void CountUnshown(const std::vector<SImportRow>& rows, const std::string& served
     std::string bytes;
     for (const SImportRow& row : rows) {
         // Every code page served writes ASCII.
-        const bool ascii = std::all_of(row.keyword.begin(), row.keyword.end(),
-                                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        const bool ascii = std::all_of(row.keyword.begin(), row.keyword.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        });
         if (ascii || served.FromUtf8(row.keyword, bytes))
             continue;
         ++result.unshown.count;

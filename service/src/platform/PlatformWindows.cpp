@@ -208,8 +208,8 @@ bool HeldByAnotherProgram(const std::string& path) {
     // A range locked with LockFileEx opens, but cannot be read.
     char byte = 0;
     DWORD read = 0;
-    const bool locked = !ReadFile(file, &byte, 1, &read, nullptr) &&
-                        GetLastError() == ERROR_LOCK_VIOLATION;
+    const bool locked =
+        !ReadFile(file, &byte, 1, &read, nullptr) && GetLastError() == ERROR_LOCK_VIOLATION;
     CloseHandle(file);
     return locked;
 }
