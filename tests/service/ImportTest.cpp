@@ -304,6 +304,18 @@ TEST(Import, FilesThatCannotBeKeywordExportsAreRefusedWhole) {
         {"a line without an end", scratch.Write("line.csv", longLine),
          "line 3 runs past 1024 KB without a line end"},
         {"an endless device", "/dev/zero", "binary data"},
+        {"an .xlsx named .csv",
+         scratch.Write("book.csv", std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook.xml"),
+         "book.csv is a spreadsheet workbook: save it as CSV and import that"},
+        {"an .xls",
+         scratch.Write("book.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)),
+         "book.xls is a spreadsheet workbook: save it as CSV and import that"},
+        {"a zip of CSV files",
+         scratch.Write("download.zip", std::string("PK\x03\x04\x14\0\0\0", 8) + "Queries.csv"),
+         "download.zip is a zip archive: unpack it and import the CSV files in it"},
+        {"an empty file", scratch.Write("empty.csv", ""), "empty.csv is empty"},
+        {"white space only", scratch.Write("blank.csv", "\xEF\xBB\xBF \r\n\r\n"),
+         "blank.csv is empty"},
     };
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
@@ -449,6 +461,85 @@ TEST(Import, FormatOneInventoriesAreConvertedByTheNextImport) {
     EXPECT_EQ(check.ids.size(), 4u);
 }
 
+// An inventory of format 2, whose keys and index words the earlier tables made, is read by
+// those rules until the next import converts it; converted, keywords that now have one key
+// merge with the highest count.
+TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
+    CScratch scratch;
+    const std::string agiosCapital = "\xCE\x86\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82"; // Άγιος
+    const std::string agios = "\xCE\xAC\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82";        // άγιος
+    const std::string odos = "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82";                 // οδος
+    const Rows raw = {{agiosCapital + " beach", 50},
+                      {agios + " beach", 40},
+                      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 beach", 30}, // ΟΔΟΣ
+                      {"Stra\xC3\x9F"
+                       "e beach",
+                       20},
+                      {"red beach", 10}};
+    const std::string db = MakeInventory(scratch, {});
+    {
+        // Format 2 as the tables made it: their keys, their index words.
+        CInventory inventory(db, CInventory::EMode::ReadWrite);
+        CStatement insert(inventory.Handle(),
+                          "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
+        CStatement index(inventory.Handle(),
+                         "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+        std::int64_t id = 0;
+        for (const auto& [keyword, count] : raw) {
+            id += std::int64_t(1) << 40;
+            insert.Bind(1, id)
+                .Bind(2, KeywordKey(keyword, ETextRules::Legacy))
+                .Bind(3, std::int64_t(count));
+            insert.Step();
+            insert.Reset();
+            std::string words;
+            for (const std::string& word : MatchWords(keyword, ETextRules::Legacy))
+                words += (words.empty() ? "" : " ") + word;
+            index.Bind(1, id).Bind(2, words);
+            index.Step();
+            index.Reset();
+        }
+        inventory.Exec("PRAGMA user_version=2");
+    }
+    const auto rowsOf = [&](const std::string& term) {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        std::vector<std::string> rows;
+        const SLookup lookup = inventory.Lookup(term, 10);
+        if (lookup.seedFound)
+            rows.push_back("seed " + lookup.seed.keyword + " " + std::to_string(lookup.seed.count));
+        for (const SMatch& match : lookup.rows)
+            rows.push_back(match.keyword + " " + std::to_string(match.count));
+        return rows;
+    };
+    // Meanwhile: served as the tables made it, its own keys found.
+    const std::vector<std::string> before = {agiosCapital + " beach 50"};
+    EXPECT_EQ(rowsOf(agiosCapital), before);
+    EXPECT_EQ(rowsOf("red beach"), (std::vector<std::string>{"seed red beach 10"}));
+    EXPECT_EQ(rowsOf("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83 beach"),
+              (std::vector<std::string>{"seed \xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83 beach 30"}));
+
+    const SImportResult result = ImportText(scratch, db, "blue beach\t5\n");
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.merged, 1);
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.keywordsAfter, 5);
+    EXPECT_NE(FormatReport(result).find("converted the inventory to format 3"), std::string::npos);
+    {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        EXPECT_EQ(inventory.SchemaVersion(), kSchemaVersion);
+    }
+    EXPECT_TRUE(CheckRanks(db).ranked);
+    // Converted: one key for both spellings, the higher count kept; every script folds.
+    EXPECT_EQ(rowsOf(agiosCapital), (std::vector<std::string>{agios + " beach 50"}));
+    EXPECT_EQ(rowsOf("\xCE\xB1\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x83"),
+              (std::vector<std::string>{agios + " beach 50"}));
+    EXPECT_EQ(rowsOf("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 BEACH"),
+              (std::vector<std::string>{"seed " + odos + " beach 30"}));
+    EXPECT_EQ(rowsOf("strasse"), (std::vector<std::string>{"stra\xC3\x9F"
+                                                           "e beach 20"}));
+    EXPECT_EQ(rowsOf("beach").size(), 5u);
+}
+
 TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
     CScratch scratch;
     const std::string file = BigImportFile(scratch);
@@ -463,4 +554,52 @@ TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
     ImportText(scratch, db, "w a\t1\n");
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     EXPECT_EQ(inventory.Stats().keywords, 1);
+}
+
+// Keywords the served code page cannot write are imported (they are the user's), but the
+// program never shows them: the report says how many, shows a few, and names the code page
+// that shows them. Nothing is said when the code page writes them all, or when no code page
+// is served.
+TEST(Import, ReportCountsTheKeywordsTheServedCodePageCannotShow) {
+    const std::string cyrillic = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // "coffee" in Russian
+    const std::string greek = "\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD";    // "coffee" in Greek
+    const std::string japanese = "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x92\xE3\x83\xBC"; // kana
+    const std::string rows = "coffee\t9\ncaf\xC3\xA9\t8\n" + cyrillic + "\t7\n" + cyrillic +
+                             " 2\t6\n" + cyrillic + " 3\t5\n" + cyrillic + " 4\t4\n" + greek +
+                             "\t3\n" + japanese + "\t2\n";
+    const struct {
+        const char* served;
+        std::int64_t unshown;
+        unsigned better;
+        std::vector<std::string> said; // in the report
+    } cases[] = {
+        {"1252",
+         6,    // the Cyrillic ones, Greek and kana: 932 writes them all, but 1251 the most of
+         1251, // the single-byte ones
+         {"the code page served, windows-1252, cannot show 6 of these keywords (such as \"" +
+              cyrillic + "\", \"" + cyrillic + " 2\", \"" + cyrillic + " 3\"), so no search",
+          "code page 1251 shows them: serve it with `tarvelo-suggest serve --codepage 1251`"}},
+        {"1251", 3, 1250, {"windows-1251, cannot show 3 of these keywords"}}, // é, and Greek
+        {"UTF-8", 0, 0, {}},
+        {"", 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        CScratch scratch;
+        SImportOptions options;
+        options.progress = SImportOptions::EProgress::Never;
+        options.servedCodePage = c.served;
+        const SImportResult result =
+            ImportFiles(scratch.Path("inventory.db"),
+                        {scratch.Write("in.tsv", "Keyword\tCount\n" + rows)}, options, nullptr);
+        EXPECT_EQ(result.keywordsAfter, 8) << c.served << ": all are imported";
+        EXPECT_EQ(result.unshown.count, c.unshown) << c.served;
+        EXPECT_EQ(result.unshown.better, c.better) << c.served;
+        const std::string report = FormatReport(result);
+        for (const std::string& said : c.said)
+            EXPECT_NE(report.find(said), std::string::npos) << c.served << ": " << said << "\n"
+                                                            << report;
+        if (c.unshown == 0) {
+            EXPECT_EQ(report.find("cannot show"), std::string::npos) << c.served << "\n" << report;
+        }
+    }
 }

@@ -91,6 +91,19 @@ void LogCutShort(const std::string& termUtf8) {
                   << n + 1 << ")\n";
 }
 
+// What a page says of the keywords it could not show: they exist, and how many were seen.
+std::string LeftOutNote(const SSuggestion& suggestion, const std::string& codePage) {
+    const std::size_t n = suggestion.leftOut;
+    std::string note = std::to_string(n) + (n == 1 ? " keyword" : " keywords") +
+                       " with every word of this term " + (n == 1 ? "was" : "were") +
+                       " left out: this page's code page (" + codePage + ") cannot show " +
+                       (n == 1 ? "it." : "them.");
+    if (suggestion.cutShort && suggestion.turnedDown == 0)
+        note += " The lookup stopped after " + std::to_string(n) +
+                " of them, so more keywords may have these words.";
+    return note;
+}
+
 } // namespace
 
 bool PercentDecode(const std::string& in, std::string& out) {
@@ -291,6 +304,7 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
         suggestion.rows.push_back({match.keyword, cell, match.count});
         return true;
     });
+    suggestion.leftOut = lookup.refused;
     suggestion.cutShort = lookup.cutShort;
     suggestion.syntax = ParseSearch(termUtf8).hasOperators;
     suggestion.turnedDown = lookup.turnedDown;
@@ -326,19 +340,22 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
     const auto footerFor = [&](std::size_t rows) {
         std::string footer = "</table>\n<p class=\"note\">";
         const bool phrasesCut = suggestion.cutShort && suggestion.turnedDown > 0;
-        if (rows == 0 && phrasesCut)
+        if (rows > 0)
+            footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +
+                      ", highest count first.";
+        else if (suggestion.leftOut == 0 && phrasesCut)
             footer += "No other keyword found.";
-        else if (rows == 0)
+        else if (suggestion.leftOut == 0)
             footer += suggestion.syntax
                           ? "No other keyword in the inventory matches this term."
                           : "No other keyword in the inventory has every word of this term.";
-        else
-            footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +
-                      ", highest count first.";
+        if (suggestion.leftOut > 0)
+            footer += (rows > 0 ? " " : "") + LeftOutNote(suggestion, m_codePage.Label());
         if (phrasesCut)
             footer += " The lookup stopped after " + std::to_string(kMaxRefused) +
-                      " keywords it had to leave out (some with the words of a phrase, but "
-                      "not the phrase), so keywords ranked below them may be missing.";
+                      " keywords it had to leave out (" + std::to_string(suggestion.turnedDown) +
+                      " with the words of a phrase, but not the phrase), so keywords ranked "
+                      "below them may be missing.";
         footer += std::string(" Counts are as the inventory has them; see <a href=\"/help#counts\">"
                               "what they mean</a>.</p>\n</body>\n</html>\n");
         return footer;

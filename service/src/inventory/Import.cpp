@@ -5,6 +5,8 @@
 #include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Merge.h"
+#include "service/src/platform/Platform.h"
+#include "service/src/text/CodePage.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -39,6 +41,51 @@ std::string LineList(const std::vector<std::int64_t>& lines) {
     return out;
 }
 
+// Fills result.unshown for the rows (one per keyword) in the served code page.
+void CountUnshown(const std::vector<SImportRow>& rows, const std::string& servedCodePage,
+                  SImportResult& result) {
+    if (servedCodePage.empty())
+        return;
+    const CCodePage served(servedCodePage);
+    result.unshown.codePage = served.Label();
+    constexpr std::size_t kExamples = 3, kTried = 200;
+    std::vector<const std::string*> unshown;
+    std::string bytes;
+    for (const SImportRow& row : rows) {
+        // Every code page served writes ASCII.
+        const bool ascii = std::all_of(row.keyword.begin(), row.keyword.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        });
+        if (ascii || served.FromUtf8(row.keyword, bytes))
+            continue;
+        ++result.unshown.count;
+        if (unshown.size() < kTried)
+            unshown.push_back(&row.keyword);
+    }
+    for (std::size_t i = 0; i < unshown.size() && i < kExamples; ++i)
+        result.unshown.examples.push_back(*unshown[i]);
+    // The Chinese, Japanese and Korean code pages also write Cyrillic and Greek, but a user
+    // of those keywords runs a Windows of the language's own code page: they come second.
+    for (const bool doubleByte : {false, true}) {
+        std::size_t bestShown = 0;
+        for (const unsigned number : AnsiCodePageNumbers()) {
+            if ((number >= 932 && number <= 950) != doubleByte)
+                continue;
+            const CCodePage other(std::to_string(number));
+            const std::size_t shown = static_cast<std::size_t>(
+                std::count_if(unshown.begin(), unshown.end(), [&](const std::string* keyword) {
+                    return other.FromUtf8(*keyword, bytes);
+                }));
+            if (shown > bestShown) {
+                bestShown = shown;
+                result.unshown.better = number;
+            }
+        }
+        if (bestShown > 0)
+            break;
+    }
+}
+
 } // namespace
 
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
@@ -48,8 +95,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.Exec("PRAGMA cache_size=-262144");
     inventory.Exec("BEGIN IMMEDIATE");
     try {
+        inventory.StampFile();
+        // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
+        // the import's keys meet theirs.
+        const bool convert = inventory.Rules() == ETextRules::Legacy;
+        if (convert)
+            result.merged = RekeyOwnRows(inventory, progress);
+        const std::string own = convert ? "temp.rekeyed" : "main.keyword";
         {
-            CStatement before(db, "SELECT count(*) FROM main.keyword");
+            CStatement before(db, ("SELECT count(*) FROM " + own).c_str());
             before.Step();
             result.keywordsBefore = before.Int(0);
         }
@@ -70,16 +124,19 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         rows.clear();
         rows.shrink_to_fit();
         {
-            CStatement updated(db, "SELECT count(*) FROM temp.staged AS s"
-                                   " JOIN main.keyword AS k ON k.keyword = s.keyword");
+            CStatement updated(db, ("SELECT count(*) FROM temp.staged AS s JOIN " + own +
+                                    " AS k ON k.keyword = s.keyword")
+                                       .c_str());
             updated.Step();
             result.updated = updated.Int(0);
         }
-        if (inventory.SchemaVersion() < kSchemaVersion || staged * 4 >= result.keywordsBefore)
-            RebuildFromStaged(inventory, result, progress);
+        result.converted = inventory.SchemaVersion() < kSchemaVersion;
+        if (result.converted || staged * 4 >= result.keywordsBefore)
+            RebuildFromStaged(inventory, own, result, progress);
         else
             MergeStaged(inventory, result, progress);
-        inventory.Exec("DROP TABLE temp.staged");
+        inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
+                               : "DROP TABLE temp.staged");
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"
                            " skipped, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const SFileReport& report : result.files) {
@@ -103,11 +160,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         throw;
     }
     result.added = result.keywordsAfter - result.keywordsBefore;
+    // Committed: the log need not outlive the import, and an empty one can meet any file that
+    // is later moved to this path.
+    inventory.EmptyLog();
 }
 
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut) {
     const auto started = std::chrono::steady_clock::now();
+    RefuseDirectory(dbPath);
     SImportResult result;
     CProgress progress(progressOut);
 
@@ -123,7 +184,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
-            throw CImportError(path + ": " + error.what());
+            // Excel keeps the file it shows open without letting another program read it.
+            if (platform::HeldByAnotherProgram(path))
+                throw CImportError(path +
+                                   " is in use by another program: close it there and try again");
+            const std::string what = error.what();
+            throw CImportError(what.rfind(path + " ", 0) == 0 ? what : path + ": " + what);
         }
         // Duplicates within the import: the highest count wins.
         std::size_t kept = first;
@@ -142,6 +208,7 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         result.files.push_back(std::move(report));
     }
     seen.clear();
+    CountUnshown(rows, options.servedCodePage, result);
 
     // 2. One transaction. A first import builds the inventory beside its path and moves it
     // there once committed, so a failed or killed one leaves nothing at the path.
@@ -197,6 +264,26 @@ std::string FormatReport(const SImportResult& result) {
                 << "\n";
         if (file.refused.size() > shown)
             out << "  refused: " << file.refused.size() - shown << " more\n";
+    }
+    if (result.converted)
+        out << "converted the inventory to format " << kSchemaVersion
+            << " (capitals, accents and compatibility forms of every script fold alike); "
+            << GroupDigits(result.merged)
+            << " keywords that now have one key with another were merged (highest count "
+               "kept)\n";
+    if (result.unshown.count > 0) {
+        out << "the code page served, " << result.unshown.codePage << ", cannot show "
+            << GroupDigits(result.unshown.count) << " of these keywords (such as ";
+        for (std::size_t i = 0; i < result.unshown.examples.size(); ++i)
+            out << (i ? ", \"" : "\"") << result.unshown.examples[i] << "\"";
+        out << "), so no search finds them";
+        if (result.unshown.better != 0) {
+            const std::string number = std::to_string(result.unshown.better);
+            out << "; code page " << number << " shows them: serve it with `tarvelo-suggest serve "
+                << "--codepage " << number << "` (on Windows also `install --codepage " << number
+                << "`) for a program running in code page " << number;
+        }
+        out << "\n";
     }
     out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords ("
         << GroupDigits(result.added) << " new, " << GroupDigits(result.updated) << " updated)\n";

@@ -41,6 +41,14 @@ std::string DataDirectory() {
     return base + "/tarvelo";
 }
 
+bool HeldByAnotherProgram(const std::string&) {
+    return false;
+}
+
+std::string SystemCodePage() {
+    return "1252";
+}
+
 std::string SampleInventoryHint() {
     return "`make service-start` builds the sample inventory";
 }
@@ -146,6 +154,10 @@ bool WritePidFile(const std::string& path, long pid, std::string& why) {
     bool written = fstat(fd, &st) == 0;
     if (written && !S_ISREG(st.st_mode)) {
         why = "it is not a regular file";
+        written = false;
+    } else if (written && st.st_nlink > 1) {
+        // A hard link would let the write reach a file of another name (and its mode).
+        why = "it has other names (hard links)";
         written = false;
     } else if (!written || fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0 ||
                write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {

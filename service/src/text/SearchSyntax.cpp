@@ -66,13 +66,13 @@ struct SEntry {
     bool Includes() const { return !excluded && !item.words.empty(); }
 };
 
-SEntry EntryOf(const SToken& token, bool& hasOperators) {
+SEntry EntryOf(const SToken& token, ETextRules rules, bool& hasOperators) {
     SEntry entry;
     entry.excluded = token.excluded;
     entry.text = token.text;
     hasOperators = hasOperators || token.excluded || token.quoted;
     if (token.quoted) {
-        entry.item.words = MatchWords(token.text);
+        entry.item.words = MatchWords(token.text, rules);
         if (entry.item.words.size() > 1)
             entry.item.kind = SSearchItem::EKind::Phrase;
         return entry;
@@ -81,7 +81,7 @@ SEntry EntryOf(const SToken& token, bool& hasOperators) {
     const std::size_t stars = token.text.find_last_not_of('*');
     if (stars != std::string::npos && stars + 1 < token.text.size()) {
         const std::string begins = token.text.substr(0, stars + 1);
-        std::vector<std::string> words = MatchWords(begins);
+        std::vector<std::string> words = MatchWords(begins, rules);
         if (!words.empty() && CodePoints(words.back()) >= 2) {
             entry.item.kind = SSearchItem::EKind::Prefix;
             entry.item.words = std::move(words);
@@ -90,7 +90,7 @@ SEntry EntryOf(const SToken& token, bool& hasOperators) {
             return entry;
         }
     }
-    entry.item.words = MatchWords(token.text);
+    entry.item.words = MatchWords(token.text, rules);
     return entry;
 }
 
@@ -142,11 +142,11 @@ bool IsCheckedPhrase(const SSearchItem& item) {
 
 } // namespace
 
-SSearchQuery ParseSearch(const std::string& termUtf8) {
+SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules) {
     SSearchQuery query;
     std::vector<SEntry> entries;
     for (const SToken& token : Tokens(termUtf8))
-        entries.push_back(EntryOf(token, query.hasOperators));
+        entries.push_back(EntryOf(token, rules, query.hasOperators));
 
     std::string own;
     bool joinNext = false;
@@ -174,7 +174,7 @@ SSearchQuery ParseSearch(const std::string& termUtf8) {
             query.required.push_back({entry.item});
         joinNext = false;
     }
-    query.ownKeyword = KeywordKey(query.hasOperators ? own : termUtf8);
+    query.ownKeyword = KeywordKey(query.hasOperators ? own : termUtf8, rules);
     return query;
 }
 

@@ -16,6 +16,8 @@
 // keeps no word positions, so a phrase is looked for as its words, then checked). Nothing here
 // touches a database.
 
+#include "service/src/text/Text.h"
+
 #include <string>
 #include <vector>
 
@@ -41,7 +43,8 @@ struct SSearchQuery {
     bool hasOperators = false;
 };
 
-SSearchQuery ParseSearch(const std::string& termUtf8);
+// The words are match words by the given rules (the inventory's: CInventory::Rules()).
+SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules = ETextRules::Unicode);
 
 // The FTS5 query whose matches are the query's candidates; empty when the query includes
 // nothing (only exclusions, a lone "*", empty quotes). Every word is quoted as an FTS5 string,
