@@ -175,6 +175,13 @@ SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules) {
         joinNext = false;
     }
     query.ownKeyword = KeywordKey(query.hasOperators ? own : termUtf8, rules);
+    if (!query.hasOperators) {
+        // Read as before the syntax: the words cut from the whole term, since its folding may
+        // depend on all of it (text that is not UTF-8 is only lower-cased).
+        query.required.clear();
+        for (std::string& word : MatchWords(termUtf8, rules))
+            query.required.push_back({SSearchItem{SSearchItem::EKind::Words, {std::move(word)}}});
+    }
     return query;
 }
 
