@@ -12,8 +12,8 @@ seconds=${2:?usage: $0 FUZZ_BUILD_DIR SECONDS_PER_TARGET [TARGET...]}
 shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# One line per target: name, its directory in the build tree and in the repository (seeds in
-# DIR/CORPUS, the dictionary DIR/DICT), and the longest input worth trying.
+# One line per target: its name; its directory, the same in the build tree (the program) and
+# in the repository; its seeds and dictionary in that directory; the longest input worth trying.
 #   name             directory     seeds                     dictionary              max_len
 targets=(
     "fuzz_suggestions   tests/lookup  fuzz-corpus               suggestions.dict        32768"

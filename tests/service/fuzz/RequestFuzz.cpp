@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a request target, answered by the service on a small real
-// inventory (made once per process) in two code pages. Every answer has an expected status and
-// fits the program's reply buffer; a redirect's location stays one clean header line; a
+// inventory (made once per process) in two code pages. Every answer has an expected status;
+// pages fit the program's reply buffer; a redirect's location stays one clean header line; a
 // suggestion page reads back through the program's own page scanner with as many rows as it
-// has cells, best first, each holding every word of the term.
+// has cells, best first, and for a term of plain words each row holds every word of it.
 #include "FuzzCheck.h"
 
 #include "lookup/Suggestions.h"
@@ -91,6 +91,18 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Whether a term is plain words: no quote, "*", "-" or a capital OR that a search syntax
+// could read as an operator.
+bool IsPlainWords(const std::string& term) {
+    if (term.find_first_of("\"*-") != std::string::npos)
+        return false;
+    const std::string spaced = " " + term + " ";
+    for (const char* ws : {" OR ", "\tOR ", " OR\t", "\tOR\t"})
+        if (spaced.find(ws) != std::string::npos)
+            return false;
+    return true;
+}
+
 // The term as the service reads it, in UTF-8; empty when it reads none.
 std::string TermOf(const CSuggestService& service, const std::string& query) {
     std::string bytes, utf8;
@@ -118,7 +130,8 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
                                 : std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
                 std::string::npos,
             "the note says how many rows the page has");
-    const std::vector<std::string> termWords = MatchWords(termUtf8);
+    const std::vector<std::string> termWords =
+        IsPlainWords(termUtf8) ? MatchWords(termUtf8) : std::vector<std::string>();
     long long previous = -1;
     for (int k = 0; k < rows; ++k) {
         const std::string count = Str(record->m_strCount[k]);
@@ -141,9 +154,13 @@ void CheckAnswer(const CSuggestService& service, const std::string& target) {
     Require(status == 200 || status == 303 || status == 400 || status == 404 || status == 414,
             "the status is 200, 303, 400, 404 or 414");
     Require(target.size() <= kMaxTargetBytes || status == 414, "an overlong target gets 414");
-    Require(!answer.body.empty() && answer.body.size() <= kMaxPageBytes,
-            "the body fits the program's reply buffer");
-    Require(answer.contentType == service.ContentType(), "the page declares the code page");
+    const std::size_t mark = target.find('?');
+    const std::string path = target.substr(0, mark);
+    Require(!answer.body.empty(), "every answer has a body");
+    // Downloads and search pages of many rows are for browsers; the rest is what the program
+    // may read.
+    Require(path.rfind("/search", 0) == 0 || answer.body.size() <= kMaxPageBytes,
+            "a page fits the program's reply buffer");
     if (status == 303) {
         const std::string& location = answer.location;
         Require(location == "/" || location.rfind(std::string(kSuggestionPath) + "?term=", 0) == 0,
@@ -152,11 +169,11 @@ void CheckAnswer(const CSuggestService& service, const std::string& target) {
             Require(static_cast<unsigned char>(ch) > 0x20 && ch != 0x7F,
                     "a location has no space or control byte");
     }
-    const std::size_t mark = target.find('?');
-    const std::string path = target.substr(0, mark);
-    if (status == 200 && (path == kSuggestionPath || path == "/d/searchinventory/suggestion"))
+    if (status == 200 && (path == kSuggestionPath || path == "/d/searchinventory/suggestion")) {
+        Require(answer.contentType == service.ContentType(), "the page declares the code page");
         CheckSuggestionPage(service, answer.body,
                             TermOf(service, mark == std::string::npos ? "" : target.substr(mark + 1)));
+    }
 }
 
 } // namespace
