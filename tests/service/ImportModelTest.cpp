@@ -43,8 +43,8 @@ using Model = std::map<std::string, std::int64_t>;
 
 // Keywords and lookup terms are made of these words (every keyword starts with "w", so one
 // lookup sees the top of the whole inventory). Plurals, accents and "'" fold in matching.
-const char* const kWords[] = {"red",  "blue", "shoe",  "shoes", "boot", "café", "cafe",
-                              "run",  "trail", "kid", "men's", "c++",  "x",    "berries"};
+const char* const kWords[] = {"red", "blue",  "shoe", "shoes", "boot", "café", "cafe",
+                              "run", "trail", "kid",  "men's", "c++",  "x",    "berries"};
 
 // The stretch a crowd fills: keywords of one count between "w crowd a" and "w crowd z".
 constexpr std::int64_t kCrowdCount = 7;
@@ -135,7 +135,8 @@ std::vector<SLookupRow> InventoryRows(CInventory& inventory) {
 
 // What a lookup of term should find in the model: its own keyword, then every other keyword
 // with all of its words, best first.
-SLookup ModelLookup(const Model& model, const std::map<std::string, std::vector<std::string>>& wordsOf,
+SLookup ModelLookup(const Model& model,
+                    const std::map<std::string, std::vector<std::string>>& wordsOf,
                     const std::string& term) {
     SLookup lookup;
     const std::string key = KeywordKey(term);
@@ -219,7 +220,8 @@ private:
         while (static_cast<int>(batch.size()) < n) {
             std::string keyword = "w";
             for (int words = Between(1, 3); words > 0; --words)
-                keyword += std::string(" ") + kWords[Between(0, static_cast<int>(std::size(kWords)) - 1)];
+                keyword +=
+                    std::string(" ") + kWords[Between(0, static_cast<int>(std::size(kWords)) - 1)];
             keyword += " " + std::to_string(m_nNext++);
             batch[keyword] = AnyCount();
         }
@@ -343,7 +345,8 @@ private:
                 SCOPED_TRACE("term \"" + term + "\"");
                 const std::vector<SLookupRow> found = RowsOf(incremental.Lookup(term, kMaxRows));
                 EXPECT_EQ(found, RowsOf(rebuilt.Lookup(term, kMaxRows)));
-                EXPECT_EQ(found, RowsOf(ModelLookup(m_model, m_words, term))) << "the matches are not the model's";
+                EXPECT_EQ(found, RowsOf(ModelLookup(m_model, m_words, term)))
+                    << "the matches are not the model's";
                 SSuggestion a = service.Suggest(incremental, term, term);
                 SSuggestion b = service.Suggest(rebuilt, term, term);
                 EXPECT_EQ(service.RenderPage(a), service.RenderPage(b)) << "the pages differ";
@@ -355,8 +358,8 @@ private:
 
     // Every word alone, pairs, a crowd's keyword and a few keywords the inventory has.
     std::vector<std::string> Terms() {
-        std::vector<std::string> terms = {"w", "w crowd", "crowd m0001", "shoes red", "Café",
-                                          "mens", "c++ x", "berry", "nothing here"};
+        std::vector<std::string> terms = {"w",    "w crowd", "crowd m0001", "shoes red",   "Café",
+                                          "mens", "c++ x",   "berry",       "nothing here"};
         for (const char* word : kWords)
             terms.push_back(word);
         for (int i = 0; i < 4; ++i)
@@ -383,7 +386,8 @@ private:
 
 TEST(ImportModel, IncrementalImportsMatchAnInventoryBuiltFromScratch) {
     const std::int64_t replay = EnvNumber("TARVELO_MODEL_SEED", -1);
-    const std::int64_t sequences = replay >= 0 ? 1 : EnvNumber("TARVELO_MODEL_SEQUENCES", kSequences);
+    const std::int64_t sequences =
+        replay >= 0 ? 1 : EnvNumber("TARVELO_MODEL_SEQUENCES", kSequences);
     int exhausted = 0, imports = 0;
     for (std::int64_t n = 0; n < sequences && !HasFailure(); ++n) {
         const std::uint64_t seed = replay >= 0 ? replay : kFirstSeed + n;

@@ -49,8 +49,7 @@ void CheckRows(const SRead& read) {
             "the delimiter is tab, comma or semicolon");
     Require(report.accepted == static_cast<std::int64_t>(read.rows.size()),
             "accepted counts the rows returned");
-    Require(report.rowsRead == report.accepted +
-                                   static_cast<std::int64_t>(report.refused.size()) +
+    Require(report.rowsRead == report.accepted + static_cast<std::int64_t>(report.refused.size()) +
                                    static_cast<std::int64_t>(report.noData.size()),
             "every row read is accepted, refused or skipped for no data");
     std::int64_t lastLine = report.headerLine;
@@ -85,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRows(skipped);
     CheckRows(taken);
     Require(taken.report.noData.empty(), "--missing-as leaves no row without data");
-    Require(taken.report.accepted == skipped.report.accepted +
-                                         static_cast<std::int64_t>(skipped.report.noData.size()),
+    Require(taken.report.accepted ==
+                skipped.report.accepted + static_cast<std::int64_t>(skipped.report.noData.size()),
             "--missing-as takes in exactly the rows without data");
     return 0;
 }

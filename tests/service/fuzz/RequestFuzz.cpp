@@ -32,12 +32,24 @@ constexpr char kKeywordCellStart[] = "<font face=\"verdana,sans-serif\" size=1 c
 // keywords above them that Windows-1252 cannot write, enough to cut a lookup short.
 std::string InventoryTsv() {
     std::string tsv = "Keyword\tCount\n";
-    const char* const named[] = {
-        "café au lait\t900",  "cafe\t900",          "crème brûlée\t40",  "straße\t12",
-        "strasse map\t12",    "c++ tutorial\t300",  "c# guide\t300",     "a & b\t5",
-        "men's shoes\t77",    "mens shoes\t76",     "berries\t30",       "berry pie\t31",
-        "100% cotton\t8",     "new york\t5000",     "new york city\t4999", "ελληνικά\t3",
-        "w\t1",               "w w\t0"};
+    const char* const named[] = {"café au lait\t900",
+                                 "cafe\t900",
+                                 "crème brûlée\t40",
+                                 "straße\t12",
+                                 "strasse map\t12",
+                                 "c++ tutorial\t300",
+                                 "c# guide\t300",
+                                 "a & b\t5",
+                                 "men's shoes\t77",
+                                 "mens shoes\t76",
+                                 "berries\t30",
+                                 "berry pie\t31",
+                                 "100% cotton\t8",
+                                 "new york\t5000",
+                                 "new york city\t4999",
+                                 "ελληνικά\t3",
+                                 "w\t1",
+                                 "w w\t0"};
     for (const char* row : named)
         tsv += std::string(row) + "\n";
     for (int i = 0; i < 240; ++i)
@@ -81,7 +93,8 @@ std::string Str(const CString& s) {
 }
 
 bool IsDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -126,8 +139,9 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
             "the program reads as many rows as the page has keyword cells");
     Require(IsDigits(Str(record->m_strSeedCount)), "the seed count is a number");
     Require(!Str(record->m_strSeedTerm).empty(), "the seed term is there");
-    Require(page.find(rows == 0 ? std::string("No other keyword")
-                                : std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
+    Require(page.find(rows == 0
+                          ? std::string("No other keyword")
+                          : std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
                 std::string::npos,
             "the note says how many rows the page has");
     const std::vector<std::string> termWords =
@@ -171,8 +185,9 @@ void CheckAnswer(const CSuggestService& service, const std::string& target) {
     }
     if (status == 200 && (path == kSuggestionPath || path == "/d/searchinventory/suggestion")) {
         Require(answer.contentType == service.ContentType(), "the page declares the code page");
-        CheckSuggestionPage(service, answer.body,
-                            TermOf(service, mark == std::string::npos ? "" : target.substr(mark + 1)));
+        CheckSuggestionPage(
+            service, answer.body,
+            TermOf(service, mark == std::string::npos ? "" : target.substr(mark + 1)));
     }
 }
 
