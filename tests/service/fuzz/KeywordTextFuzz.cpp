@@ -64,12 +64,17 @@ bool IsWordByte(char ch) {
     return ch != ' ' && ch != '\0';
 }
 
+// Keywords and terms reach the text rules as UTF-8 only (the export reader and the code page
+// convert them first), so what the rules promise is checked for UTF-8; other bytes must only
+// not crash them, nor break the query's quoting.
 void CheckKey(const std::string& text) {
     const std::string key = KeywordKey(text);
-    Require(KeywordKey(key) == key, "KeywordKey is idempotent");
-    Require(!IsValidUtf8(text) || IsValidUtf8(key), "the key of valid UTF-8 is valid UTF-8");
     Require(key.empty() || (key.front() != ' ' && key.back() != ' '), "the key is trimmed");
     Require(key.find("  ") == std::string::npos, "the key has single spaces");
+    if (!IsValidUtf8(text))
+        return;
+    Require(IsValidUtf8(key), "the key of UTF-8 is UTF-8");
+    Require(KeywordKey(key) == key, "KeywordKey is idempotent");
 }
 
 // The words of the query, read back from its quoting; false when it is not a sequence of
@@ -121,7 +126,8 @@ void CheckQuery(CIndex& index, const std::string& text) {
     if (query.empty())
         return;
     // A keyword imported as this text is found by the same text typed as a term.
-    Require(index.Finds(IndexText(KeywordKey(text)), query), "a keyword is found by its own text");
+    const bool found = index.Finds(IndexText(KeywordKey(text)), query);
+    Require(found || !IsValidUtf8(text), "a keyword is found by its own text");
 }
 
 } // namespace
