@@ -139,11 +139,13 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
             "the program reads as many rows as the page has keyword cells");
     Require(IsDigits(Str(record->m_strSeedCount)), "the seed count is a number");
     Require(!Str(record->m_strSeedTerm).empty(), "the seed term is there");
-    Require(page.find(rows == 0
-                          ? std::string("No other keyword")
-                          : std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
-                std::string::npos,
-            "the note says how many rows the page has");
+    // No rows: none matched, or those that did were left out (the code page cannot write them).
+    const bool noted =
+        rows == 0 ? page.find("No other keyword") != std::string::npos ||
+                        page.find(" left out: ") != std::string::npos
+                  : page.find(std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
+                        std::string::npos;
+    Require(noted, "the note says how many rows the page has");
     const std::vector<std::string> termWords =
         IsPlainWords(termUtf8) ? MatchWords(termUtf8) : std::vector<std::string>();
     long long previous = -1;
