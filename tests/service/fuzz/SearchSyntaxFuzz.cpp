@@ -3,28 +3,22 @@
 // quoted strings and operators only, and it must find every keyword the term matches (exactly
 // those when nothing is left to check) in a small index that holds the input's own words too.
 // Crashes, sanitizer reports and broken invariants end the run.
+#include "FuzzCheck.h"
+
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace tarvelo;
+using tarvelo::fuzz::Require;
 
 namespace {
-
-void Require(bool condition, const char* invariant) {
-    if (!condition) {
-        std::fprintf(stderr, "broken invariant: %s\n", invariant);
-        std::abort();
-    }
-}
 
 // Outside its strings, the query holds only parentheses, spaces, "*" and the operators.
 bool OnlyStringsAndOperators(const std::string& fts) {
