@@ -6,7 +6,9 @@
 # the program's own (its version resource). The same sources give the same zip, byte for byte:
 # the executables carry no time stamp, the sample inventory's import time is SOURCE_DATE_EPOCH
 # (default: the time of the last commit), and the zip's entries are in a fixed order with that
-# time, fixed attributes and no extra fields. Prints the zip's path.
+# time, fixed attributes and no extra fields.
+# OUT_DIR/Tarvelo-VERSION-setup.exe is the per-user installer of the same folder
+# (tools/installer.nsi), its files stamped with the same time. Prints both paths.
 set -euo pipefail
 
 native=${1:?usage: $0 NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV OUT_DIR}
@@ -69,4 +71,12 @@ with zipfile.ZipFile(tmp, "w") as archive:
                 archive.writestr(info, f.read(), compresslevel=9)
 os.replace(tmp, zip_path)
 PY
+
+setup="$out/$name-setup.exe"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
+    -DICON="$root/res/icons/tarvelo.ico" -DOUTFILE="$(realpath "$out")/$name-setup.exe" \
+    "$root/tools/installer.nsi" >"$out/stage/makensis.log" ||
+    { cat "$out/stage/makensis.log" >&2; echo "dist: makensis failed" >&2; exit 1; }
 echo "$zip"
+echo "$setup"
