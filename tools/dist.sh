@@ -3,10 +3,10 @@
 #
 # OUT_DIR/Tarvelo-VERSION-win64.zip holds one folder, Tarvelo-VERSION, with tarvelo.exe,
 # tarvelo-suggest.exe, the WordNet sample inventory with its licence, and README.txt. VERSION is
-# the program's own (its version resource). The same sources give the same zip, byte for byte:
-# the executables carry no time stamp, the sample inventory's import time is SOURCE_DATE_EPOCH
-# (default: the time of the last commit), and the zip's entries are in a fixed order with that
-# time, fixed attributes and no extra fields.
+# the programs' own (res/version.h, which their version blocks show). The same sources give the
+# same zip, byte for byte: the executables carry no time stamp, the sample inventory's import
+# time is SOURCE_DATE_EPOCH (default: the time of the last commit), and the zip's entries are in
+# a fixed order with that time, fixed attributes and no extra fields.
 # OUT_DIR/Tarvelo-VERSION-setup.exe is the per-user installer of the same folder
 # (tools/installer.nsi), its files stamped with the same time. Prints both paths.
 set -euo pipefail
@@ -17,8 +17,8 @@ tsv=$(realpath "${3:?}")
 out=${4:?}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-version=$(sed -nE 's/.*VALUE "ProductVersion", *"([^"]+)".*/\1/p' "$root/res/tarvelo.rc")
-[ -n "$version" ] || { echo "dist: no ProductVersion in res/tarvelo.rc" >&2; exit 1; }
+version=$(sed -nE 's/^#define TARVELO_VERSION +"([^"]+)".*/\1/p' "$root/res/version.h")
+[ -n "$version" ] || { echo "dist: no TARVELO_VERSION in res/version.h" >&2; exit 1; }
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1700000000)
 fi
