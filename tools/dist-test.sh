@@ -3,10 +3,13 @@
 #
 #   1. The same sources give the same zip and the same installer: the two executables are linked
 #      again and the package made again; the bytes of neither may change.
-#   2. As a user meets the zip: unpacked into a fresh folder and a fresh Wine prefix, then
+#   2. What the zip holds: exactly the files README.txt lists; its texts with Windows line ends;
+#      the notices naming every component linked in, with the LGPL and the Debian source package
+#      of the libmicrohttpd the build uses; WordNet's own licence, not a distribution's file.
+#   3. As a user meets the zip: unpacked into a fresh folder and a fresh Wine prefix, then
 #      dist_e2e.exe (tests/app/DistEndToEnd.cpp) starts the service as README.txt says, and the
 #      package's tarvelo.exe must show the rows the service's `query` gives.
-#   3. As a user meets the installer: in another fresh prefix, installer_e2e.exe
+#   4. As a user meets the installer: in another fresh prefix, installer_e2e.exe
 #      (tests/app/InstallerEndToEnd.cpp) installs it silently, checks what it leaves and the
 #      installed program searching, installs it again over that copy, and uninstalls it.
 set -euo pipefail
@@ -31,6 +34,37 @@ fi
 for made in "$zip" "$setup"; do
     echo "test-dist: $made is the same byte for byte when made again ($(du -h "$made" | cut -f1))"
 done
+
+mhd=$(dpkg-query -W -f='${source:Package}=${source:Version}' libmicrohttpd-dev)
+python3 - "$zip" "$mhd" <<'PY' || exit 1
+import sys, zipfile
+zip_path, mhd = sys.argv[1:]
+archive = zipfile.ZipFile(zip_path)
+top = archive.namelist()[0]
+names = sorted(name[len(top):] for name in archive.namelist()[1:])
+wanted = ["README.txt", "THIRD-PARTY-NOTICES.txt", "sample/", "sample/WORDNET-LICENSE.txt",
+          "sample/wordnet.db", "tarvelo-suggest.exe", "tarvelo.exe"]
+faults = [] if names == wanted else [f"the zip holds {names}, not {wanted}"]
+texts = {name: archive.read(top + name).decode("utf-8") for name in wanted if name.endswith(".txt")}
+for name, text in texts.items():
+    if text.replace("\r\n", "").count("\n") or text.count("\r") != text.count("\r\n"):
+        faults.append(f"{name} has line ends other than Windows' own")
+notices = texts["THIRD-PARTY-NOTICES.txt"]
+for needed in ["SQLite (in tarvelo-suggest.exe)", "GNU libmicrohttpd (in tarvelo-suggest.exe)",
+               "CLI11 (in tarvelo-suggest.exe)", "utf8proc (in tarvelo-suggest.exe)",
+               "The mingw-w64 runtime (in both programs)", "winpthreads (in both programs)",
+               "The GCC runtime libraries (in both programs)", "GNU LESSER GENERAL PUBLIC LICENSE",
+               "GCC RUNTIME LIBRARY EXCEPTION", f"apt-get source {mhd}"]:
+    if needed not in notices:
+        faults.append(f"THIRD-PARTY-NOTICES.txt lacks: {needed}")
+wordnet = texts["sample/WORDNET-LICENSE.txt"]
+if "WordNet 3.0 Copyright 2006 by Princeton University" not in wordnet or "Files:" in wordnet:
+    faults.append("sample/WORDNET-LICENSE.txt is not WordNet's own licence")
+for fault in faults:
+    print("test-dist:", fault, file=sys.stderr)
+sys.exit(1 if faults else 0)
+PY
+echo "test-dist: the zip holds the files README.txt lists, with their notices and licences"
 
 fresh=$(realpath "$dist")/fresh
 export WINE_RUN_TIMEOUT=${TARVELO_TEST_TIMEOUT:-300}

@@ -2,11 +2,12 @@
 # Makes the Windows release package: usage tools/dist.sh NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV OUT_DIR
 #
 # OUT_DIR/Tarvelo-VERSION-win64.zip holds one folder, Tarvelo-VERSION, with tarvelo.exe,
-# tarvelo-suggest.exe, the WordNet sample inventory with its licence, and README.txt. VERSION is
-# the programs' own (res/version.h, which their version blocks show). The same sources give the
-# same zip, byte for byte: the executables carry no time stamp, the sample inventory's import
-# time is SOURCE_DATE_EPOCH (default: the time of the last commit), and the zip's entries are in
-# a fixed order with that time, fixed attributes and no extra fields.
+# tarvelo-suggest.exe, the WordNet sample inventory with its licence, README.txt and
+# THIRD-PARTY-NOTICES.txt (tools/notices.py). VERSION is the programs' own (res/version.h, which
+# their version blocks show). The same sources give the same zip, byte for byte: the
+# executables carry no time stamp, the sample inventory's import time is SOURCE_DATE_EPOCH
+# (default: the time of the last commit), and the zip's entries are in a fixed order with that
+# time, fixed attributes and no extra fields.
 # OUT_DIR/Tarvelo-VERSION-setup.exe is the per-user installer of the same folder
 # (tools/installer.nsi), its files stamped with the same time. Prints both paths.
 set -euo pipefail
@@ -41,6 +42,7 @@ cp "$tsv" "$work/wordnet.tsv"
 [ ! -e "$work/wordnet.db-wal" ] || { echo "dist: the sample inventory was left unfinished" >&2; exit 1; }
 cp "$work/wordnet.db" "$stage/sample/wordnet.db"
 sed 's/$/\r/' "$root/service/inventory/WORDNET-LICENSE" >"$stage/sample/WORDNET-LICENSE.txt"
+python3 "$root/tools/notices.py" "$version" "$stage/THIRD-PARTY-NOTICES.txt"
 sed "s/Tarvelo [0-9.]* for Windows/Tarvelo $version for Windows/; s/\$/\r/" \
     "$root/docs/README-windows.txt" >"$stage/README.txt"
 

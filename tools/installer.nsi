@@ -75,6 +75,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
     !insertmacro ${Command} "tarvelo.exe"
     !insertmacro ${Command} "tarvelo-suggest.exe"
     !insertmacro ${Command} "README.txt"
+    !insertmacro ${Command} "THIRD-PARTY-NOTICES.txt"
     !insertmacro ${Command} "sample\wordnet.db"
     !insertmacro ${Command} "sample\WORDNET-LICENSE.txt"
 !macroend

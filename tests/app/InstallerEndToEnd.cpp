@@ -121,9 +121,8 @@ SPage FetchPage(const std::string& term) {
     std::string url = std::string(kServiceRoot) + "/d/searchinventory/suggestion/?term=";
     for (char c : term)
         url += c == ' ' ? std::string("%20") : std::string(1, c);
-    const HINTERNET request =
-        InternetOpenUrlA(session, url.c_str(), nullptr, 0,
-                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    const HINTERNET request = InternetOpenUrlA(
+        session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
     if (request) {
         DWORD size = sizeof page.status;
         HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &page.status,
@@ -156,8 +155,9 @@ SInstallation Expected() {
 // Everything an installation leaves: files, Start menu entry, apps entry, logon entry, and a
 // service answering on the program's address. The logon entry must hold servedFile.
 void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
-    for (const char* file : {"tarvelo.exe", "tarvelo-suggest.exe", "README.txt",
-                             "sample\\wordnet.db", "sample\\WORDNET-LICENSE.txt", "uninstall.exe"})
+    for (const char* file :
+         {"tarvelo.exe", "tarvelo-suggest.exe", "README.txt", "THIRD-PARTY-NOTICES.txt",
+          "sample\\wordnet.db", "sample\\WORDNET-LICENSE.txt", "uninstall.exe"})
         EXPECT_TRUE(Exists(at.folder + "\\" + file)) << file;
     EXPECT_EQ(ShortcutTarget(at.shortcut), at.Program());
 
@@ -200,8 +200,8 @@ TEST(InstallerEndToEnd, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersInven
         SCOPED_TRACE("installed");
         ExpectInstalled(at, sample);
     }
-    const SRun query = RunCaptured("\"" + at.Service() + "\" --db \"" + sample + "\" query " +
-                                       kTerm, kPatience);
+    const SRun query =
+        RunCaptured("\"" + at.Service() + "\" --db \"" + sample + "\" query " + kTerm, kPatience);
     ASSERT_EQ(query.status, 0u) << query.out;
     SRow seed;
     std::vector<SRow> expected;

@@ -46,8 +46,8 @@ public:
         std::string directory = Bytes(RT_GROUP_ICON, group);
         if (directory.empty())
             return "";
-        const int id = LookupIconIdFromDirectoryEx(reinterpret_cast<BYTE*>(directory.data()),
-                                                   TRUE, 32, 32, LR_DEFAULTCOLOR);
+        const int id = LookupIconIdFromDirectoryEx(reinterpret_cast<BYTE*>(directory.data()), TRUE,
+                                                   32, 32, LR_DEFAULTCOLOR);
         return Bytes(RT_ICON, MAKEINTRESOURCEA(id));
     }
 
@@ -79,8 +79,8 @@ TEST(ProgramResources, BothProgramsRunAsInvokerAndKeepTheClassicControlsAndScali
         EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
         // Windows 10 and 11, the versions Windows checks the manifest for most.
         EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
-        for (const char* unwanted : {"Common-Controls", "dependentAssembly", "dpiAware",
-                                           "dpiAwareness", "activeCodePage"})
+        for (const char* unwanted :
+             {"Common-Controls", "dependentAssembly", "dpiAware", "dpiAwareness", "activeCodePage"})
             EXPECT_EQ(manifest.find(unwanted), std::string::npos) << unwanted;
     }
 }

@@ -34,8 +34,7 @@ std::string TextOf(HWND hWindow) {
 }
 
 COtherProgram::COtherProgram(const std::string& path) {
-    std::string commandLine =
-        "\"" + (path.rfind('/', 0) == 0 ? WindowsPathOf(path) : path) + "\"";
+    std::string commandLine = "\"" + (path.rfind('/', 0) == 0 ? WindowsPathOf(path) : path) + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
