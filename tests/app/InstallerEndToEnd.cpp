@@ -26,7 +26,7 @@ const char kTerm[] = "coffee";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvelo";
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kRunValue[] = "Tarvelo suggestion service";
-const char kServiceRoot[] = "http://127.0.0.1:8631";
+const std::string kServiceRoot = "http://127.0.0.1:8631";
 // A keyword of the user's own export that the WordNet sample does not hold.
 const char kOwnKeyword[] = "kalimba coffee roast";
 
@@ -113,14 +113,12 @@ struct SPage {
     std::string body;
 };
 
-// A suggestion page of the service on the program's address, fetched as the program fetches it.
-SPage FetchPage(const std::string& term) {
+// A page of the service on the program's address, fetched as the program fetches its pages.
+SPage Fetch(const std::string& target) {
     SPage page;
     const HINTERNET session =
         InternetOpenA("InstallerEndToEnd", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-    std::string url = std::string(kServiceRoot) + "/d/searchinventory/suggestion/?term=";
-    for (char c : term)
-        url += c == ' ' ? std::string("%20") : std::string(1, c);
+    const std::string url = kServiceRoot + target;
     const HINTERNET request = InternetOpenUrlA(
         session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
     if (request) {
@@ -135,6 +133,14 @@ SPage FetchPage(const std::string& term) {
     }
     InternetCloseHandle(session);
     return page;
+}
+
+// A suggestion page, for a term of plain words.
+SPage FetchPage(const std::string& term) {
+    std::string target = "/d/searchinventory/suggestion/?term=";
+    for (char c : term)
+        target += c == ' ' ? std::string("%20") : std::string(1, c);
+    return Fetch(target);
 }
 
 struct SInstallation {
@@ -180,6 +186,10 @@ void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
     EXPECT_EQ(run.rfind("\"" + at.Service() + "\"", 0), 0u) << run;
     EXPECT_NE(run.find("\"" + servedFile + "\""), std::string::npos) << run;
     EXPECT_EQ(FetchPage(kTerm).status, 200u);
+    // The service's own pages speak to a Windows user of what they have.
+    EXPECT_NE(Fetch("/help").body.find("Start menu"), std::string::npos);
+    EXPECT_EQ(Fetch("/help").body.find("make run"), std::string::npos);
+    EXPECT_EQ(Fetch("/about").body.find("no installation"), std::string::npos);
 }
 
 SRun RunSetup() {
