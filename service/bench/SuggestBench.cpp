@@ -11,9 +11,9 @@
 //
 //   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
 
-#include "service/src/Import.h"
-#include "service/src/Inventory.h"
-#include "service/src/Service.h"
+#include "service/src/inventory/Import.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/http/Service.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "service/src/Server.h"
+#include "service/src/http/Server.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "service/src/Import.h"
-#include "service/src/Inventory.h"
-#include "service/src/Text.h"
+#include "service/src/inventory/Import.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/text/Text.h"
 
 #include <algorithm>
 #include <csignal>

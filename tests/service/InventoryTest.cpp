@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "lookup/Suggestions.h"
-#include "service/src/Service.h"
+#include "service/src/http/Service.h"
 
 #include <cstdio>
 #include <functional>

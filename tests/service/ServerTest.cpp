@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "lookup/Suggestions.h"
-#include "service/src/Server.h"
+#include "service/src/http/Server.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -3,8 +3,8 @@
 // logon entry read from the registry. Each test has a scratch directory that stands in for
 // %LOCALAPPDATA%, so the default inventory, pid file and log are the test's own.
 
-#include "service/src/CodePage.h"
-#include "service/src/Sockets.h"
+#include "service/src/text/CodePage.h"
+#include "service/src/platform/Sockets.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
 

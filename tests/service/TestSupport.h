@@ -2,8 +2,8 @@
 
 // Helpers of the service tests: scratch directories, files, small inventories.
 
-#include "service/src/Import.h"
-#include "service/src/Inventory.h"
+#include "service/src/inventory/Import.h"
+#include "service/src/inventory/Inventory.h"
 
 #include <cstdlib>
 #include <fstream>

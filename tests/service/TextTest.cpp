@@ -1,7 +1,7 @@
-#include "service/src/CodePage.h"
-#include "service/src/Import.h"
-#include "service/src/Service.h"
-#include "service/src/Text.h"
+#include "service/src/text/CodePage.h"
+#include "service/src/export/Counts.h"
+#include "service/src/http/Service.h"
+#include "service/src/text/Text.h"
 
 #include <gtest/gtest.h>
 

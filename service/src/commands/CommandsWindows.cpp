@@ -10,10 +10,10 @@
 // Windows runs it at this user's logon only, the user sees it (and can turn it off) in Task
 // Manager's Startup apps, and removing it is removing one value.
 
-#include "service/src/Inventory.h"
-#include "service/src/Platform.h"
-#include "service/src/WindowsProcess.h"
-#include "service/src/WindowsText.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/platform/Platform.h"
+#include "service/src/platform/WindowsProcess.h"
+#include "service/src/platform/WindowsText.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>

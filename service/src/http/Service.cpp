@@ -1,7 +1,7 @@
-#include "service/src/Service.h"
+#include "service/src/http/Service.h"
 
-#include "service/src/Pages.h"
-#include "service/src/Text.h"
+#include "service/src/http/Pages.h"
+#include "service/src/text/Text.h"
 
 #include <atomic>
 #include <iostream>

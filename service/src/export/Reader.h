@@ -1,13 +1,11 @@
 #pragma once
 
-// Import of keyword inventories: Google Keyword Planner downloads, Semrush, Ahrefs and Search
+// Reading keyword exports: Google Keyword Planner downloads, Semrush, Ahrefs and Search
 // Console exports, and plain CSV/TSV files with a keyword and a count column. The format is
 // recognised by content (byte order mark, delimiter, the header row found by its column
-// names), never by file name. An import is all or nothing: every file is read and checked
-// first, then the inventory changes in one transaction.
+// names), never by file name. Reading needs no inventory: bytes in, rows and a report out.
 
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -16,25 +14,13 @@
 
 namespace tarvelo {
 
+class CProgress;
+
 // A file that cannot be imported at all (unreadable, no header row, bad encoding).
 class CImportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-enum class ECountKind { Number, Range, NoData, Invalid };
-
-struct SCount {
-    ECountKind kind = ECountKind::Invalid;
-    std::int64_t value = 0;   // the number; for a range, its lower bound
-    bool rounded = false;     // had a fraction ("12.5")
-    bool abbreviated = false; // had a K, M or B suffix ("1.5K")
-};
-
-// Reads one count cell: digits with thousands separators ("1,234", "1.234", "1 234"),
-// decimals (rounded), K/M/B suffixes, ranges ("1K – 10K", "100-1,000"; the lower bound), and
-// the no-data marks ("", "--", "-", "–", "n/a", "na", "null", "none").
-SCount ParseCount(const std::string& cell);
 
 struct SImportRow {
     std::string keyword; // KeywordKey form
@@ -75,19 +61,13 @@ struct SImportOptions {
 void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
                         std::vector<SImportRow>& rows, SFileReport& report);
 
-struct SImportResult {
-    std::vector<SFileReport> files;
-    std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
-    double seconds = 0;
-};
+// The bytes of the file at path. Refuses early what cannot be a keyword export (binary data,
+// a line without an end within 1 MB), so /dev/zero or a huge single line never fill the memory.
+std::string ReadExportFile(const std::string& path);
 
-// Imports the files into the inventory at dbPath (created when missing), all or nothing.
-// Duplicates: within one import the highest count wins; an imported keyword replaces the
-// count the inventory had. Progress goes to progressOut (a terminal) when given.
-SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
-                          const SImportOptions& options, std::ostream* progressOut);
-
-// The per-file report for people: what was read, skipped, refused and assumed.
-std::string FormatReport(const SImportResult& result);
+// ParseInventoryFile's second half: the file's text, already UTF-8, into rows; progress, when
+// given, shows how far the reading got.
+void ParseExportText(const std::string& text, const SImportOptions& options,
+                     std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress);
 
 } // namespace tarvelo

@@ -1,4 +1,4 @@
-#include "service/src/Text.h"
+#include "service/src/text/Text.h"
 
 #include <algorithm>
 

@@ -7,12 +7,12 @@
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there.
 
-#include "service/src/Import.h"
-#include "service/src/Inventory.h"
-#include "service/src/Platform.h"
-#include "service/src/Server.h"
-#include "service/src/Service.h"
-#include "service/src/Text.h"
+#include "service/src/inventory/Import.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/platform/Platform.h"
+#include "service/src/http/Server.h"
+#include "service/src/http/Service.h"
+#include "service/src/text/Text.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "service/src/Platform.h"
+#include "service/src/platform/Platform.h"
 
 #include <cerrno>
 #include <csignal>

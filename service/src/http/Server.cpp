@@ -1,7 +1,7 @@
-#include "service/src/Server.h"
+#include "service/src/http/Server.h"
 
-#include "service/src/Platform.h"
-#include "service/src/Sockets.h"
+#include "service/src/platform/Platform.h"
+#include "service/src/platform/Sockets.h"
 
 #include <algorithm>
 #include <cstring>

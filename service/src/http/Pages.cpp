@@ -1,4 +1,4 @@
-#include "service/src/Pages.h"
+#include "service/src/http/Pages.h"
 
 namespace tarvelo {
 namespace {

@@ -1,8 +1,8 @@
-#include "service/src/Inventory.h"
+#include "service/src/inventory/Inventory.h"
 
-#include "service/src/Text.h"
+#include "service/src/text/Text.h"
 
-#include "service/src/Platform.h"
+#include "service/src/platform/Platform.h"
 
 #include <filesystem>
 #include <sqlite3.h>

@@ -8,7 +8,7 @@
 // answers (400, 414, 431) and never reach the service. Connections stay open for the next
 // request (HTTP/1.1 keep-alive and pipelining) unless the client asks to close them.
 
-#include "service/src/Service.h"
+#include "service/src/http/Service.h"
 
 #include <condition_variable>
 #include <mutex>

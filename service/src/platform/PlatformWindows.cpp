@@ -1,8 +1,8 @@
-#include "service/src/Platform.h"
+#include "service/src/platform/Platform.h"
 
-#include "service/src/Sockets.h"
-#include "service/src/WindowsProcess.h"
-#include "service/src/WindowsText.h"
+#include "service/src/platform/Sockets.h"
+#include "service/src/platform/WindowsProcess.h"
+#include "service/src/platform/WindowsText.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "service/src/CodePage.h"
+#include "service/src/text/CodePage.h"
 
-#include "service/src/CodePageConvert.h"
+#include "service/src/text/CodePageConvert.h"
 
 #include <cctype>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "service/src/CodePageConvert.h"
+#include "service/src/text/CodePageConvert.h"
 
 #include <iconv.h>
 #include <map>

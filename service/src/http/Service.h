@@ -11,8 +11,8 @@
 // stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
 // page is sent in the same code page.
 
-#include "service/src/CodePage.h"
-#include "service/src/Inventory.h"
+#include "service/src/text/CodePage.h"
+#include "service/src/inventory/Inventory.h"
 
 #include <cstdint>
 #include <stdexcept>

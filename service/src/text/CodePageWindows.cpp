@@ -1,6 +1,6 @@
-#include "service/src/CodePageConvert.h"
+#include "service/src/text/CodePageConvert.h"
 
-#include "service/src/WindowsText.h"
+#include "service/src/platform/WindowsText.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,0 +1,227 @@
+#include "service/src/export/Reader.h"
+
+#include "service/src/export/Cells.h"
+#include "service/src/export/Counts.h"
+#include "service/src/export/Decoding.h"
+#include "service/src/export/Header.h"
+#include "service/src/export/Progress.h"
+#include "service/src/export/Records.h"
+#include "service/src/text/Text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace tarvelo {
+namespace {
+
+// Why a keyword cannot travel in the page, or nullptr.
+const char* KeywordProblem(const std::string& raw, const std::string& key) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const unsigned char ch = raw[i];
+        if (ch < 0x20 || ch == 0x7F)
+            return "the keyword has a control character";
+        // C1 controls U+0080..U+009F are C2 80..C2 9F in UTF-8.
+        if (ch == 0xC2 && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) <= 0x9F)
+            return "the keyword has a control character";
+        if (ch == '<' || ch == '>')
+            return "the keyword has \"<\" or \">\", which cannot travel in the page";
+    }
+    if (key.empty())
+        return "the keyword is empty";
+    if (key.size() > kMaxKeywordBytes)
+        return "the keyword is longer than 200 bytes";
+    return nullptr;
+}
+
+std::string Quote(const std::string& s) {
+    return "\"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"";
+}
+
+} // namespace
+
+// Reads a file in blocks and refuses early what cannot be a keyword export: binary data (a
+// NUL byte in a file that is not UTF-16) and a line without an end within kMaxLineBytes
+// (UTF-16: twice that). So /dev/zero or a huge single line never fill the memory.
+std::string ReadExportFile(const std::string& path) {
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw CImportError("cannot read " + path);
+    std::string bytes;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error))
+        bytes.reserve(static_cast<std::size_t>(std::filesystem::file_size(file, error)));
+    std::vector<char> block(1 << 16);
+    bool utf16 = false;
+    std::size_t lineStart = 0; // where the current line began
+    std::int64_t line = 1;
+    bool afterCr = false;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::size_t n = static_cast<std::size_t>(in.gcount());
+        const std::size_t at = bytes.size();
+        bytes.append(block.data(), n);
+        if (at == 0)
+            utf16 = IsUtf16(bytes);
+        for (std::size_t i = at; i < bytes.size(); afterCr = bytes[i++] == '\r') {
+            const char ch = bytes[i];
+            if (ch == '\n' || ch == '\r') {
+                line += !(ch == '\n' && afterCr);
+                lineStart = i + 1;
+            } else if (ch == '\0' && !utf16) {
+                throw CImportError("binary data (a NUL byte on line " + std::to_string(line) +
+                                   "), not a keyword export");
+            }
+        }
+        if (bytes.size() - lineStart > (utf16 ? 2 : 1) * kMaxLineBytes)
+            throw CImportError("line " + std::to_string(line) + " runs past " +
+                               std::to_string(kMaxLineBytes >> 10) +
+                               " KB without a line end, not a keyword export");
+    }
+    if (in.bad())
+        throw CImportError("cannot read " + path);
+    return bytes;
+}
+
+void ParseExportText(const std::string& text, const SImportOptions& options,
+                     std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress) {
+    // The header row: the first record, among the first 30, that names a keyword and a count
+    // column, with the delimiter that finds it earliest (tab, then comma, then semicolon).
+    const char delimiters[] = {'\t', ',', ';'};
+    SHeader best;
+    char delimiter = 0;
+    std::size_t dataStart = 0;
+    std::int64_t dataLine = 1;
+    for (const char candidate : delimiters) {
+        CRecordReader reader(text, candidate);
+        SRecord record;
+        for (int n = 0; n < 30 && reader.Next(record); ++n) {
+            SHeader header;
+            if (MatchHeader(record, header)) {
+                if (!best.found || header.line < best.line) {
+                    best = header;
+                    delimiter = candidate;
+                    dataStart = reader.Position();
+                    dataLine = reader.Line();
+                }
+                break;
+            }
+        }
+    }
+    if (best.found) {
+        report.headerLine = best.line;
+        report.keywordColumn = best.keywordName;
+        report.countColumn = best.countName;
+        report.format = FormatName(best, delimiter);
+        if (!best.otherCounts.empty()) {
+            std::string others;
+            for (const std::string& name : best.otherCounts)
+                others += (others.empty() ? "" : ", ") + Quote(name);
+            report.assumed["counts from " + Quote(best.countName) + ", not from " + others]++;
+        }
+        if (best.line > 1)
+            report.assumed[std::to_string(best.line - 1) +
+                           " line(s) before the header row skipped as titles"]++;
+    } else {
+        // No header row: a first row of a text and a number, in the first two columns.
+        for (const char candidate : delimiters) {
+            CRecordReader reader(text, candidate);
+            SRecord record;
+            while (reader.Next(record) && record.IsBlank()) {
+            }
+            if (record.fields.size() >= 2 &&
+                ParseCount(record.fields[1]).kind != ECountKind::Invalid &&
+                !TrimCell(record.fields[0]).empty()) {
+                delimiter = candidate;
+                break;
+            }
+        }
+        if (!delimiter) {
+            std::string names;
+            for (const char* name : kKeywordNames)
+                names += std::string(names.empty() ? "" : ", ") + name;
+            throw CImportError("no header row with a keyword and a count column in the first 30 "
+                               "lines, and no keyword,count rows (keyword column names: " +
+                               names +
+                               "; count column names: Avg. monthly searches, Search "
+                               "Volume, Volume, Impressions, Count, Clicks, ...)");
+        }
+        best.keywordColumn = 0;
+        best.countColumn = 1;
+        report.format = delimiter == '\t'  ? "plain TSV"
+                        : delimiter == ',' ? "plain CSV"
+                                           : "plain CSV (semicolons)";
+        report.assumed["no header row: keyword in column 1, count in column 2"]++;
+    }
+    report.delimiter = DelimiterName(delimiter);
+
+    CRecordReader reader(text, delimiter, dataStart, dataLine);
+    SRecord record;
+    std::string rangeLabel, noDataLabel; // with the first example seen
+    const std::size_t need = std::max(best.keywordColumn, best.countColumn);
+    for (;;) {
+        if (!reader.Next(record)) {
+            if (!reader.Error().empty())
+                throw CImportError(reader.Error() + "; nothing was imported");
+            break;
+        }
+        if (progress && (report.rowsRead & 0x3FFF) == 0)
+            progress->Show("reading " + report.path, reader.Position(), text.size());
+        if (record.IsBlank())
+            continue;
+        ++report.rowsRead;
+        if (record.fields.size() <= need) {
+            report.refused.push_back({record.line, "the row has no count column"});
+            continue;
+        }
+        const std::string raw = TrimCell(record.fields[best.keywordColumn]);
+        const std::string key = KeywordKey(raw);
+        if (const char* problem = KeywordProblem(raw, key)) {
+            report.refused.push_back({record.line, problem});
+            continue;
+        }
+        const std::string cell = TrimCell(record.fields[best.countColumn]);
+        const SCount count = ParseCount(cell);
+        std::int64_t value = count.value;
+        switch (count.kind) {
+        case ECountKind::Invalid:
+            report.refused.push_back(
+                {record.line, "the count " + Quote(cell) + " is not a number"});
+            continue;
+        case ECountKind::NoData:
+            if (!options.missingAs) {
+                report.noData.push_back(record.line);
+                continue;
+            }
+            value = *options.missingAs;
+            if (noDataLabel.empty())
+                noDataLabel = "no data (e.g. " + Quote(cell) + ") taken as " +
+                              std::to_string(value) + " (--missing-as)";
+            report.assumed[noDataLabel]++;
+            break;
+        case ECountKind::Range:
+            if (rangeLabel.empty())
+                rangeLabel = "ranges taken at their lower bound (e.g. " + Quote(cell) + " -> " +
+                             std::to_string(value) + ")";
+            report.assumed[rangeLabel]++;
+            break;
+        case ECountKind::Number:
+            if (count.abbreviated)
+                report.assumed["abbreviated counts expanded (\"1.5K\" -> 1500)"]++;
+            else if (count.rounded)
+                report.assumed["fractional counts rounded to whole numbers"]++;
+            break;
+        }
+        rows.push_back({key, value, record.line});
+        ++report.accepted;
+    }
+}
+
+void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
+                        std::vector<SImportRow>& rows, SFileReport& report) {
+    const std::string text = DecodeText(bytes, report);
+    ParseExportText(text, options, rows, report, nullptr);
+}
+
+} // namespace tarvelo

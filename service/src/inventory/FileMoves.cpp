@@ -1,0 +1,49 @@
+#include "service/src/inventory/FileMoves.h"
+
+#include "service/src/export/Reader.h"
+#include "service/src/platform/Platform.h"
+
+#include <filesystem>
+
+namespace tarvelo {
+
+bool FileSize(const std::string& path, std::int64_t& size) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    if (error)
+        return false;
+    size = static_cast<std::int64_t>(bytes);
+    return true;
+}
+
+std::string BuildingPath(const std::string& dbPath) {
+    return dbPath + ".importing-" + std::to_string(platform::ProcessId());
+}
+
+void RemoveDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::u8path(path + suffix), ignored);
+    }
+}
+
+void MoveIntoPlace(const std::string& built, const std::string& dbPath) {
+    std::int64_t size = 0;
+    std::string why;
+    if (FileSize(dbPath, size) && size == 0) {
+        if (!platform::MoveReplacing(built, dbPath, why))
+            throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
+        return;
+    }
+    switch (platform::MoveIfAbsent(built, dbPath, why)) {
+    case platform::EMove::Moved:
+        return;
+    case platform::EMove::TargetExists:
+        throw CImportError("another import created " + dbPath +
+                           " meanwhile; nothing was imported: import again");
+    case platform::EMove::Failed:
+        throw CImportError("cannot move the new inventory to " + dbPath + ": " + why);
+    }
+}
+
+} // namespace tarvelo

@@ -1,0 +1,40 @@
+#pragma once
+
+// Import of keyword inventories: every file is read (export/Reader.h) and checked first, then
+// the inventory changes in one transaction, so an import is all or nothing.
+
+#include "service/src/export/Reader.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+class CInventory;
+class CProgress;
+
+struct SImportResult {
+    std::vector<SFileReport> files;
+    std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
+    double seconds = 0;
+};
+
+// Imports the files into the inventory at dbPath (created when missing), all or nothing.
+// Duplicates: within one import the highest count wins; an imported keyword replaces the
+// count the inventory had. Progress goes to progressOut (a terminal) when given.
+SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
+                          const SImportOptions& options, std::ostream* progressOut);
+
+// The rows into the open inventory, in one transaction: they merge into it, or it is rebuilt
+// from them and its own rows when they are many (or it has format 1); a log row for each of
+// result.files; result's counts filled. One row per keyword (ImportFiles merges duplicates).
+// Empties rows, which can be large.
+void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
+               SImportResult& result, CProgress& progress);
+
+// The per-file report for people: what was read, skipped, refused and assumed.
+std::string FormatReport(const SImportResult& result);
+
+} // namespace tarvelo

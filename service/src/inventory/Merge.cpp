@@ -1,0 +1,87 @@
+#include "service/src/inventory/Merge.h"
+
+#include "service/src/export/Progress.h"
+#include "service/src/inventory/Import.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/RankedIds.h"
+#include "service/src/text/Text.h"
+
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace tarvelo {
+
+void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    CRankedTable table(db);
+    std::vector<SRanked> incoming;
+    {
+        CStatement moved(db, "SELECT k.id, k.keyword, k.count FROM temp.staged AS s"
+                             " JOIN main.keyword AS k ON k.keyword = s.keyword"
+                             " WHERE k.count <> s.count");
+        std::vector<SRanked> leaving;
+        while (moved.Step())
+            leaving.push_back({moved.Int(0), moved.Text(1), moved.Int(2)});
+        for (const SRanked& row : leaving)
+            table.Remove(row);
+        CStatement in(db, "SELECT s.keyword, s.count FROM temp.staged AS s"
+                          " WHERE NOT EXISTS (SELECT 1 FROM main.keyword AS k"
+                          " WHERE k.keyword = s.keyword) ORDER BY s.count DESC, s.keyword");
+        while (in.Step())
+            incoming.push_back({0, in.Text(0), in.Int(1)});
+        result.keywordsAfter = result.keywordsBefore + static_cast<std::int64_t>(incoming.size()) -
+                               static_cast<std::int64_t>(leaving.size());
+    }
+    // Rows that share a gap (no inventory row between them) are placed together.
+    for (std::size_t i = 0; i < incoming.size();) {
+        const std::optional<SRanked> before = table.Predecessor(incoming[i]);
+        const std::int64_t low = before ? before->id : kIdFloor;
+        const std::vector<SRanked> next = table.After(low, 1);
+        std::size_t end = i + 1;
+        while (end < incoming.size() && (next.empty() || RanksBefore(incoming[end], next[0])))
+            ++end;
+        Place(table,
+              std::vector<SRanked>(std::make_move_iterator(incoming.begin() + i),
+                                   std::make_move_iterator(incoming.begin() + end)),
+              low, next.empty() ? kIdCeil : next[0].id);
+        progress.Show("storing", static_cast<std::int64_t>(end),
+                      static_cast<std::int64_t>(incoming.size()));
+        i = end;
+    }
+}
+
+void RebuildFromStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    inventory.Exec("INSERT OR IGNORE INTO temp.staged(keyword, count)"
+                   " SELECT keyword, count FROM main.keyword;"
+                   "DROP INDEX IF EXISTS main.keyword_rank;"
+                   "DELETE FROM main.keyword;"
+                   "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
+    {
+        CStatement total(db, "SELECT count(*) FROM temp.staged");
+        total.Step();
+        result.keywordsAfter = total.Int(0);
+    }
+    CStatement fill(db, "INSERT INTO main.keyword(id, keyword, count)"
+                        " SELECT ?1 * row_number() OVER (ORDER BY count DESC, keyword),"
+                        " keyword, count FROM temp.staged ORDER BY count DESC, keyword");
+    fill.Bind(1, Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(result.keywordsAfter)));
+    fill.Step();
+    CStatement read(db, "SELECT id, keyword FROM main.keyword ORDER BY id");
+    CStatement index(db, "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+    std::int64_t n = 0;
+    while (read.Step()) {
+        index.Bind(1, read.Int(0)).Bind(2, IndexText(read.Text(1)));
+        index.Step();
+        index.Reset();
+        if ((++n & 0x3FFF) == 0)
+            progress.Show("indexing", n, result.keywordsAfter);
+    }
+    progress.Show("optimizing the index", 0, 1);
+    inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize');"
+                   "CREATE INDEX main.keyword_rank ON keyword(count DESC, keyword);");
+    inventory.Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+}
+
+} // namespace tarvelo
