@@ -56,8 +56,9 @@ constexpr char kHelpService[] =
     "Tarvelo is in the Start menu; its installer starts the service, and Windows starts it "
     "again each time you log on (from the zip, <code>tarvelo-suggest install</code> in its "
     "folder does the same). When the service does not answer, a search shows an empty table "
-    "and the pointer stays an hourglass: run the installer again to start the service, and see "
-    "Troubleshooting in README.txt.";
+    "and the pointer stays an hourglass: <code>tarvelo-suggest status</code> says whether it "
+    "runs, and a double-click on <code>tarvelo-suggest.exe</code> in Tarvelo's folder starts "
+    "it; see Troubleshooting in README.txt.";
 constexpr char kAboutShape[] =
     "<li>One window, no settings, nothing stored between runs: installed for you alone, "
     "without administrator rights, or unpacked from a zip and used where it lies.</li>";
