@@ -433,6 +433,8 @@ void CFlatHeaderCtrl::BeginItemDrag() {
                 m_pDragWindow = pDragWindow.release();
         } catch (const CException&) {
             // The drag goes on without an image.
+        } catch (const std::bad_alloc&) {
+            // No memory for the window object: the same.
         }
     }
     // A vetoed drag too: the release then ends it with HDN_ENDDRAG and no reorder.

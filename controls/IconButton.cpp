@@ -34,6 +34,8 @@ const MessageMap* CIconButton::GetMessageMap() const {
         OnMessage<WM_SETCURSOR, &CIconButton::OnSetCursor>(),
         OnMessage<WM_KILLFOCUS, &CIconButton::OnKillFocus>(),
         OnMessage<WM_MOUSEMOVE, &CIconButton::OnMouseMove>(),
+        OnMessage<WM_MOUSELEAVE, &CIconButton::OnMouseLeave>(),
+        OnMessage<WM_SYSCOLORCHANGE, &CIconButton::OnSysColorChange>(),
         OnMessage<WM_GETDLGCODE, &CIconButton::OnGetDlgCode>(),
     };
     static const MessageMap map(entries, CButton::GetMessageMap());
@@ -163,6 +165,7 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
         return;
     if (GetCapture() != m_hWnd && ::GetActiveWindow() && GetOwner()) {
         m_bHot = TRUE;
+        TrackMouseLeave();
         SetCapture();
         Invalidate(TRUE);
         return;
@@ -175,6 +178,32 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
         Invalidate(TRUE);
     }
     if (!leftButtonDown)
+        ReleaseCapture();
+}
+
+// Asks the platform to report the pointer leaving the button (WM_MOUSELEAVE), which it does
+// however the pointer goes: under Wine a window holding the capture hears no move once the
+// pointer has left every window of the program.
+void CIconButton::TrackMouseLeave() {
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, m_hWnd, 0};
+    TrackMouseEvent(&track);
+}
+
+// The leave notice ends the hover as a move outside the button does. A notice while the pointer
+// is still over the button (the platform may report one when the capture changes) only asks
+// for the next one.
+void CIconButton::OnMouseLeave() {
+    if (!m_bHot)
+        return;
+    POINT point;
+    if (GetCursorPos(&point) && WindowFromPoint(point) == m_hWnd) {
+        TrackMouseLeave();
+        return;
+    }
+    m_bHot = FALSE;
+    Invalidate(TRUE);
+    const bool leftButtonDown = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+    if (!leftButtonDown && GetCapture() == m_hWnd)
         ReleaseCapture();
 }
 
@@ -193,6 +222,16 @@ void CIconButton::OnCaptureChanged(HWND) {
         Invalidate(TRUE);
     }
     Default();
+}
+
+// The button has no colours of its own: they follow the system's.
+void CIconButton::OnSysColorChange() {
+    Default();
+    ResetNormalBkColor(FALSE);
+    ResetNormalTextColor(FALSE);
+    ResetHotBkColor(FALSE);
+    ResetHotTextColor(FALSE);
+    Invalidate(TRUE);
 }
 
 // Drawing

@@ -65,6 +65,9 @@ private:
     BOOL OnSetCursor(HWND hWnd, UINT nHitTest, UINT message);
     void OnKillFocus(HWND hWndNewFocus);
     void OnMouseMove(UINT nFlags, CPoint point);
+    void OnMouseLeave();
+    void OnSysColorChange();
+    void TrackMouseLeave();
     UINT OnGetDlgCode();
     void DrawEdges(CDC& dc, const CRect& rect, BOOL bPressed);
     void DrawCaption(CDC& dc, const CString& strCaption, CRect caption, BOOL bPressed,

@@ -119,6 +119,8 @@ TARVELO_MESSAGE_TRAITS(WM_LBUTTONUP, void (T::*)(UINT nFlags, CPoint point),
                        ((w.*H)(static_cast<UINT>(wParam), dispatch::PointOf(lParam)), LRESULT{0}));
 TARVELO_MESSAGE_TRAITS(WM_MOUSEMOVE, void (T::*)(UINT nFlags, CPoint point),
                        ((w.*H)(static_cast<UINT>(wParam), dispatch::PointOf(lParam)), LRESULT{0}));
+// The pointer left the window that asked TrackMouseEvent to report it.
+TARVELO_MESSAGE_TRAITS(WM_MOUSELEAVE, void (T::*)(), ((w.*H)(), LRESULT{0}));
 // The window that takes the capture, or null when it was released.
 TARVELO_MESSAGE_TRAITS(WM_CAPTURECHANGED, void (T::*)(HWND hWndGaining),
                        ((w.*H)(reinterpret_cast<HWND>(lParam)), LRESULT{0}));

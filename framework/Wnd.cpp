@@ -76,6 +76,24 @@ bool IsColorMessage(UINT message) {
     return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
 }
 
+// The system tells only top-level windows that the system colours changed, but the controls
+// inside them paint with those colours too, the platform's own controls among them.
+bool IsTopLevelOnlyNotice(UINT message) {
+    return message == WM_SYSCOLORCHANGE;
+}
+
+void SendToDescendants(HWND hWnd, const MSG& msg) {
+    // EnumChildWindows walks the children's children as well.
+    EnumChildWindows(
+        hWnd,
+        [](HWND hChild, LPARAM lParam) -> BOOL {
+            const auto* pMsg = reinterpret_cast<const MSG*>(lParam);
+            ::SendMessageA(hChild, pMsg->message, pMsg->wParam, pMsg->lParam);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&msg));
+}
+
 } // namespace
 
 CWnd::~CWnd() {
@@ -260,6 +278,8 @@ BOOL CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsTopLevelOnlyNotice(message) && !(GetStyle() & WS_CHILD))
+        SendToDescendants(m_hWnd, MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}});
     LRESULT result = 0;
     if (ReflectToChild(message, wParam, lParam, &result))
         return result;

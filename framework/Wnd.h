@@ -37,6 +37,8 @@ public:
     // Overrides
     virtual void PreSubclassWindow() {}
     virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // Routes a message through the table. A top-level window first passes WM_SYSCOLORCHANGE,
+    // which the system sends to top-level windows only, on to every window inside it.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Routes WM_COMMAND through the table; TRUE when a row took it.

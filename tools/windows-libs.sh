@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the service's two C libraries for Windows, once: usage tools/windows-libs.sh DIR.
+# Builds the service's three C libraries for Windows, once: usage tools/windows-libs.sh DIR.
 #
-# SQLite (with FTS5) and GNU libmicrohttpd come from Debian's own source packages, of exactly the
-# versions the native build links (those of libsqlite3-dev and libmicrohttpd-dev), fetched with
+# SQLite (with FTS5), GNU libmicrohttpd and utf8proc come from Debian's own source packages, of
+# exactly the versions the native build links (those of libsqlite3-dev, libmicrohttpd-dev and
+# libutf8proc-dev), fetched with
 # apt-get from the machine's own Debian archives but through a private apt state under DIR/apt:
 # the machine's apt configuration and package lists are left as they are. Debian's patches are
 # applied (dpkg-source), then each library is cross-built with mingw-w64 as a static library
@@ -19,8 +20,9 @@ jobs=${JOBS:-6}
 source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
 sqlite=$(source_of libsqlite3-dev)
 mhd=$(source_of libmicrohttpd-dev)
+utf8proc=$(source_of libutf8proc-dev)
 # The versions and this script itself: a change of either builds them again.
-wanted="$sqlite $mhd $(sha256sum <"$0" | cut -c1-16)"
+wanted="$sqlite $mhd $utf8proc $(sha256sum <"$0" | cut -c1-16)"
 if [ -f "$prefix/.ready" ] && [ "$(cat "$prefix/.ready")" = "$wanted" ]; then
     exit 0
 fi
@@ -79,6 +81,7 @@ unpack() { # SOURCE=VERSION -> prints the unpacked tree (Debian's patches applie
 }
 fetch "$sqlite"
 fetch "$mhd"
+fetch "$utf8proc"
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib"
 
@@ -109,6 +112,13 @@ mkdir -p "$tree/windows"
     make -C src/microhttpd install >>"$log" 2>&1 &&
     make -C src/include install >>"$log" 2>&1) || fail "could not build libmicrohttpd for Windows"
 rm -f "$prefix"/lib/*.la
+
+# utf8proc: one C file (its Unicode tables included), as a static library.
+tree=$(unpack "$utf8proc")
+"$host-gcc-posix" -O2 -DUTF8PROC_STATIC -c "$tree/utf8proc.c" -o "$tree/utf8proc.o" >>"$log" 2>&1 ||
+    fail "could not compile utf8proc for Windows"
+"$host-ar" rcsD "$prefix/lib/libutf8proc.a" "$tree/utf8proc.o"
+cp "$tree/utf8proc.h" "$prefix/include/"
 
 rm -rf "$dir/src"
 echo "$wanted" >"$prefix/.ready"

@@ -12,6 +12,7 @@
 #include <commdlg.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -184,29 +185,35 @@ TEST_F(MainDialog, SearchFillsTheTableWithTheSeedRowPlacedByItsCount) {
     EXPECT_EQ(ListRows(), (Table{{"1", "seed", "50"}, {"2", "a", "1,234"}, {"3", "b", "7"}}));
 }
 
+// The pixels the screen shows in a rectangle of a window's client area, row by row.
+std::vector<COLORREF> ScreenPixels(HWND hWnd, const RECT& rect) {
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC hScreen = GetDC(hWnd);
+    HDC hMemory = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, width, height);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    BitBlt(hMemory, 0, 0, width, height, hScreen, rect.left, rect.top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(hMemory, x, y));
+    }
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    ReleaseDC(hWnd, hScreen);
+    return pixels;
+}
+
 // Dark pixels the list shows in the rectangle of its first row, read back from the screen.
 int DarkPixelsInFirstRow(HWND hList) {
     UpdateWindow(hList);
     RECT row{LVIR_BOUNDS, 0, 0, 0};
     if (!SendMessageA(hList, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)))
         GetClientRect(hList, &row), row.top = 24, row.bottom = 40; // where the first row would be
-    const int width = row.right - row.left, height = row.bottom - row.top;
-    HDC hScreen = GetDC(hList);
-    HDC hMemory = CreateCompatibleDC(hScreen);
-    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, width, height);
-    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
-    BitBlt(hMemory, 0, 0, width, height, hScreen, row.left, row.top, SRCCOPY);
     int dark = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const COLORREF color = GetPixel(hMemory, x, y);
-            dark += GetRValue(color) + GetGValue(color) + GetBValue(color) < 200;
-        }
-    }
-    SelectObject(hMemory, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hMemory);
-    ReleaseDC(hList, hScreen);
+    for (const COLORREF color : ScreenPixels(hList, row))
+        dark += GetRValue(color) + GetGValue(color) + GetBValue(color) < 200;
     return dark;
 }
 
@@ -217,6 +224,66 @@ TEST_F(MainDialog, TheFilledListIsPainted) {
     Search("x");
     PumpPending();
     EXPECT_GT(DarkPixelsInFirstRow(Item(IDC_RESULT_LIST)), 20);
+}
+
+// The windows of this thread that were sent WM_SYSCOLORCHANGE while a CSysColorNotices lived.
+std::vector<HWND> g_sysColorNotices;
+
+class CSysColorNotices {
+public:
+    CSysColorNotices() {
+        g_sysColorNotices.clear();
+        m_hHook = SetWindowsHookExA(WH_CALLWNDPROC, &Record, nullptr, GetCurrentThreadId());
+    }
+    ~CSysColorNotices() { UnhookWindowsHookEx(m_hHook); }
+    CSysColorNotices(const CSysColorNotices&) = delete;
+    CSysColorNotices& operator=(const CSysColorNotices&) = delete;
+
+    static bool Reached(HWND hWnd) {
+        return std::count(g_sysColorNotices.begin(), g_sysColorNotices.end(), hWnd) > 0;
+    }
+
+private:
+    static LRESULT CALLBACK Record(int nCode, WPARAM wParam, LPARAM lParam) {
+        const auto* pMessage = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (nCode == HC_ACTION && pMessage->message == WM_SYSCOLORCHANGE)
+            g_sysColorNotices.push_back(pMessage->hwnd);
+        return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    HHOOK m_hHook;
+};
+
+// The mended fault: the system tells only top-level windows that its colours changed, so the
+// flat header kept painting in the old button face until the program started again. The dialog
+// now passes the notice on to every window inside it, the platform's own controls too: the
+// header repaints in the new face colour (read back from the screen), and in the old one when
+// the old colours come back.
+TEST_F(MainDialog, SystemColourChangesReachTheHeaderAndEveryControl) {
+    const HWND hList = Item(IDC_RESULT_LIST);
+    const HWND hHeader = GetDlgItem(hList, 0);
+    // The share of the header's pixels the screen shows in a colour: mostly face colour.
+    const auto share = [hHeader](COLORREF color) {
+        UpdateWindow(hHeader);
+        RECT client;
+        GetClientRect(hHeader, &client);
+        const std::vector<COLORREF> pixels = ScreenPixels(hHeader, client);
+        return static_cast<double>(std::count(pixels.begin(), pixels.end(), color)) /
+               static_cast<double>(pixels.size());
+    };
+    const COLORREF oldFace = GetSysColor(COLOR_BTNFACE), newFace = RGB(40, 140, 90);
+    ASSERT_GT(share(oldFace), 0.5);
+    {
+        const CSysColorNotices notices;
+        const windows_test::CSysColors changed({{COLOR_BTNFACE, newFace}});
+        ASSERT_TRUE(changed.IsSet());
+        EXPECT_TRUE(PumpUntil([&] { return share(newFace) > 0.5; }, 3000)) << share(newFace);
+        for (int nId : {IDC_KEYWORD, IDC_RESULT_LIST, IDC_TEXT_PANEL, IDC_SEARCH, IDC_EXIT})
+            EXPECT_TRUE(CSysColorNotices::Reached(Item(nId))) << nId;
+        EXPECT_TRUE(CSysColorNotices::Reached(hHeader));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return share(oldFace) > 0.5; }, 3000)) << share(oldFace);
+    EXPECT_EQ(share(newFace), 0);
 }
 
 TEST_F(MainDialog, CountsThatAreNoNumbers) {

@@ -11,7 +11,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <new>
+#include <string>
+
+// The program's allocations, with a failure a test can ask for: the next allocation on the
+// thread that asks fails as when memory is exhausted, with std::bad_alloc.
+namespace {
+std::atomic<DWORD> g_nFailNextOnThread{0};
+std::atomic<int> g_nFailures{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (g_nFailNextOnThread != 0 && GetCurrentThreadId() == g_nFailNextOnThread) {
+        g_nFailNextOnThread = 0;
+        ++g_nFailures;
+        throw std::bad_alloc();
+    }
+    void* p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p)
+        HeapFree(GetProcessHeap(), 0, p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 using namespace header_test;
 using windows_test::PumpUntil;
@@ -189,6 +218,43 @@ TEST_F(LetterDrag, AVetoAtTheBeginLeavesOutTheDragWindowButStillEndsTheDrag) {
     EXPECT_TRUE(DragWindows().empty());
     EXPECT_EQ(MarkerPixels(W().Header()), 0);
     EXPECT_EQ(GetCapture(), W().Header().GetSafeHwnd());
+    W().Release();
+    EXPECT_EQ(Parent().Count(HDN_ENDDRAG), 1);
+    EXPECT_EQ(W().Order(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The mended fault: no memory for the drag window's object escaped the drag's start as "An
+// unexpected error occurred", and the header took neither the capture nor the dragging state.
+// Now the drag goes on without a drag image, as after a window that could not be made. The
+// allocation that fails is the first after the parent's answer to HDN_BEGINDRAG: the object's.
+TEST_F(LetterDrag, NoMemoryForTheDragWindowLeavesOutItsImageButTheDragGoesOn) {
+    std::atomic<bool> moved{false};
+    std::string errorBox;
+    Parent().m_onBeginDrag = [] {
+        g_nFailures = 0;
+        g_nFailNextOnThread = GetCurrentThreadId();
+    };
+    W().MoveTo(In(0));
+    W().Press();
+    {
+        windows_test::CWatcher watcher([&] {
+            if (HWND hBox = windows_test::WaitForMessageBox("Tarvelo", 10000, &moved)) {
+                errorBox = windows_test::MessageBoxText(hBox).GetString();
+                PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+            }
+        });
+        W().MoveTo(In(0) + CPoint(GetSystemMetrics(SM_CXDRAG), 0)); // out of the drag rectangle
+        moved = true;
+    }
+    g_nFailNextOnThread = 0;
+    EXPECT_EQ(g_nFailures, 1);
+    EXPECT_EQ(errorBox, "");
+    EXPECT_EQ(Parent().Count(HDN_BEGINDRAG), 1);
+    EXPECT_TRUE(DragWindows().empty());
+    EXPECT_EQ(GetCapture(), W().Header().GetSafeHwnd());
+    W().MoveTo(In(2, 10));
+    EXPECT_EQ(MarkerPixels(W().Header()), 0);
     W().Release();
     EXPECT_EQ(Parent().Count(HDN_ENDDRAG), 1);
     EXPECT_EQ(W().Order(), (std::vector<int>{0, 1, 2, 3}));

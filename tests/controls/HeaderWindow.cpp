@@ -51,7 +51,11 @@ LRESULT CParent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             heard.iOrder = pNotify->pitem->iOrder;
         }
         m_heard.push_back(heard);
-        return pHeader->code == HDN_BEGINDRAG ? m_beginDragReply : m_endDragReply;
+        if (pHeader->code == HDN_ENDDRAG)
+            return m_endDragReply;
+        if (m_onBeginDrag)
+            m_onBeginDrag();
+        return m_beginDragReply;
     }
     case LVN_COLUMNCLICK:
         m_heard.push_back(

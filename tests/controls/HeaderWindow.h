@@ -11,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     std::vector<Heard> m_heard;
     LRESULT m_beginDragReply = 0;
     LRESULT m_endDragReply = 0;
+    // Runs when HDN_BEGINDRAG has been heard, right before the reply goes back.
+    std::function<void()> m_onBeginDrag;
 
     int Count(UINT code) const;
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -296,6 +297,24 @@ TEST_F(IconButton, DefaultPushButtonGetsTheBlackFrameInTheThreeDimensionalLook) 
     EXPECT_TRUE(Picture().Frame(RGB(0, 0, 0), RGB(0, 0, 0)));
 }
 
+// The system tells the top-level parent of a colour change, which passes it on to the button.
+TEST_F(IconButton, SystemColourChangeRepaintsInTheNewColours) {
+    const COLORREF face = RGB(40, 140, 90), text = RGB(0, 0, 160);
+    {
+        const windows_test::CSysColors changed({{COLOR_BTNFACE, face}, {COLOR_BTNTEXT, text}});
+        ASSERT_TRUE(changed.IsSet());
+        EXPECT_EQ(m_button->GetNormalBkColor(), face);
+        EXPECT_EQ(m_button->GetHotBkColor(), face);
+        EXPECT_EQ(m_button->GetNormalTextColor(), text);
+        EXPECT_EQ(m_button->GetHotTextColor(), text);
+        const CPicture picture = Picture();
+        EXPECT_EQ(picture.At(0, 10), face);
+        EXPECT_TRUE(picture.Has(text));
+    }
+    EXPECT_EQ(m_button->GetNormalBkColor(), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Picture().At(0, 10), GetSysColor(COLOR_BTNFACE));
+}
+
 // Hover, with the real pointer
 
 TEST_F(IconButton, EnteringMakesItHotWithTheCaptureAndLeavingEndsIt) {
@@ -360,6 +379,39 @@ TEST_F(IconButton, LostCaptureKeepsItHot) {
     ASSERT_TRUE(PumpUntil([&] { return GetCapture() == m_hButton; }, 3000));
     EXPECT_TRUE(MoveAndWait(OffButton(), [&] { return GetCapture() != m_hButton; }));
     EXPECT_FALSE(Raised());
+}
+
+// The mended fault: under Wine a button holding the capture hears no move once the user's
+// pointer is off every window of the program, so a pointer leaving straight from the button
+// left it raised until the pointer came back. The platform's leave notice now ends the hover
+// there too. An injected move is handed to the capture wherever it goes, so both ways of
+// leaving are tried.
+TEST_F(IconButton, LeavingStraightOffEveryWindowOfTheProgramEndsTheHotState) {
+    const struct {
+        const char* pszHow;
+        std::function<bool(POINT)> move;
+    } ways[] = {
+        {"injected input", [](POINT pt) { return user_input::MoveMouse(pt), true; }},
+        {"the window system's own pointer", &user_input::MoveWindowSystemPointer},
+    };
+    const POINT outside = ScreenPoint(*m_parent, 700, 500); // the parent is 300 by 160
+    DWORD processId = 0;
+    GetWindowThreadProcessId(WindowFromPoint(outside), &processId);
+    ASSERT_NE(processId, GetCurrentProcessId());
+    for (const auto& way : ways) {
+        ASSERT_TRUE(MoveAndWait(OffButton(), [] { return true; })) << way.pszHow;
+        ASSERT_TRUE(MoveAndWait(OnButton(), [&] { return GetCapture() == m_hButton; }))
+            << way.pszHow;
+        ASSERT_TRUE(Raised()) << way.pszHow;
+        ASSERT_TRUE(way.move(outside)) << way.pszHow;
+        const auto pointerOutside = [&] {
+            POINT now = {};
+            return GetCursorPos(&now) && now.x == outside.x && now.y == outside.y;
+        };
+        EXPECT_TRUE(PumpUntil(pointerOutside, 3000)) << way.pszHow;
+        EXPECT_TRUE(PumpUntil([&] { return !Raised(); }, 3000)) << way.pszHow;
+        EXPECT_NE(GetCapture(), m_hButton) << way.pszHow;
+    }
 }
 
 TEST_F(IconButton, LosingTheFocusEndsTheHotState) {

@@ -1,15 +1,19 @@
 // The tarvelo-suggest command: exit statuses, the pid file, listen addresses, what serve
-// says at start and what status finds.
+// says at start, what status finds, and the write-ahead log that a server and an import leave
+// at the path.
 
 #include "TestSupport.h"
 
+#include "lookup/Suggestions.h"
 #include "service/src/http/Server.h"
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -52,6 +56,20 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// What the command prints on stdout.
+std::string OutputOf(const CScratch& scratch, const std::string& arguments) {
+    const std::string out = scratch.Path("command.out");
+    std::system((std::string(TARVELO_SUGGEST_EXE) + " " + arguments + " >" + out +
+                 " 2>/dev/null </dev/null")
+                    .c_str());
+    return ReadAll(out);
+}
+
+std::int64_t SizeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
 // Stops the background server whose pid the file holds.
 void StopServer(const std::string& pidFile) {
     const long pid = std::atol(ReadAll(pidFile).c_str());
@@ -76,7 +94,37 @@ TEST(Command, BadArgumentsExitWithTwo) {
         {"--db " + db + " --no-such-option stats", 2},
         {"--db " + db + " serve --listen", 2}, // a missing value
         {"--db " + db + " serve --listen 127.0.0.1:99999", 2},
+        {"--db " + db + " serve --listen 127.0.0.1:0", 2},
+        {"--db " + db + " serve --listen a:b:c", 2},
+        {"--db " + db + " serve --listen 1.2.3.4.5:18999", 2},
+        {"--db " + db + " serve --listen 'bad host'", 2},
+        {"--db " + db + " serve --port 0", 2},
+        {"--db " + db + " serve --port -5", 2},
+        {"--db " + db + " serve --port 65536", 2},
         {"--db " + db + " serve --codepage no-such-code-page", 2},
+        // Code pages no Windows program has as its ANSI code page, or that do not keep ASCII.
+        {"--db " + db + " serve --codepage ''", 2},
+        {"--db " + db + " serve --codepage UTF-16", 2},
+        {"--db " + db + " serve --codepage UTF-32", 2},
+        {"--db " + db + " serve --codepage 037", 2},
+        {"--db " + db + " serve --codepage UTF-7", 2},
+        {"--db " + db + " serve --codepage CP1252//TRANSLIT", 2},
+        {"--db " + db + " serve --codepage ISO-8859-15", 2},
+        {"--db " + db + " serve --codepage 437", 2},
+        {"--db " + db + " query dog --codepage bogus", 2},
+        {"--db " + db + " query dog --codepage UTF-16", 2},
+        // The ANSI code pages, by their usual names.
+        {"--db " + db + " query dog --codepage 1252", 0},
+        {"--db " + db + " query dog --codepage CP1251", 0},
+        {"--db " + db + " query dog --codepage windows-1250", 0},
+        {"--db " + db + " query dog --codepage 1258", 0},
+        {"--db " + db + " query dog --codepage 874", 0},
+        {"--db " + db + " query dog --codepage shift_jis", 0},
+        {"--db " + db + " query dog --codepage CP936", 0},
+        {"--db " + db + " query dog --codepage euc-kr", 0},
+        {"--db " + db + " query dog --codepage big5", 0},
+        {"--db " + db + " query dog --codepage UTF-8", 0},
+        {"--db " + db + " query dog --codepage 65001", 0},
         {"--db " + db + " import " + scratch.Path("missing.csv"), 2},
         {"--help", 0},
         {"--db " + db + " stats", 0},
@@ -103,6 +151,21 @@ TEST(Command, ThePidFileIsWrittenSafely) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(SomethingListens("127.0.0.1", 18651));
 
+    // A file with another name (a hard link): refused, the other file's text and mode kept.
+    const std::string secret = scratch.Write("secret.txt", "private\n");
+    chmod(secret.c_str(), 0600);
+    const std::string hardLink = scratch.Path("hard.pid");
+    ASSERT_EQ(::link(secret.c_str(), hardLink.c_str()), 0);
+    const SRun hard = RunCommand(scratch, serve + " --pid-file " + hardLink);
+    EXPECT_EQ(hard.status, 1);
+    EXPECT_NE(hard.err.find("hard links"), std::string::npos) << hard.err;
+    EXPECT_EQ(ReadAll(secret), "private\n");
+    struct stat secretStat {};
+    ASSERT_EQ(stat(secret.c_str(), &secretStat), 0);
+    EXPECT_EQ(secretStat.st_mode & 0777, 0600u);
+    for (int i = 0; i < 200 && SomethingListens("127.0.0.1", 18651); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
     // Under umask 000: readable by all, writable only by its owner.
     const std::string pidFile = scratch.Path("service.pid");
     const SRun started = RunCommand(scratch, serve + " --pid-file " + pidFile, "umask 000; ");
@@ -112,6 +175,19 @@ TEST(Command, ThePidFileIsWrittenSafely) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_GT(std::atol(ReadAll(pidFile).c_str()), 0);
     StopServer(pidFile);
+}
+
+TEST(Command, ADirectoryAsTheInventoryIsNamedADirectory) {
+    CScratch scratch;
+    const std::string dir = scratch.Path("dir.db");
+    mkdir(dir.c_str(), 0755);
+    const std::string file = scratch.Write("a.tsv", "Keyword\tCount\ndog\t1\n");
+    for (const std::string& command :
+         std::vector<std::string>{"stats", "serve", "query dog", "import " + file}) {
+        const SRun run = RunCommand(scratch, "--db " + dir + " " + command);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.err.find(dir + " is a directory"), std::string::npos) << run.err;
+    }
 }
 
 TEST(Command, ServeListensOnBracketedIpv6AndWarnsOfAnEmptyInventory) {
@@ -171,30 +247,195 @@ TEST(Command, StatusSaysWhatAnswersOnTheAddress) {
     const std::string db = MakeInventory(scratch, {{"dog", 1}, {"hot dog", 2}, {"cat", 3}});
     const std::string pidFile = scratch.Path("service.pid");
 
-    const SRun none = RunForOutput(scratch, "status --listen 127.0.0.1:18653");
+    const SRun none = RunForOutput(scratch, "status --listen 127.0.0.1:18656");
     EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("no service runs on http://127.0.0.1:18653"), std::string::npos)
+    EXPECT_NE(none.err.find("no service runs on http://127.0.0.1:18656"), std::string::npos)
         << none.err;
 
     const SRun started = RunCommand(scratch, "--db " + db +
-                                                 " serve --listen 127.0.0.1:18653 --background "
+                                                 " serve --listen 127.0.0.1:18656 --background "
                                                  "--codepage 1251 --pid-file " +
                                                  pidFile);
     ASSERT_EQ(started.status, 0) << started.err;
     const std::string pid = std::to_string(std::atol(ReadAll(pidFile).c_str()));
-    const SRun ours = RunForOutput(scratch, "status --listen 127.0.0.1:18653");
+    const SRun ours = RunForOutput(scratch, "status --listen 127.0.0.1:18656");
     StopServer(pidFile);
     EXPECT_EQ(ours.status, 0) << ours.err;
     for (const std::string& shown :
-         {"a service runs on http://127.0.0.1:18653 (pid " + pid + ")",
+         {"a service runs on http://127.0.0.1:18656 (pid " + pid + ")",
           "inventory: " + db + " (3 keywords)", std::string("code page: windows-1251")})
         EXPECT_NE(ours.err.find(shown), std::string::npos) << shown << " in:\n" << ours.err;
 
-    const COtherWebServer other(18654);
+    const COtherWebServer other(18657);
     ASSERT_TRUE(other.Listening());
-    const SRun foreign = RunForOutput(scratch, "status --listen 127.0.0.1:18654");
+    const SRun foreign = RunForOutput(scratch, "status --listen 127.0.0.1:18657");
     EXPECT_EQ(foreign.status, 1);
-    EXPECT_NE(foreign.err.find("no Tarvelo service listens on http://127.0.0.1:18654"),
+    EXPECT_NE(foreign.err.find("no Tarvelo service listens on http://127.0.0.1:18657"),
               std::string::npos)
         << foreign.err;
+}
+
+namespace {
+
+constexpr int kLogTestPort = 18653;
+
+// A keyword file: "PREFIX dog NNNNN" with counts from high to low.
+std::string DogFile(const CScratch& scratch, const std::string& name, const std::string& prefix,
+                    int rows) {
+    std::string tsv = "Keyword\tCount\n";
+    for (int i = 0; i < rows; ++i) {
+        char keyword[64];
+        std::snprintf(keyword, sizeof keyword, "%s dog %05d", prefix.c_str(), i);
+        tsv += std::string(keyword) + "\t" + std::to_string(100000 - i) + "\n";
+    }
+    return scratch.Write(name, tsv);
+}
+
+// The keywords of the page for "dog", from a server on kLogTestPort.
+std::vector<std::string> DogPage() {
+    httplib::Client client("127.0.0.1", kLogTestPort);
+    client.set_read_timeout(5);
+    const auto answer = client.Get("/d/searchinventory/suggestion/?term=dog");
+    std::vector<std::string> keywords;
+    if (!answer || answer->status != 200)
+        return {"status " + std::to_string(answer ? answer->status : 0)};
+    CLookupRecord record;
+    ExtractSuggestions(CString(answer->body.data(), static_cast<int>(answer->body.size())), record);
+    for (int i = 0; i < record.m_nResults; ++i)
+        keywords.emplace_back(record.m_strKeyword[i].GetString());
+    return keywords;
+}
+
+} // namespace
+
+// The write-ahead log of an inventory outlives neither the import nor the server, so whatever
+// file later stands at the path is read alone: each case ends in the pages and `query` of the
+// new inventory only.
+TEST(Command, NoLogIsLeftToBeReadIntoAnotherInventory) {
+    enum class ENew { MovedOver, FirstImportAfterMovingAway };
+    const struct {
+        const char* name;
+        ENew how;
+        bool stopFirst; // the server stops before the new inventory comes
+    } cases[] = {
+        {"a new file moved over a served inventory after an import", ENew::MovedOver, false},
+        {"the old file moved away and a first import at its path", ENew::FirstImportAfterMovingAway,
+         false},
+        {"the same with the server stopped before the move", ENew::FirstImportAfterMovingAway,
+         true},
+        {"a new file moved over after the server stopped", ENew::MovedOver, true},
+    };
+    for (const auto& c : cases) {
+        CScratch scratch;
+        const std::string db = scratch.Path("inventory.db");
+        const std::string pidFile = scratch.Path("service.pid");
+        const struct SStopAtTheEnd {
+            std::string pidFile;
+            ~SStopAtTheEnd() { StopServer(pidFile); }
+        } stopAtTheEnd{pidFile};
+        const std::string serve = "--db " + db +
+                                  " serve --listen 127.0.0.1:" + std::to_string(kLogTestPort) +
+                                  " --background --pid-file " + pidFile;
+        ASSERT_EQ(RunCommand(scratch,
+                             "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 2000))
+                      .status,
+                  0);
+        ASSERT_EQ(RunCommand(scratch, serve).status, 0) << c.name;
+        ASSERT_EQ(DogPage().size(), kMaxRows) << c.name; // the server's connections are open
+        // A large import while serving: its log is written while the server reads.
+        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " +
+                                          DogFile(scratch, "more.tsv", "alpha", 30000))
+                      .status,
+                  0)
+            << c.name;
+        if (c.stopFirst) {
+            StopServer(pidFile);
+            EXPECT_EQ(SizeOf(db + "-wal"), -1) << c.name << ": the stopped server left a log";
+        }
+        const std::string newRows = DogFile(scratch, "b.tsv", "betaa", 3);
+        if (c.how == ENew::MovedOver) {
+            const std::string other = scratch.Path("new.db");
+            ASSERT_EQ(RunCommand(scratch, "--db " + other + " import " + newRows).status, 0);
+            ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
+        } else {
+            ASSERT_EQ(std::rename(db.c_str(), scratch.Path("moved-away.db").c_str()), 0);
+            ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + newRows).status, 0);
+        }
+        if (c.stopFirst) {
+            ASSERT_EQ(RunCommand(scratch, serve).status, 0) << c.name;
+        }
+        const std::vector<std::string> expected = {"betaa dog 00000", "betaa dog 00001",
+                                                   "betaa dog 00002"};
+        EXPECT_EQ(DogPage(), expected) << c.name;
+        EXPECT_EQ(OutputOf(scratch, "--db " + db + " query dog"),
+                  "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog 00000\t100000\n"
+                  "2\tbetaa dog 00001\t99999\n3\tbetaa dog 00002\t99998\n")
+            << c.name;
+        EXPECT_EQ(OutputOf(scratch, "--db " + db + " query alpha"),
+                  "seed\talpha\t0\t(not in the inventory)\n")
+            << c.name;
+        // An import of a keyword the new inventory has counts it as updated, not new.
+        const std::string again =
+            scratch.Write("again.tsv", "Keyword\tCount\nbetaa dog 00001\t5\n");
+        EXPECT_NE(OutputOf(scratch, "--db " + db + " import " + again)
+                      .find("inventory: 3 keywords (0 new, 1 updated)"),
+                  std::string::npos)
+            << c.name;
+        StopServer(pidFile);
+        EXPECT_EQ(SizeOf(db + "-wal"), -1) << c.name << ": the stopped server left a log";
+    }
+}
+
+// A log that holds committed changes of another file (as a killed import leaves it) is refused
+// with what to do, and changes nothing; its own file's log is read as it should be.
+TEST(Command, AnotherInventorysLogIsRefusedNotRead) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"alpha dog", 7}, {"shared dog", 1}});
+    // A committed change left in the log, as an import killed before it emptied it leaves it.
+    sqlite3* writer = nullptr;
+    sqlite3* holder = nullptr; // keeps the log from being removed when the writer closes
+    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+    const std::string change = "PRAGMA wal_autocheckpoint=0; BEGIN IMMEDIATE;"
+                               " UPDATE keyword SET count = 70 WHERE keyword = 'alpha dog';"
+                               " PRAGMA user_version=" +
+                               std::to_string(kSchemaVersion) + "; COMMIT;";
+    ASSERT_EQ(sqlite3_exec(writer, change.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string saved = scratch.Path("saved-wal");
+    ASSERT_EQ(std::system(("cp " + db + "-wal " + saved).c_str()), 0);
+    ASSERT_GT(SizeOf(saved), 4096);
+    sqlite3_close(holder);
+    sqlite3_close(writer);
+
+    // Its own log: read with it.
+    ASSERT_EQ(std::system(("cp " + saved + " " + db + "-wal").c_str()), 0);
+    EXPECT_NE(OutputOf(scratch, "--db " + db + " query alpha").find("alpha dog\t70"),
+              std::string::npos);
+
+    // Another inventory moved to the path, the old log still there.
+    const std::string other =
+        MakeInventory(scratch, {{"betaa dog", 3}, {"shared dog", 2}}, "other.db");
+    ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
+    ASSERT_EQ(std::system(("cp " + saved + " " + db + "-wal").c_str()), 0);
+    const std::string file = scratch.Write("more.tsv", "Keyword\tCount\nshared dog\t9\n");
+    const struct {
+        std::string arguments;
+    } refused[] = {
+        {"--db " + db + " stats"},
+        {"--db " + db + " query dog"},
+        {"--db " + db + " import " + file},
+        {"--db " + db + " serve --listen 127.0.0.1:" + std::to_string(kLogTestPort)},
+    };
+    for (const auto& r : refused) {
+        const SRun run = RunCommand(scratch, r.arguments);
+        EXPECT_EQ(run.status, 1) << r.arguments;
+        EXPECT_NE(run.err.find("left by another inventory"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(db + "-shm"), std::string::npos) << run.err;
+        EXPECT_EQ(SizeOf(db + "-wal"), SizeOf(saved)) << r.arguments;
+    }
+    // Following the advice: the file is read alone.
+    ASSERT_EQ(std::rename((db + "-wal").c_str(), scratch.Path("old-wal").c_str()), 0);
+    std::remove((db + "-shm").c_str());
+    EXPECT_EQ(OutputOf(scratch, "--db " + db + " query dog"),
+              "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog\t3\n2\tshared dog\t2\n");
 }

@@ -449,6 +449,85 @@ TEST(Import, FormatOneInventoriesAreConvertedByTheNextImport) {
     EXPECT_EQ(check.ids.size(), 4u);
 }
 
+// An inventory of format 2, whose keys and index words the earlier tables made, is read by
+// those rules until the next import converts it; converted, keywords that now have one key
+// merge with the highest count.
+TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
+    CScratch scratch;
+    const std::string agiosCapital = "\xCE\x86\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82"; // Άγιος
+    const std::string agios = "\xCE\xAC\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82";        // άγιος
+    const std::string odos = "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82";                 // οδος
+    const Rows raw = {{agiosCapital + " beach", 50},
+                      {agios + " beach", 40},
+                      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 beach", 30}, // ΟΔΟΣ
+                      {"Stra\xC3\x9F"
+                       "e beach",
+                       20},
+                      {"red beach", 10}};
+    const std::string db = MakeInventory(scratch, {});
+    {
+        // Format 2 as the tables made it: their keys, their index words.
+        CInventory inventory(db, CInventory::EMode::ReadWrite);
+        CStatement insert(inventory.Handle(),
+                          "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
+        CStatement index(inventory.Handle(),
+                         "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+        std::int64_t id = 0;
+        for (const auto& [keyword, count] : raw) {
+            id += std::int64_t(1) << 40;
+            insert.Bind(1, id)
+                .Bind(2, KeywordKey(keyword, ETextRules::Legacy))
+                .Bind(3, std::int64_t(count));
+            insert.Step();
+            insert.Reset();
+            std::string words;
+            for (const std::string& word : MatchWords(keyword, ETextRules::Legacy))
+                words += (words.empty() ? "" : " ") + word;
+            index.Bind(1, id).Bind(2, words);
+            index.Step();
+            index.Reset();
+        }
+        inventory.Exec("PRAGMA user_version=2");
+    }
+    const auto rowsOf = [&](const std::string& term) {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        std::vector<std::string> rows;
+        const SLookup lookup = inventory.Lookup(term, 10);
+        if (lookup.seedFound)
+            rows.push_back("seed " + lookup.seed.keyword + " " + std::to_string(lookup.seed.count));
+        for (const SMatch& match : lookup.rows)
+            rows.push_back(match.keyword + " " + std::to_string(match.count));
+        return rows;
+    };
+    // Meanwhile: served as the tables made it, its own keys found.
+    const std::vector<std::string> before = {agiosCapital + " beach 50"};
+    EXPECT_EQ(rowsOf(agiosCapital), before);
+    EXPECT_EQ(rowsOf("red beach"), (std::vector<std::string>{"seed red beach 10"}));
+    EXPECT_EQ(rowsOf("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83 beach"),
+              (std::vector<std::string>{"seed \xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83 beach 30"}));
+
+    const SImportResult result = ImportText(scratch, db, "blue beach\t5\n");
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.merged, 1);
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.keywordsAfter, 5);
+    EXPECT_NE(FormatReport(result).find("converted the inventory to format 3"), std::string::npos);
+    {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        EXPECT_EQ(inventory.SchemaVersion(), kSchemaVersion);
+    }
+    EXPECT_TRUE(CheckRanks(db).ranked);
+    // Converted: one key for both spellings, the higher count kept; every script folds.
+    EXPECT_EQ(rowsOf(agiosCapital), (std::vector<std::string>{agios + " beach 50"}));
+    EXPECT_EQ(rowsOf("\xCE\xB1\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x83"),
+              (std::vector<std::string>{agios + " beach 50"}));
+    EXPECT_EQ(rowsOf("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 BEACH"),
+              (std::vector<std::string>{"seed " + odos + " beach 30"}));
+    EXPECT_EQ(rowsOf("strasse"), (std::vector<std::string>{"stra\xC3\x9F"
+                                                           "e beach 20"}));
+    EXPECT_EQ(rowsOf("beach").size(), 5u);
+}
+
 TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
     CScratch scratch;
     const std::string file = BigImportFile(scratch);

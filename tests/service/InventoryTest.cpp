@@ -30,6 +30,18 @@ std::pair<int, std::string> StatsOf(const CScratch& scratch, const std::string& 
             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
 }
 
+// What `import FILE` says on stderr, and its exit status.
+std::pair<int, std::string> ImportOf(const CScratch& scratch, const std::string& db,
+                                     const std::string& file) {
+    const std::string err = scratch.Path("import.err");
+    const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db " + db + " import " +
+                                    file + " >/dev/null 2>" + err)
+                                       .c_str());
+    std::ifstream in(err);
+    return {WEXITSTATUS(status),
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+}
+
 std::string Body(const SAnswer& answer) {
     return answer.body;
 }
@@ -55,6 +67,15 @@ TEST(Inventory, LockedUnreadableAndDamagedAreToldApart) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const auto locked = StatsOf(scratch, healthy);
+    sqlite3_close(holder);
+
+    // Another import writing: this one waits, then says so as opening does.
+    ASSERT_EQ(sqlite3_open(healthy.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "BEGIN IMMEDIATE; DELETE FROM import_log;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const std::string more = scratch.Write("more.tsv", "Keyword\tCount\nblue shoes\t3\n");
+    const auto writing = ImportOf(scratch, healthy, more);
     sqlite3_close(holder);
 
     // In a directory this user cannot write (so SQLite cannot make its -shm file).
@@ -87,6 +108,7 @@ TEST(Inventory, LockedUnreadableAndDamagedAreToldApart) {
         bool advisesRemoval;
     } cases[] = {
         {"locked", locked, "is locked by another process", false},
+        {"another import writing", writing, "is locked by another process", false},
         {"directory not writable", unwritable, "cannot be opened by this user", false},
         {"damaged", broken, "is damaged", false},
         {"not a database", notDatabase, "is not a usable inventory", true},
@@ -132,15 +154,24 @@ TEST(Inventory, AReplacedInventoryIsNoticedAtTheNextRequest) {
     EXPECT_EQ(answer.body.find(scratch.Path("")), std::string::npos) << answer.body;
 }
 
-TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
-    CScratch scratch;
+namespace {
+
+// Many Cyrillic keywords with "shop", ranked first, that Windows-1252 cannot write, then
+// Latin ones.
+Rows ShopRows() {
     Rows rows;
-    // Many Cyrillic keywords, ranked first, that Windows-1252 cannot write, then Latin ones.
     for (int i = 0; i < 3000; ++i)
         rows.push_back({"shop \xD0\xBC\xD0\xB0\xD0\xB3" + std::to_string(i), 100000 - i});
     for (int i = 0; i < 50; ++i)
         rows.push_back({"shop latin" + std::to_string(i), 10 + i});
-    const std::string db = MakeInventory(scratch, rows);
+    return rows;
+}
+
+} // namespace
+
+TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, ShopRows());
     const CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     const SSuggestion few = service.Suggest(inventory, "shop", "shop");
@@ -160,4 +191,49 @@ TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
     // Matches that it can write, below fewer refused ones than the bound, all come.
     const SSuggestion latin = service.Suggest(inventory, "latin1", "latin1");
     EXPECT_FALSE(latin.cutShort);
+}
+
+// A page never says that no keyword has the words when it left some out: it says how many it
+// saw that its code page cannot show, and that there may be more when the lookup stopped.
+TEST(Inventory, APageSaysWhatItLeftOut) {
+    CScratch scratch;
+    Rows rows = ShopRows();
+    rows.push_back({"rare \xD0\xBC\xD0\xB8\xD1\x80", 9});
+    rows.push_back({"rare \xD0\xB4\xD0\xBE\xD0\xBC", 8});
+    rows.push_back({"rare word", 1});
+    const std::string db = MakeInventory(scratch, rows);
+    const struct {
+        const char* term;
+        const char* codePage;
+        std::vector<std::string> says, never;
+    } cases[] = {
+        {"shop",
+         "1252",
+         {"400 keywords with every word of this term were left out: this page's code page "
+          "(windows-1252) cannot show them.",
+          "The lookup stopped after 400 of them, so more keywords may have these words."},
+         {"No other keyword", "highest count first"}},
+        {"rare",
+         "1252",
+         {"1 keyword, highest count first. 2 keywords with every word of this term were left "
+          "out: this page's code page (windows-1252) cannot show them."},
+         {"No other keyword", "stopped"}},
+        {"nothing",
+         "1252",
+         {"No other keyword in the inventory has every word of this term."},
+         {"left out"}},
+        {"shop", "UTF-8", {"200 keywords, highest count first."}, {"left out", "No other"}},
+    };
+    for (const auto& c : cases) {
+        const CSuggestService service(db, CCodePage(c.codePage));
+        const SAnswer answer =
+            service.Handle("GET", std::string("/d/searchinventory/suggestion/?term=") + c.term);
+        ASSERT_EQ(answer.status, 200) << c.term;
+        for (const std::string& words : c.says)
+            EXPECT_NE(answer.body.find(words), std::string::npos)
+                << c.term << " in " << c.codePage << " lacks: " << words;
+        for (const std::string& words : c.never)
+            EXPECT_EQ(answer.body.find(words), std::string::npos)
+                << c.term << " in " << c.codePage << " says: " << words;
+    }
 }

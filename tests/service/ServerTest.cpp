@@ -366,6 +366,10 @@ TEST(Server, AnswersOnlyRequestsThatNameALoopbackHost) {
         {"127.0.0.256", false},
         {"127.0.0.1:", false},
         {"127.0.0.1:x", false},
+        {"localhost:99999", false},
+        {"localhost:0", false},
+        {"127.0.0.1:65536", false},
+        {"localhost:65535", true},
         {"[::2]", false},
         {"", false},
         {"::1", false},
@@ -389,6 +393,12 @@ TEST(Server, AnswersOnlyRequestsThatNameALoopbackHost) {
         {Request(dog, "Host: attacker.example:8631\r\nConnection: close\r\n"), 421},
         {Request("/", "Host: attacker.example\r\nConnection: close\r\n"), 421},
         {Request(dog, "Connection: close\r\n", "HTTP/1.0"), 200},
+        // HTTP allows one Host: two are refused, whatever they name.
+        {Request(dog, "Host: localhost\r\nHost: evil.example\r\nConnection: close\r\n"), 400},
+        {Request(dog, "Host: evil.example\r\nHost: localhost\r\nConnection: close\r\n"), 400},
+        {Request(dog, "Host: localhost\r\nhost: localhost\r\nConnection: close\r\n"), 400},
+        {Request(dog, "Host: localhost:99999\r\nConnection: close\r\n"), 421},
+        {Request(dog, "Host: 127.0.0.1:0\r\nConnection: close\r\n"), 421},
     };
     for (const auto& r : requests) {
         const std::string answer = RawRequest(server.Port(), r.request);
@@ -411,6 +421,13 @@ TEST(Server, ListenAddresses) {
         {"[::1]", true, "::1", 8631},
         {"::1", true, "::1", 8631},
         {"0.0.0.0:65535", true, "0.0.0.0", 65535},
+        {"my-host.example:80", true, "my-host.example", 80},
+        {"a:b:c", false, "", 0},
+        {"1.2.3.4.5:18999", false, "", 0},
+        {"1.2.3.4.5", false, "", 0},
+        {"256.0.0.1", false, "", 0},
+        {"bad host:80", false, "", 0},
+        {"[::1::2]:80", false, "", 0},
         {"127.0.0.1:0", false, "", 0},
         {"127.0.0.1:65536", false, "", 0},
         {"127.0.0.1:", false, "", 0},

@@ -177,6 +177,28 @@ TEST(SuggestWindowsCodePage, Win32ConversionsRefuseWhatIconvRefuses) {
     EXPECT_TRUE(CCodePage("UTF-16BE").ToUtf8(std::string("\x00\xE9", 2), out));
     EXPECT_EQ(out, "\xC3\xA9");
     EXPECT_THROW(CCodePage("no-such-code-page"), std::invalid_argument);
+
+    // The pages' code page: the ANSI code pages only, under the names browsers know.
+    const struct {
+        const char* name;
+        const char* label; // nullptr: refused
+    } pages[] = {
+        {"1252", "windows-1252"}, {"CP1250", "windows-1250"},
+        {"874", "windows-874"},   {"shift_jis", "shift_jis"},
+        {"936", "gbk"},           {"euc-kr", "euc-kr"},
+        {"big5", "big5"},         {"utf-8", "utf-8"},
+        {"65001", "utf-8"},       {"UTF-16LE", nullptr},
+        {"037", nullptr},         {"UTF-7", nullptr},
+        {"ISO-8859-15", nullptr}, {"", nullptr},
+        {"437", nullptr},
+    };
+    for (const auto& page : pages) {
+        if (!page.label) {
+            EXPECT_THROW(CCodePage::ForPages(page.name), std::invalid_argument) << page.name;
+            continue;
+        }
+        EXPECT_EQ(CCodePage::ForPages(page.name).Label(), page.label) << page.name;
+    }
 }
 
 TEST_F(SuggestWindows, ServerReadsTheRawTargetAndStopsFromAnotherProcess) {
@@ -303,6 +325,8 @@ TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {
               (std::vector<std::string>{"&nbsp;coffee", "coffee beans"}));
     EXPECT_NE(answer.find("&nbsp;12</td>"), std::string::npos);
     EXPECT_EQ(Suggest("stop").status, 0u);
+    // The stopped server emptied and removed the write-ahead log the import left.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(db + "-wal")));
 }
 
 BOOL WINAPI IgnoreConsoleControl(DWORD) {

@@ -13,6 +13,105 @@ TEST(Text, KeywordKeyLowersAndCollapsesSpace) {
     EXPECT_EQ(KeywordKey("\xC5\xA0KODA"), "\xC5\xA1koda");
 }
 
+// Keys fold the capitals and compatibility forms of every script, and keep accents.
+TEST(Text, KeywordKeysFoldEveryScriptsCapitals) {
+    const struct {
+        const char *a, *b;
+        bool oneKey;
+    } pairs[] = {
+        {"\xCE\x86\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82 \xCE\x9D\xCE\xB9\xCE\xBA\xCF\x8C\xCE\xBB"
+         "\xCE\xB1\xCE\xBF\xCF\x82", // Άγιος Νικόλαος
+         "\xCE\xAC\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82 \xCE\xBD\xCE\xB9\xCE\xBA\xCF\x8C\xCE\xBB"
+         "\xCE\xB1\xCE\xBF\xCF\x82", // άγιος νικόλαος
+         true},
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82",
+         true}, // ΟΔΟΣ, οδος
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 1", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82 1", true},
+        {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82",
+         true}, // οδοσ, οδος
+        {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90",
+         "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA"
+         "\xD0\xB2\xD0\xB0",
+         true}, // МОСКВА, москва
+        {"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0", "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0", true}, // Ёлка
+        {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3\xE3\x80\x80\xEF\xBC\xB3\xEF\xBD\x88\xEF\xBD\x8F"
+         "\xEF\xBD\x85\xEF\xBD\x93",
+         "abc shoes", true}, // full-width, ideographic space
+        {"\xEF\xAC\x81sh \xEF\xAC\x82"
+         "akes",
+         "fish flakes", true},                 // ligatures fi, fl
+        {"Caf\xC3\xA9", "cafe\xCC\x81", true}, // composed, decomposed
+        {"CAF\xC3\x89", "caf\xC3\xA9", true},
+        {"\xC5\xA0KODA", "\xC5\xA1koda", true},
+        {"STRA\xE1\xBA\x9E"
+         "E",
+         "stra\xC3\x9F"
+         "e",
+         true}, // capital sharp s
+        {"  Red \xC2\xA0 SHOES\t", "red shoes", true},
+        {"caf\xC3\xA9", "cafe", false}, // accents are kept
+        {"stra\xC3\x9F"
+         "e",
+         "strasse", false},
+        {"\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x82", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", false}, // οδός
+        {"men's", "mens", false},
+        {"shoe", "shoes", false},
+        {"\xD0\xB9\xD0\xBE\xD0\xB3\xD0\xB0", "\xD0\xB8\xD0\xBE\xD0\xB3\xD0\xB0", false}, // йога
+    };
+    for (const auto& p : pairs)
+        EXPECT_EQ(KeywordKey(p.a) == KeywordKey(p.b), p.oneKey)
+            << p.a << " = " << KeywordKey(p.a) << ", " << p.b << " = " << KeywordKey(p.b);
+    EXPECT_EQ(KeywordKey("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");
+}
+
+// Matching folds case, marks and compatibility forms in every script, and keeps what matched
+// by the earlier tables matching.
+TEST(Text, MatchingFoldsEveryScript) {
+    const struct {
+        const char *a, *b;
+        bool alike;
+    } pairs[] = {
+        {"\xCE\x86\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82", "\xCE\xB1\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82",
+         true}, // Άγιος
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", true},
+        {"\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x82", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", true},
+        {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90",
+         "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA"
+         "\xD0\xB2\xD0\xB0",
+         true},
+        {"\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0", "\xD0\xB5\xD0\xBB\xD0\xBA\xD0\xB0",
+         true}, // ёлка, елка
+        {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3", "abc", true},
+        {"\xEF\xAC\x81sh", "fish", true},
+        {"stra\xC3\x9F"
+         "e",
+         "strasse", true},
+        {"STRA\xE1\xBA\x9E"
+         "E",
+         "strasse", true},
+        {"caf\xC3\xA9s", "cafe", true},
+        {"cafe\xCC\x81", "cafe", true},
+        {"S\xC3\xB8ren", "soren", true},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "lodz", true},
+        {"\xC3\x86"
+         "ble",
+         "aeble", true},
+        {"\xC3\x9Eing", "thing", true},
+        {"co\xC5\x80legi", "collegi", true},
+        {"men's", "mens", true},
+        {"men\xE2\x80\x99s", "mens", true},
+        {"berries", "berry", true},
+        {"dog", "dogma", false},
+        {"\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "moskva", false},
+        {"\xCE\xB1", "a", false},
+    };
+    for (const auto& p : pairs)
+        EXPECT_EQ(MatchWords(p.a) == MatchWords(p.b), p.alike)
+            << p.a << " = " << IndexText(p.a) << ", " << p.b << " = " << IndexText(p.b);
+}
+
 TEST(Text, MatchWordsIgnoreCaseAccentsPluralsAndApostrophes) {
     EXPECT_EQ(MatchWords("Red Shoes"), (std::vector<std::string>{"red", "shoe"}));
     EXPECT_EQ(MatchWords("CAF\xC3\x89S"), (std::vector<std::string>{"cafe"}));

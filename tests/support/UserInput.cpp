@@ -93,6 +93,23 @@ void MoveMouse(POINT pt) {
     Send({MouseEvent(MOUSEEVENTF_MOVE, pt.x, pt.y)});
 }
 
+bool MoveWindowSystemPointer(POINT pt) {
+    char command[96];
+    wsprintfA(command, "start.exe /wait /unix /usr/bin/env xdotool mousemove %ld %ld", pt.x, pt.y);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process))
+        return false;
+    DWORD code = 1;
+    const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended && code == 0;
+}
+
 void PressLeftButton() {
     INPUT input = {};
     input.type = INPUT_MOUSE;

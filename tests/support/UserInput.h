@@ -26,6 +26,13 @@ void PressKey(WORD virtualKey);
 // Moves the pointer to a screen point, with no button change.
 void MoveMouse(POINT pt);
 
+// Moves the pointer as a user's mouse moves it, in the window system itself (under Wine the X
+// pointer, through xdotool): unlike an injected move, which the system hands to the window
+// holding the capture wherever the pointer goes, the program hears of it only while the
+// pointer is over one of its windows. FALSE when the move could not be made. (Wine's
+// GetCursorPos may report the last injected position for a moment longer.)
+bool MoveWindowSystemPointer(POINT pt);
+
 // Presses or releases the left button where the pointer is.
 void PressLeftButton();
 void ReleaseLeftButton();

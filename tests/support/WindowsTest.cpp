@@ -138,4 +138,20 @@ void SetClipboardText(const char* pszText) {
     CloseClipboard();
 }
 
+CSysColors::CSysColors(std::initializer_list<std::pair<int, COLORREF>> colors) {
+    std::vector<COLORREF> newColors;
+    for (const auto& [element, color] : colors) {
+        m_elements.push_back(element);
+        m_oldColors.push_back(GetSysColor(element));
+        newColors.push_back(color);
+    }
+    const int count = static_cast<int>(m_elements.size());
+    m_bSet = SetSysColors(count, m_elements.data(), newColors.data()) != FALSE;
+}
+
+CSysColors::~CSysColors() {
+    if (m_bSet)
+        SetSysColors(static_cast<int>(m_elements.size()), m_elements.data(), m_oldColors.data());
+}
+
 } // namespace windows_test

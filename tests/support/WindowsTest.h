@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace windows_test {
 
@@ -63,5 +66,23 @@ HICON MessageBoxIcon(HWND hBox);
 std::string ClipboardText();
 // Puts this text on the clipboard, in place of what it held.
 void SetClipboardText(const char* pszText);
+
+// System colours changed for the object's life: SetSysColors, which tells every top-level
+// window and repaints them all; the old colours go back the same way on every way out, so no
+// later test sees the changed ones.
+class CSysColors {
+public:
+    explicit CSysColors(std::initializer_list<std::pair<int, COLORREF>> colors);
+    ~CSysColors();
+    CSysColors(const CSysColors&) = delete;
+    CSysColors& operator=(const CSysColors&) = delete;
+
+    bool IsSet() const { return m_bSet; }
+
+private:
+    std::vector<int> m_elements;
+    std::vector<COLORREF> m_oldColors;
+    bool m_bSet = false;
+};
 
 } // namespace windows_test

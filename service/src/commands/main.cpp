@@ -85,7 +85,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
-        codePage = std::make_unique<CCodePage>(options.codePage);
+        codePage = std::make_unique<CCodePage>(CCodePage::ForPages(options.codePage));
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -158,6 +158,9 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     });
     const bool ran = server.Run();
     stopper.join();
+    // The server's connections only read, so none of them could empty the log an import
+    // left; with them closed, a writer's connection does.
+    EmptyLog(dbPath);
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
     return ran ? 0 : 1;
@@ -232,8 +235,15 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
+    std::unique_ptr<CCodePage> page;
     try {
-        const CCodePage codePage(codePageName);
+        page = std::make_unique<CCodePage>(CCodePage::ForPages(codePageName));
+    } catch (const std::exception& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+        return 2;
+    }
+    const CCodePage& codePage = *page;
+    try {
         const CSuggestService service(dbPath, codePage);
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         std::string bytes;
@@ -246,10 +256,16 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
         int rank = 0;
         for (const SSuggestionRow& row : suggestion.rows)
             std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\n";
-        if (suggestion.cutShort)
-            std::cerr << "tarvelo-suggest: the lookup stopped after " << kMaxRefused
-                      << " matching keywords the code page " << codePage.Label()
-                      << " cannot write; rows ranked below them are not shown\n";
+        if (suggestion.leftOut > 0)
+            std::cerr << "tarvelo-suggest: " << suggestion.leftOut
+                      << (suggestion.leftOut == 1 ? " matching keyword was"
+                                                  : " matching keywords were")
+                      << " left out: the code page " << codePage.Label() << " cannot write "
+                      << (suggestion.leftOut == 1 ? "it" : "them")
+                      << (suggestion.cutShort
+                              ? "; the lookup stopped there, so more keywords may have these words"
+                              : "")
+                      << "\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -318,10 +334,12 @@ int main(int argc, char** argv) {
         ->add_option("--listen", serve.listen,
                      "Address to listen on, HOST or HOST:PORT (loopback only unless told)")
         ->capture_default_str();
-    serveCommand->add_option("--port", serve.port, "Port (default 8631)");
+    serveCommand->add_option("--port", serve.port, "Port (default 8631)")
+        ->check(CLI::Range(1, 65535));
     serveCommand
         ->add_option("--codepage", serve.codePage,
-                     "The program's ANSI code page: 1252, CP1251, windows-1250, ISO-8859-15, ...")
+                     "The program's ANSI code page: 874, 932, 936, 949, 950, 1250-1258 "
+                     "(1252, CP1251, windows-1250) or UTF-8")
         ->capture_default_str();
     serveCommand
         ->add_option("--threads", serve.threads, "Server threads (default: one per processor)")

@@ -4,6 +4,7 @@
 #include "service/src/platform/Sockets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <microhttpd.h>
 #include <sstream>
@@ -40,9 +41,28 @@ bool TargetWasCut(const SRequest& request, const char* version) {
     return onLine > request.target.size() && onLine <= kMaxTargetBytes * 8;
 }
 
+bool IsHostHeader(const char* name) {
+    static const char kHost[] = "host";
+    for (std::size_t i = 0; i < sizeof kHost; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != kHost[i])
+            return false;
+    return true;
+}
+
+MHD_Result CountHost(void* count, MHD_ValueKind, const char* name, const char*) {
+    if (name && IsHostHeader(name))
+        ++*static_cast<int*>(count);
+    return MHD_YES;
+}
+
 SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const char* url,
                   const char* method, const char* version, const SRequest* request) {
     const CSuggestService& service = server.Service();
+    // HTTP allows one Host; with two, which one a check reads is the client's choice.
+    int hosts = 0;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHost, &hosts);
+    if (hosts > 1)
+        return service.ErrorAnswer(400, "The request has more than one Host header.");
     if (server.LoopbackOnly()) {
         const char* host =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
@@ -119,6 +139,25 @@ bool IsDecimal(const std::string& s, std::size_t maxDigits) {
            s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+bool IsPort(const std::string& s) {
+    return IsDecimal(s, 5) && std::stoi(s) >= 1 && std::stoi(s) <= 65535;
+}
+
+// A host to listen on: an IPv6 address, an IPv4 address in dotted decimal, or a name (letters,
+// digits, "-" and "." only, not all digits and dots, which would be a malformed address).
+bool IsListenHost(const std::string& host) {
+    if (host.empty())
+        return false;
+    in6_addr ipv6{};
+    in_addr ipv4{};
+    if (host.find(':') != std::string::npos)
+        return inet_pton(AF_INET6, host.c_str(), &ipv6) == 1;
+    if (host.find_first_not_of("0123456789.") == std::string::npos)
+        return inet_pton(AF_INET, host.c_str(), &ipv4) == 1;
+    return host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                  "0123456789-.") == std::string::npos;
+}
+
 } // namespace
 
 bool IsLoopbackHost(const std::string& hostHeader) {
@@ -131,7 +170,7 @@ bool IsLoopbackHost(const std::string& hostHeader) {
     const std::size_t close = host[0] == '[' ? host.find(']') : std::string::npos;
     const std::size_t colon = host.find(':', close == std::string::npos ? 0 : close);
     if (colon != std::string::npos) {
-        if (!IsDecimal(host.substr(colon + 1), 5))
+        if (!IsPort(host.substr(colon + 1)))
             return false;
         host.resize(colon);
     }
@@ -176,11 +215,11 @@ bool ParseListen(const std::string& listen, int defaultPort, std::string& host, 
             return false;
     }
     if (!portText.empty()) {
-        if (!IsDecimal(portText, 5))
+        if (!IsPort(portText))
             return false;
         port = std::stoi(portText);
     }
-    return !host.empty() && port > 0 && port < 65536;
+    return IsListenHost(host) && port > 0 && port < 65536;
 }
 
 CHttpServer::CHttpServer(const CSuggestService& service, int threads)

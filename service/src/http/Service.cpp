@@ -85,6 +85,19 @@ void LogCutShort(const std::string& termUtf8) {
                   << n + 1 << ")\n";
 }
 
+// What a page says of the keywords it could not show: they exist, and how many were seen.
+std::string LeftOutNote(const SSuggestion& suggestion, const std::string& codePage) {
+    const std::size_t n = suggestion.leftOut;
+    std::string note = std::to_string(n) + (n == 1 ? " keyword" : " keywords") +
+                       " with every word of this term " + (n == 1 ? "was" : "were") +
+                       " left out: this page's code page (" + codePage + ") cannot show " +
+                       (n == 1 ? "it." : "them.");
+    if (suggestion.cutShort)
+        note += " The lookup stopped after " + std::to_string(n) +
+                " of them, so more keywords may have these words.";
+    return note;
+}
+
 } // namespace
 
 bool PercentDecode(const std::string& in, std::string& out) {
@@ -267,6 +280,7 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
         suggestion.rows.push_back({match.keyword, cell, match.count});
         return true;
     });
+    suggestion.leftOut = lookup.refused;
     suggestion.cutShort = lookup.cutShort;
     suggestion.seedFound = lookup.seedFound;
     suggestion.seedCount = lookup.seedFound ? lookup.seed.count : 0;
@@ -299,11 +313,13 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
     std::size_t kept = 0;
     const auto footerFor = [&](std::size_t rows) {
         std::string footer = "</table>\n<p class=\"note\">";
-        if (rows == 0)
-            footer += "No other keyword in the inventory has every word of this term.";
-        else
+        if (rows > 0)
             footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +
                       ", highest count first.";
+        else if (suggestion.leftOut == 0)
+            footer += "No other keyword in the inventory has every word of this term.";
+        if (suggestion.leftOut > 0)
+            footer += (rows > 0 ? " " : "") + LeftOutNote(suggestion, m_codePage.Label());
         footer += std::string(" Counts are as the inventory has them; see <a href=\"/help#counts\">"
                               "what they mean</a>.</p>\n</body>\n</html>\n");
         return footer;

@@ -54,7 +54,8 @@ struct SSuggestion {
     std::string termCell; // the seed term as the page spells it (code page bytes)
     std::string seedUtf8;
     bool seedFound = false;
-    bool cutShort = false; // the lookup stopped at kMaxRefused keywords the code page refused
+    std::size_t leftOut = 0; // matching keywords the code page cannot write, left out
+    bool cutShort = false;   // the lookup stopped at kMaxRefused of them
     std::int64_t seedCount = 0;
     std::vector<SSuggestionRow> rows;
 };

@@ -48,8 +48,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.Exec("PRAGMA cache_size=-262144");
     inventory.Exec("BEGIN IMMEDIATE");
     try {
+        inventory.StampFile();
+        // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
+        // the import's keys meet theirs.
+        const bool convert = inventory.Rules() == ETextRules::Legacy;
+        if (convert)
+            result.merged = RekeyOwnRows(inventory, progress);
+        const std::string own = convert ? "temp.rekeyed" : "main.keyword";
         {
-            CStatement before(db, "SELECT count(*) FROM main.keyword");
+            CStatement before(db, ("SELECT count(*) FROM " + own).c_str());
             before.Step();
             result.keywordsBefore = before.Int(0);
         }
@@ -70,16 +77,19 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         rows.clear();
         rows.shrink_to_fit();
         {
-            CStatement updated(db, "SELECT count(*) FROM temp.staged AS s"
-                                   " JOIN main.keyword AS k ON k.keyword = s.keyword");
+            CStatement updated(db, ("SELECT count(*) FROM temp.staged AS s JOIN " + own +
+                                    " AS k ON k.keyword = s.keyword")
+                                       .c_str());
             updated.Step();
             result.updated = updated.Int(0);
         }
-        if (inventory.SchemaVersion() < kSchemaVersion || staged * 4 >= result.keywordsBefore)
-            RebuildFromStaged(inventory, result, progress);
+        result.converted = inventory.SchemaVersion() < kSchemaVersion;
+        if (result.converted || staged * 4 >= result.keywordsBefore)
+            RebuildFromStaged(inventory, own, result, progress);
         else
             MergeStaged(inventory, result, progress);
-        inventory.Exec("DROP TABLE temp.staged");
+        inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
+                               : "DROP TABLE temp.staged");
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"
                            " skipped, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const SFileReport& report : result.files) {
@@ -103,11 +113,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         throw;
     }
     result.added = result.keywordsAfter - result.keywordsBefore;
+    // Committed: the log need not outlive the import, and an empty one can meet any file that
+    // is later moved to this path.
+    inventory.EmptyLog();
 }
 
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut) {
     const auto started = std::chrono::steady_clock::now();
+    RefuseDirectory(dbPath);
     SImportResult result;
     CProgress progress(progressOut);
 
@@ -198,6 +212,12 @@ std::string FormatReport(const SImportResult& result) {
         if (file.refused.size() > shown)
             out << "  refused: " << file.refused.size() - shown << " more\n";
     }
+    if (result.converted)
+        out << "converted the inventory to format " << kSchemaVersion
+            << " (capitals, accents and compatibility forms of every script fold alike); "
+            << GroupDigits(result.merged)
+            << " keywords that now have one key with another were merged (highest count "
+               "kept)\n";
     out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords ("
         << GroupDigits(result.added) << " new, " << GroupDigits(result.updated) << " updated)\n";
     return out.str();

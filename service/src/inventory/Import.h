@@ -18,6 +18,8 @@ class CProgress;
 struct SImportResult {
     std::vector<SFileReport> files;
     std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
+    bool converted = false;  // an inventory of an earlier format was converted
+    std::int64_t merged = 0; // its keywords that, converted, had one key with another
     double seconds = 0;
 };
 
@@ -28,9 +30,9 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
                           const SImportOptions& options, std::ostream* progressOut);
 
 // The rows into the open inventory, in one transaction: they merge into it, or it is rebuilt
-// from them and its own rows when they are many (or it has format 1); a log row for each of
-// result.files; result's counts filled. One row per keyword (ImportFiles merges duplicates).
-// Empties rows, which can be large.
+// from them and its own rows when they are many (or it has format 1 or 2, whose keys are rekeyed);
+// a log row for each of result.files; result's counts filled. One row per keyword (ImportFiles
+// merges duplicates). Empties rows, which can be large.
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
                SImportResult& result, CProgress& progress);
 

@@ -4,7 +4,13 @@
 
 #include "service/src/platform/Platform.h"
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <sqlite3.h>
 
 namespace tarvelo {
@@ -28,6 +34,106 @@ CREATE TABLE import_log(
     skipped INTEGER NOT NULL,
     note TEXT NOT NULL);
 )sql";
+
+// ---- The file's identity and its write-ahead log ------------------------------------------
+//
+// SQLite's write-ahead log (PATH-wal) names no database: whatever file stands at PATH is read
+// together with it. So each inventory carries an identity on its first page (a view whose text
+// is a random id), and every import transaction rewrites that page: the log of any committed
+// import then holds the identity of the file it was written for, and a log left by another
+// file is told apart before it is read.
+
+constexpr char kMarkerPrefix[] = "inventory-file:";
+constexpr std::size_t kMarkerHexDigits = 32;
+
+// A random identity. A reproducible build (SOURCE_DATE_EPOCH set) must make the same file from
+// the same sources, so there it comes from that time: such files are copies of one another.
+std::string NewFileMarker() {
+    static const char kHex[] = "0123456789abcdef";
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    std::mt19937_64 random(fixed && *fixed ? std::strtoull(fixed, nullptr, 10)
+                                           : (std::uint64_t(std::random_device()()) << 32) ^
+                                                 std::random_device()());
+    std::string marker = kMarkerPrefix;
+    for (std::size_t i = 0; i < kMarkerHexDigits; ++i)
+        marker += kHex[random() & 15];
+    return marker;
+}
+
+// The identity a page image holds, or "" when it holds none (an inventory made before
+// identities, or not the first page).
+std::string MarkerIn(const std::string& page) {
+    const std::size_t at = page.find(kMarkerPrefix);
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t end = at + sizeof kMarkerPrefix - 1 + kMarkerHexDigits;
+    return end <= page.size() ? page.substr(at, end - at) : std::string();
+}
+
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+           (std::uint32_t(bytes[2]) << 8) | bytes[3];
+}
+
+// SQLite's log checksum: over 32-bit words in the byte order the log's magic number names.
+void LogChecksum(const unsigned char* data, std::size_t bytes, bool bigEndian,
+                 std::array<std::uint32_t, 2>& sum) {
+    const auto word = [&](std::size_t at) {
+        const unsigned char* w = data + at;
+        return bigEndian ? BigEndian32(w)
+                         : (std::uint32_t(w[3]) << 24) | (std::uint32_t(w[2]) << 16) |
+                               (std::uint32_t(w[1]) << 8) | w[0];
+    };
+    for (std::size_t at = 0; at + 8 <= bytes; at += 8) {
+        sum[0] += word(at) + sum[1];
+        sum[1] += word(at + 4) + sum[0];
+    }
+}
+
+// The first page as the log's committed transactions leave it, or nothing when the log holds
+// no committed image of it. Frames count while their salts and checksums chain from the
+// header, as SQLite's own recovery counts them.
+std::optional<std::string> CommittedFirstPage(const std::string& logPath) {
+    std::ifstream in(std::filesystem::u8path(logPath), std::ios::binary);
+    unsigned char header[32];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return std::nullopt;
+    const std::uint32_t magic = BigEndian32(header);
+    const std::uint32_t pageSize = BigEndian32(header + 8);
+    if ((magic & ~1u) != 0x377f0682u || pageSize < 512 || pageSize > 65536 ||
+        (pageSize & (pageSize - 1)) != 0)
+        return std::nullopt;
+    const bool bigEndian = magic & 1;
+    std::array<std::uint32_t, 2> sum{0, 0};
+    LogChecksum(header, 24, bigEndian, sum);
+    if (sum[0] != BigEndian32(header + 24) || sum[1] != BigEndian32(header + 28))
+        return std::nullopt;
+    std::optional<std::string> committed, pending;
+    std::string frame(24 + pageSize, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(frame.data());
+    while (in.read(frame.data(), static_cast<std::streamsize>(frame.size()))) {
+        if (std::memcmp(bytes + 8, header + 16, 8) != 0)
+            break;
+        LogChecksum(bytes, 8, bigEndian, sum);
+        LogChecksum(bytes + 24, pageSize, bigEndian, sum);
+        if (sum[0] != BigEndian32(bytes + 16) || sum[1] != BigEndian32(bytes + 20))
+            break;
+        if (BigEndian32(bytes) == 1)
+            pending = frame.substr(24);
+        if (BigEndian32(bytes + 4) != 0) // a commit frame
+            committed = pending;
+    }
+    return committed;
+}
+
+// The database file's own first page, as far as it could be read.
+std::string FileFirstPage(const std::string& path) {
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    std::string page(65536, '\0');
+    in.read(page.data(), static_cast<std::streamsize>(page.size()));
+    page.resize(static_cast<std::size_t>(in.gcount()));
+    return page;
+}
 
 bool FileExists(const std::string& path, std::int64_t* size = nullptr) {
     std::error_code error;
@@ -53,6 +159,39 @@ void MakeDirectories(const std::string& path) {
 }
 
 } // namespace
+
+void RefuseDirectory(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::u8path(path), error))
+        throw CInventoryError(path + " is a directory, not an inventory file: give the path of "
+                                     "a file with --db");
+}
+
+bool LogBelongsToFile(const std::string& path) {
+    std::int64_t size = 0;
+    if (!FileExists(path + "-wal", &size) || size == 0)
+        return true;
+    // Checked twice before refusing: a checkpoint may be writing the first page just then.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<std::string> logged = CommittedFirstPage(path + "-wal");
+        if (!logged || MarkerIn(*logged) == MarkerIn(FileFirstPage(path)))
+            return true;
+    }
+    return false;
+}
+
+void EmptyLog(const std::string& path) {
+    std::int64_t size = 0;
+    if (!FileExists(path, &size) || size == 0 || !LogBelongsToFile(path))
+        return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyMilliseconds);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    // Closing the last connection also removes the log and its index (-shm).
+    sqlite3_close(db);
+}
 
 bool FileIdentityOf(const std::string& path, SFileIdentity& identity) {
     return platform::FileIdentity(path, identity.device, identity.file);
@@ -117,6 +256,7 @@ std::string CInventory::DefaultPath() {
 }
 
 CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
+    RefuseDirectory(path);
     std::int64_t size = 0;
     const bool exists = FileExists(path, &size);
     if (!exists && mode == EMode::ReadOnly)
@@ -132,6 +272,14 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
                               path + " import FILE...`, or give another with --db");
     if (!exists)
         MakeDirectories(path);
+    if (exists && !LogBelongsToFile(path))
+        throw CInventoryError(
+            path + " has a write-ahead log (" + path +
+            "-wal) left by another inventory that stood at this path before; it is not read "
+            "with this file. Move " +
+            path + "-wal and " + path +
+            "-shm away (beside the inventory they came from, with its name and the same "
+            "endings, they still hold its last changes), then start again");
     SFileIdentity before;
     FileIdentityOf(path, before);
     int flags =
@@ -151,6 +299,7 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("BEGIN");
             Exec(kSchema);
+            Exec(("CREATE VIEW inventory_file(id) AS SELECT '" + NewFileMarker() + "'").c_str());
             Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
             Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
             Exec("COMMIT");
@@ -178,7 +327,12 @@ void CInventory::Exec(const char* sql) {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw CInventoryError("inventory " + m_strPath + ": " + message, sqlite3_errcode(m_db));
+        const CInventoryError failure("inventory " + m_strPath + ": " + message,
+                                      sqlite3_extended_errcode(m_db));
+        // Another import or a reader holding the inventory too long: said as at opening.
+        if ((failure.SqliteCode() & 0xFF) == SQLITE_BUSY)
+            ThrowUnusable(CInventoryError(message, failure.SqliteCode()));
+        throw failure;
     }
 }
 
@@ -210,8 +364,10 @@ void CInventory::ThrowUnusable(const CInventoryError& error) const {
                               error.SqliteCode());
     case SQLITE_CORRUPT:
         throw CInventoryError(m_strPath + " is damaged (" + detail +
-                                  "): move it away and import your files again, or give another "
-                                  "with --db",
+                                  "): move it away together with its " + m_strPath + "-wal and " +
+                                  m_strPath +
+                                  "-shm files, then import your files again, or give "
+                                  "another with --db",
                               error.SqliteCode());
     default:
         throw CInventoryError(m_strPath + " cannot be read (" + detail + ")", error.SqliteCode());
@@ -234,9 +390,9 @@ void CInventory::CheckSchema() {
         throw CInventoryError(m_strPath +
                               " is an SQLite database but not a Tarvelo inventory; give "
                               "another with --db");
-    if (m_nVersion != 1 && m_nVersion != kSchemaVersion)
+    if (m_nVersion < 1 || m_nVersion > kSchemaVersion)
         throw CInventoryError(m_strPath + " has inventory format " + std::to_string(m_nVersion) +
-                              ", this program reads formats 1 and " +
+                              ", this program reads formats 1 to " +
                               std::to_string(kSchemaVersion));
     try {
         // Reads the first pages of both tables: a damaged file shows here, not at the first
@@ -249,6 +405,24 @@ void CInventory::CheckSchema() {
     } catch (const CInventoryError& error) {
         ThrowUnusable(CInventoryError(sqlite3_errmsg(m_db), error.SqliteCode()));
     }
+}
+
+ETextRules CInventory::Rules() const {
+    return m_nVersion >= kUnicodeVersion ? ETextRules::Unicode : ETextRules::Legacy;
+}
+
+void CInventory::StampFile() {
+    CStatement marked(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'inventory_file'");
+    if (!marked.Step())
+        Exec(("CREATE VIEW inventory_file(id) AS SELECT '" + NewFileMarker() + "'").c_str());
+    // Rewriting the header puts the first page, with the identity, into this transaction.
+    Exec(("PRAGMA user_version=" + std::to_string(m_nVersion)).c_str());
+}
+
+void CInventory::EmptyLog() {
+    // What was committed stays committed whatever this says: a log it could not empty is
+    // emptied by the next import or server stop.
+    sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
 }
 
 SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
@@ -266,7 +440,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     Exec("BEGIN");
     try {
         std::int64_t seedId = 0;
-        result.seed.keyword = KeywordKey(termUtf8);
+        result.seed.keyword = KeywordKey(termUtf8, Rules());
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
             result.seedFound = true;
@@ -275,10 +449,10 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
             result.seed.count = m_seedQuery->Int(2);
         }
         m_seedQuery->Reset();
-        const std::string query = FtsQuery(termUtf8);
+        const std::string query = FtsQuery(termUtf8, Rules());
         if (!query.empty() && maxRows > 0) {
             m_matchQuery->Bind(1, query);
-            std::size_t refused = 0;
+            std::size_t& refused = result.refused;
             while (m_matchQuery->Step()) {
                 ++result.scanned;
                 if (m_matchQuery->Int(0) == seedId)
@@ -309,7 +483,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
 
 std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std::size_t maxRows) {
     std::vector<SMatch> rows;
-    const std::string query = FtsQuery(termUtf8);
+    const std::string query = FtsQuery(termUtf8, Rules());
     if (query.empty())
         return rows;
     CStatement statement(m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"

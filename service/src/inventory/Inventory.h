@@ -10,9 +10,16 @@
 //       (Text.h). Because ids follow the rank, the index yields matches best first, and a
 //       lookup stops after the rows it needs instead of sorting every match.
 //   import_log: one row per imported file (what, when, how many, the note given).
+//   inventory_file: a view holding the file's random identity, on the file's first page.
+//
+// The journal is a write-ahead log (PATH-wal, with its index PATH-shm): readers go on while an
+// import writes, and each sees one whole inventory. The log is emptied after each import and
+// when a server stops, and a log that another file left at the path is refused, not read.
 //
 // Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
 // the full-text query syntax.
+
+#include "service/src/text/Text.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +56,19 @@ struct SFileIdentity {
 // False when nothing is at path.
 bool FileIdentityOf(const std::string& path, SFileIdentity& identity);
 
+// Throws CInventoryError when path names a directory: an inventory is a file.
+void RefuseDirectory(const std::string& path);
+
+// False when path's write-ahead log holds committed changes written for another file (one that
+// stood at the path before): reading the two together would mix two inventories. True when
+// there is no log, an empty one, or one this file's imports wrote (or one that cannot tell).
+bool LogBelongsToFile(const std::string& path);
+
+// Copies the inventory's log into it and empties it, through a writer's connection of its own;
+// the log and its index go when nothing else has the inventory open. For a server that stops,
+// whose connections only read. Does nothing when there is no inventory or the log is not its.
+void EmptyLog(const std::string& path);
+
 class CStatement {
 public:
     CStatement(sqlite3* db, const char* sql);
@@ -81,6 +101,7 @@ struct SLookup {
     SMatch seed;              // the term's own keyword (count 0 when not found)
     std::vector<SMatch> rows; // best first, the seed left out
     std::size_t scanned = 0;  // matches read from the index
+    std::size_t refused = 0;  // matches accept() refused
     bool cutShort = false;    // stopped after kMaxRefused refused matches
 };
 
@@ -121,8 +142,16 @@ public:
     // The file this connection reads (as it was when opened).
     const SFileIdentity& Identity() const { return m_identity; }
     int SchemaVersion() const { return m_nVersion; }
+    // The text rules its keys and index words were made by.
+    ETextRules Rules() const;
     sqlite3* Handle() const { return m_db; }
     void Exec(const char* sql);
+    // Within an import's transaction: gives the file its identity when it has none and puts the
+    // first page, which holds it, into the transaction (see LogBelongsToFile).
+    void StampFile();
+    // After an import committed: the log copied into the inventory and truncated, waiting for
+    // readers that are in the middle of a lookup (new ones go on meanwhile).
+    void EmptyLog();
 
     // The term's own keyword and up to maxRows other keywords containing every word of the
     // term, best first. accept() sees each candidate in rank order and may refuse it (a
@@ -149,8 +178,10 @@ private:
 
 // Application id in the database header: "Trvs".
 constexpr int kApplicationId = 0x54727673;
-// Format 2 added keyword_rank and spread-out ids; format 1 (ids 1, 2, 3, ...) is read as well
-// and converted by the next import.
-constexpr int kSchemaVersion = 2;
+// Format 2 added keyword_rank and spread-out ids; format 3 made keys and index words by the
+// Unicode rules (Text.h) and gave the file its identity. Formats 1 (ids 1, 2, 3, ...) and 2
+// are read as well, with the rules they were made by, and converted by the next import.
+constexpr int kSchemaVersion = 3;
+constexpr int kUnicodeVersion = 3;
 
 } // namespace tarvelo

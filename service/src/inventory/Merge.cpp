@@ -51,11 +51,36 @@ void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progre
     }
 }
 
-void RebuildFromStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
+std::int64_t RekeyOwnRows(CInventory& inventory, CProgress& progress) {
     sqlite3* db = inventory.Handle();
-    inventory.Exec("INSERT OR IGNORE INTO temp.staged(keyword, count)"
-                   " SELECT keyword, count FROM main.keyword;"
-                   "DROP INDEX IF EXISTS main.keyword_rank;"
+    inventory.Exec("CREATE TEMP TABLE rekeyed(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
+                   " WITHOUT ROWID");
+    CStatement total(db, "SELECT count(*) FROM main.keyword");
+    total.Step();
+    const std::int64_t all = total.Int(0);
+    CStatement read(db, "SELECT keyword, count FROM main.keyword");
+    CStatement insert(db, "INSERT INTO temp.rekeyed(keyword, count) VALUES(?1, ?2)"
+                          " ON CONFLICT(keyword) DO UPDATE SET count = max(count, excluded.count)");
+    std::int64_t rows = 0;
+    while (read.Step()) {
+        insert.Bind(1, KeywordKey(read.Text(0))).Bind(2, read.Int(1));
+        insert.Step();
+        insert.Reset();
+        if ((++rows & 0x3FFF) == 0)
+            progress.Show("converting", rows, all);
+    }
+    CStatement kept(db, "SELECT count(*) FROM temp.rekeyed");
+    kept.Step();
+    return rows - kept.Int(0);
+}
+
+void RebuildFromStaged(CInventory& inventory, const std::string& own, SImportResult& result,
+                       CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    inventory.Exec(
+        ("INSERT OR IGNORE INTO temp.staged(keyword, count) SELECT keyword, count FROM " + own)
+            .c_str());
+    inventory.Exec("DROP INDEX IF EXISTS main.keyword_rank;"
                    "DELETE FROM main.keyword;"
                    "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
     {

@@ -53,8 +53,8 @@ unsigned ServerPollingFlags();
 // where the starter then shows why it did not start).
 int StartInBackground(const std::string& logFile, long& pid);
 // The pid file: written without following a symbolic link (or, on Windows, another reparse
-// point), and only over a regular file; on Linux readable by all and writable only by its
-// owner whatever the umask. False with the reason.
+// point), and only over a regular file with no other name (hard link); on Linux readable by all and
+// writable only by its owner whatever the umask. False with the reason.
 bool WritePidFile(const std::string& path, long pid, std::string& why);
 // Ends a background server StartInBackground started (whose pid file could not be written).
 void StopBackground(long pid);

@@ -147,6 +147,10 @@ bool WritePidFile(const std::string& path, long pid, std::string& why) {
     if (written && !S_ISREG(st.st_mode)) {
         why = "it is not a regular file";
         written = false;
+    } else if (written && st.st_nlink > 1) {
+        // A hard link would let the write reach a file of another name (and its mode).
+        why = "it has other names (hard links)";
+        written = false;
     } else if (!written || fchmod(fd, 0644) != 0 || ftruncate(fd, 0) != 0 ||
                write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         why = std::strerror(errno);

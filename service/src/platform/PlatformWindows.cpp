@@ -311,6 +311,8 @@ bool WritePidFile(const std::string& path, long pid, std::string& why) {
         why = "it is a symbolic link";
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         why = "it is not a regular file";
+    else if (info.nNumberOfLinks > 1)
+        why = "it has other names (hard links)";
     else if (!SetEndOfFile(file) ||
              !WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
              written != text.size())

@@ -15,6 +15,12 @@ public:
     // unknown one.
     explicit CCodePage(const std::string& name = "1252");
 
+    // The code page of the program's pages (--codepage): one a Windows program can have as
+    // its ANSI code page, which keeps ASCII as ASCII: 874, 932, 936, 949, 950, 1250-1258 or
+    // UTF-8, by number ("1252"), "CP1252", "windows-1252", or the name browsers know it by
+    // ("shift_jis", "gbk", "euc-kr", "big5", "utf-8"). Throws std::invalid_argument for another.
+    static CCodePage ForPages(const std::string& name);
+
     // The converter's name of the code page, and the charset label the page declares.
     const std::string& SystemName() const { return m_strSystem; }
     const std::string& Label() const { return m_strLabel; }

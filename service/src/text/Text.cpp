@@ -1,6 +1,7 @@
 #include "service/src/text/Text.h"
 
 #include <algorithm>
+#include <utf8proc.h>
 
 namespace tarvelo {
 namespace {
@@ -67,7 +68,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-char32_t ToLower(char32_t cp) {
+// ---- The rules of formats 1 and 2 ---------------------------------------------------------
+// Inventories made before the Unicode rules hold keys and index words made by these tables
+// (Latin-1, Latin Extended-A, basic Greek and Cyrillic capitals): they are read with them until
+// an import converts them.
+
+char32_t LegacyLower(char32_t cp) {
     if (cp >= 'A' && cp <= 'Z')
         return cp + 32;
     if (cp < 0xC0)
@@ -102,7 +108,7 @@ bool IsSpace(char32_t cp) {
 
 // Base letters of the lower-case Latin-1 and Latin Extended-A letters, nullptr when the code
 // point is not one of them.
-const char* AccentBase(char32_t cp) {
+const char* LegacyAccentBase(char32_t cp) {
     static const char* const kLatin1[32] = {
         "a", "a", "a", "a", "a", "a", "ae", "c",     "e", "e", "e", "e", "i", "i", "i",  "i",
         "d", "n", "o", "o", "o", "o", "o",  nullptr, "o", "u", "u", "u", "u", "y", "th", "ss"};
@@ -154,6 +160,179 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+char32_t AsciiLower(char32_t cp) {
+    return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+}
+
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+    std::vector<char32_t> text;
+    text.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();)
+        text.push_back(NextCodePoint(utf8, i));
+    return text;
+}
+
+bool IsAscii(const std::string& text) {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+// The words of a text as they are cut, each with its plural ending removed.
+class CWords {
+public:
+    void Add(char32_t cp) { AppendUtf8(m_strWord, cp); }
+    void Add(const char* letters) { m_strWord += letters; }
+    void End() {
+        if (!m_strWord.empty())
+            m_words.push_back(PluralStem(m_strWord));
+        m_strWord.clear();
+    }
+    std::vector<std::string> Done() {
+        End();
+        return std::move(m_words);
+    }
+
+private:
+    std::string m_strWord;
+    std::vector<std::string> m_words;
+};
+
+std::string LegacyKeywordKey(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    bool pendingSpace = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (IsSpace(cp)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace)
+            out += ' ';
+        pendingSpace = false;
+        AppendUtf8(out, LegacyLower(cp));
+    }
+    return out;
+}
+
+// Cuts folded text into words: apostrophes dropped, a letter that has a base (baseOf) taken as
+// that base, split at every other character that is no word character.
+std::vector<std::string> CutWords(const std::vector<char32_t>& folded,
+                                  const char* (*baseOf)(char32_t)) {
+    CWords words;
+    for (const char32_t cp : folded) {
+        if (IsApostrophe(cp))
+            continue;
+        if (const char* base = baseOf(cp))
+            words.Add(base);
+        else if (IsWordChar(cp))
+            words.Add(cp);
+        else
+            words.End();
+    }
+    return words.Done();
+}
+
+std::vector<std::string> LegacyMatchWords(const std::string& utf8) {
+    std::vector<char32_t> text = CodePoints(utf8);
+    for (char32_t& cp : text)
+        cp = LegacyLower(cp);
+    return CutWords(text, &LegacyAccentBase);
+}
+
+// ---- The Unicode rules (format 3), by utf8proc --------------------------------------------
+
+// Keys: compatibility forms replaced (full-width letters, ligatures, no-break spaces), then
+// lower case; accents kept, composed.
+constexpr utf8proc_option_t kKeyForm =
+    static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_COMPOSE);
+// Matching: besides, case folded (final sigma, "ß" = "ss") and marks stripped (accents, tonos).
+constexpr utf8proc_option_t kMatchForm =
+    static_cast<utf8proc_option_t>(kKeyForm | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
+
+constexpr char32_t kSigma = 0x3C3, kFinalSigma = 0x3C2;
+
+// Before decomposing for matching: "ŀ" (l with a middle dot, a compatibility letter of Catalan)
+// is matched as "l", as the letter it stands for, not as "l" and a separator.
+utf8proc_int32_t BeforeMatching(utf8proc_int32_t cp, void*) {
+    return cp == 0x13F || cp == 0x140 ? 'l' : cp;
+}
+
+// The text's code points in the form the options give; false for text utf8proc refuses.
+bool Normalized(const std::string& utf8, utf8proc_option_t options, std::vector<char32_t>& out) {
+    thread_local std::vector<utf8proc_int32_t> buffer;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+    const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
+    if (buffer.size() < utf8.size() + 16)
+        buffer.resize(utf8.size() + 16);
+    const utf8proc_custom_func custom = (options & UTF8PROC_CASEFOLD) ? &BeforeMatching : nullptr;
+    utf8proc_ssize_t n = utf8proc_decompose_custom(bytes, length, buffer.data(),
+                                                   static_cast<utf8proc_ssize_t>(buffer.size()),
+                                                   options, custom, nullptr);
+    if (n > static_cast<utf8proc_ssize_t>(buffer.size())) {
+        buffer.resize(static_cast<std::size_t>(n));
+        n = utf8proc_decompose_custom(bytes, length, buffer.data(), n, options, custom, nullptr);
+    }
+    if (n < 0)
+        return false;
+    n = utf8proc_normalize_utf32(buffer.data(), n, options);
+    if (n < 0)
+        return false;
+    out.assign(buffer.begin(), buffer.begin() + n);
+    return true;
+}
+
+bool IsLetter(char32_t cp) {
+    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+    return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_ME;
+}
+
+// A sigma that ends a word (a letter before it, none after) is written as final sigma, so
+// "ΟΔΟΣ" and "οδος" have one key.
+bool IsFinalSigma(const std::vector<char32_t>& text, std::size_t i) {
+    return text[i] == kSigma && i > 0 && IsLetter(text[i - 1]) &&
+           (i + 1 == text.size() || !IsLetter(text[i + 1]));
+}
+
+// Letters that Unicode does not decompose into a base letter and a mark, with the base they
+// match as (after case folding).
+const char* UndecomposedBase(char32_t cp) {
+    struct SBase {
+        char32_t letter;
+        const char* base;
+    };
+    static const SBase kBases[] = {
+        {0xE6, "ae"},  {0xF0, "d"},  {0xF8, "o"},  {0xFE, "th"}, {0x111, "d"},
+        {0x127, "h"},  {0x131, "i"}, {0x138, "k"}, {0x142, "l"}, {0x14B, "n"},
+        {0x153, "oe"}, {0x167, "t"}, {0x192, "f"}, {0x2BC, ""},
+    };
+    if (cp < 0xE6)
+        return nullptr;
+    for (const SBase& entry : kBases)
+        if (cp == entry.letter)
+            return entry.base;
+    return nullptr;
+}
+
+std::string AsciiKeywordKey(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (const char ch : text) {
+        if (IsSpace(static_cast<unsigned char>(ch))) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace)
+            out += ' ';
+        pendingSpace = false;
+        out += static_cast<char>(AsciiLower(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
 } // namespace
 
 bool IsValidUtf8(const std::string& text) {
@@ -169,20 +348,28 @@ bool IsValidUtf8(const std::string& text) {
     return true;
 }
 
-std::string KeywordKey(const std::string& utf8) {
+std::string KeywordKey(const std::string& utf8, ETextRules rules) {
+    if (rules == ETextRules::Legacy)
+        return LegacyKeywordKey(utf8);
+    if (IsAscii(utf8))
+        return AsciiKeywordKey(utf8);
+    std::vector<char32_t> text;
+    if (!Normalized(utf8, kKeyForm, text))
+        return AsciiKeywordKey(utf8);
+    for (char32_t& cp : text)
+        cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
     std::string out;
     out.reserve(utf8.size());
     bool pendingSpace = false;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
-        if (IsSpace(cp)) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsSpace(text[i])) {
             pendingSpace = !out.empty();
             continue;
         }
         if (pendingSpace)
             out += ' ';
         pendingSpace = false;
-        AppendUtf8(out, ToLower(cp));
+        AppendUtf8(out, IsFinalSigma(text, i) ? kFinalSigma : text[i]);
     }
     return out;
 }
@@ -203,35 +390,21 @@ std::string PluralStem(const std::string& word) {
     return word;
 }
 
-std::vector<std::string> MatchWords(const std::string& utf8) {
-    std::vector<std::string> words;
-    std::string word;
-    const auto flush = [&] {
-        if (!word.empty())
-            words.push_back(PluralStem(word));
-        word.clear();
-    };
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = ToLower(NextCodePoint(utf8, i));
-        if (IsApostrophe(cp))
-            continue;
-        if (const char* base = AccentBase(cp)) {
-            word += base;
-            continue;
-        }
-        if (!IsWordChar(cp)) {
-            flush();
-            continue;
-        }
-        AppendUtf8(word, cp);
+std::vector<std::string> MatchWords(const std::string& utf8, ETextRules rules) {
+    if (rules == ETextRules::Legacy)
+        return LegacyMatchWords(utf8);
+    std::vector<char32_t> text;
+    if (IsAscii(utf8) || !Normalized(utf8, kMatchForm, text)) {
+        text = CodePoints(utf8);
+        for (char32_t& cp : text)
+            cp = AsciiLower(cp);
     }
-    flush();
-    return words;
+    return CutWords(text, &UndecomposedBase);
 }
 
 std::string IndexText(const std::string& utf8) {
     std::string out;
-    for (const std::string& word : MatchWords(utf8)) {
+    for (const std::string& word : MatchWords(utf8, ETextRules::Unicode)) {
         if (!out.empty())
             out += ' ';
         out += word;
@@ -239,8 +412,8 @@ std::string IndexText(const std::string& utf8) {
     return out;
 }
 
-std::string FtsQuery(const std::string& termUtf8) {
-    std::vector<std::string> words = MatchWords(termUtf8);
+std::string FtsQuery(const std::string& termUtf8, ETextRules rules) {
+    std::vector<std::string> words = MatchWords(termUtf8, rules);
     std::vector<std::string> unique;
     for (std::string& word : words)
         if (std::find(unique.begin(), unique.end(), word) == unique.end())

@@ -16,17 +16,27 @@ constexpr std::size_t kMaxKeywordBytes = 200;
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool IsValidUtf8(const std::string& text);
 
-// The stored form of a keyword and the key duplicates merge on: lower case (ASCII, Latin,
-// Greek, Cyrillic), white space runs (ASCII white space and no-break spaces) collapsed to one
-// space, trimmed. Accents are kept: "café" and "cafe" are two keywords that match alike.
-std::string KeywordKey(const std::string& utf8);
+// Which rules made an inventory's keys and index words: Unicode's, by utf8proc (format 3), or
+// the tables of formats 1 and 2, which read such inventories until an import converts them.
+enum class ETextRules { Unicode, Legacy };
 
-// The words of a text for matching: lower case, accents removed ("é" -> "e", "ß" -> "ss"),
-// apostrophes dropped ("men's" -> "mens"), split at every character that is not a letter, a
-// digit, "+", "#" or "&", and each word's plural ending removed (see PluralStem).
-std::vector<std::string> MatchWords(const std::string& utf8);
+// The stored form of a keyword and the key duplicates merge on: compatibility forms replaced
+// by their plain letters (full-width "Ａ" = "a", the ligature "ﬁ" = "fi"), lower case in every
+// script, a sigma ending a word written as final sigma ("ΟΔΟΣ" = "οδος"), white space runs
+// (ASCII white space and no-break spaces) collapsed to one space, trimmed. Accents are kept
+// (composed): "café" and "cafe" are two keywords that match alike.
+std::string KeywordKey(const std::string& utf8, ETextRules rules = ETextRules::Unicode);
 
-// The words joined by single spaces: what the full-text index holds for a keyword.
+// The words of a text for matching: case folded in every script (final sigma = sigma, "ß" =
+// "ss"), compatibility forms replaced, marks removed ("é" -> "e", "ά" -> "α"), letters Unicode
+// does not decompose taken as their base ("ø" -> "o", "æ" -> "ae", "ł" -> "l"), apostrophes
+// dropped ("men's" -> "mens"), split at every character that is not a letter, a digit, "+",
+// "#" or "&", and each word's plural ending removed (see PluralStem).
+std::vector<std::string> MatchWords(const std::string& utf8,
+                                    ETextRules rules = ETextRules::Unicode);
+
+// The words joined by single spaces: what the full-text index holds for a keyword (Unicode
+// rules: only format 3 is indexed).
 std::string IndexText(const std::string& utf8);
 
 // English plural endings: "ies" -> "y" ("berries" -> "berry"), "sses" -> "ss",
@@ -36,7 +46,7 @@ std::string PluralStem(const std::string& word);
 
 // The FTS5 query for the words of a term: every word quoted as a string ("" doubles a quote),
 // joined by spaces (implicit AND), duplicates removed. Empty when the term has no words.
-std::string FtsQuery(const std::string& termUtf8);
+std::string FtsQuery(const std::string& termUtf8, ETextRules rules = ETextRules::Unicode);
 
 // Decimal digits with thousands separators for people ("1,234,567").
 std::string GroupDigits(std::int64_t value);
