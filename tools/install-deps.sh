@@ -9,7 +9,7 @@ packages=(
     wine wine64 xvfb xdotool imagemagick
     libsqlite3-dev libcpp-httplib-dev libcli11-dev wordnet-base wrk libmicrohttpd-dev
     libutf8proc-dev
-    python3 dpkg-dev tcl nsis
+    python3 dpkg-dev tcl locales nsis
 )
 
 missing=()
@@ -17,16 +17,26 @@ for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
         missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The Russian locale the test of a Russian Windows runs in (Wine takes code page 1251 from it).
+russian_locale_made() { locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; }
+[ ${#missing[@]} -eq 0 ] && russian_locale_made && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
+    [ ${#missing[@]} -eq 0 ] ||
+        echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
+    russian_locale_made || echo "Missing locale ru_RU.UTF-8. Make it as root: localedef -i ru_RU -f UTF-8 ru_RU.UTF-8" >&2
     exit 1
 fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
+if [ ${#missing[@]} -gt 0 ] &&
+    ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "Could not install: ${missing[*]}" >&2
+    exit 1
+fi
+if ! russian_locale_made && ! localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "Could not make the locale ru_RU.UTF-8" >&2
     exit 1
 fi

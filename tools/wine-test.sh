@@ -49,7 +49,11 @@ for program in "${programs[@]}"; do
     log="$logs/$name.log"
     echo "=== $name"
     status=0
-    wine_run "$program" --gtest_color=no 2>&1 | tee "$log" || status=$?
+    # A program named *_ru_test tests a Russian Windows (ANSI code page 1251): it runs in the
+    # Russian locale tools/install-deps.sh makes, from which Wine takes its code pages.
+    locale=${LC_ALL:-}
+    [[ $name == *_ru_test ]] && locale=ru_RU.UTF-8
+    LC_ALL=$locale wine_run "$program" --gtest_color=no 2>&1 | tee "$log" || status=$?
     count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
     passed=$((passed + ${count:-0}))
     count=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log")

@@ -304,6 +304,18 @@ TEST(Import, FilesThatCannotBeKeywordExportsAreRefusedWhole) {
         {"a line without an end", scratch.Write("line.csv", longLine),
          "line 3 runs past 1024 KB without a line end"},
         {"an endless device", "/dev/zero", "binary data"},
+        {"an .xlsx named .csv",
+         scratch.Write("book.csv", std::string("PK\x03\x04\x14\0\0\0", 8) + "xl/workbook.xml"),
+         "book.csv is a spreadsheet workbook: save it as CSV and import that"},
+        {"an .xls",
+         scratch.Write("book.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)),
+         "book.xls is a spreadsheet workbook: save it as CSV and import that"},
+        {"a zip of CSV files",
+         scratch.Write("download.zip", std::string("PK\x03\x04\x14\0\0\0", 8) + "Queries.csv"),
+         "download.zip is a zip archive: unpack it and import the CSV files in it"},
+        {"an empty file", scratch.Write("empty.csv", ""), "empty.csv is empty"},
+        {"white space only", scratch.Write("blank.csv", "\xEF\xBB\xBF \r\n\r\n"),
+         "blank.csv is empty"},
     };
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
@@ -542,4 +554,52 @@ TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
     ImportText(scratch, db, "w a\t1\n");
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     EXPECT_EQ(inventory.Stats().keywords, 1);
+}
+
+// Keywords the served code page cannot write are imported (they are the user's), but the
+// program never shows them: the report says how many, shows a few, and names the code page
+// that shows them. Nothing is said when the code page writes them all, or when no code page
+// is served.
+TEST(Import, ReportCountsTheKeywordsTheServedCodePageCannotShow) {
+    const std::string cyrillic = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // "coffee" in Russian
+    const std::string greek = "\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD";    // "coffee" in Greek
+    const std::string japanese = "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x92\xE3\x83\xBC"; // kana
+    const std::string rows = "coffee\t9\ncaf\xC3\xA9\t8\n" + cyrillic + "\t7\n" + cyrillic +
+                             " 2\t6\n" + cyrillic + " 3\t5\n" + cyrillic + " 4\t4\n" + greek +
+                             "\t3\n" + japanese + "\t2\n";
+    const struct {
+        const char* served;
+        std::int64_t unshown;
+        unsigned better;
+        std::vector<std::string> said; // in the report
+    } cases[] = {
+        {"1252",
+         6,    // the Cyrillic ones, Greek and kana: 932 writes them all, but 1251 the most of
+         1251, // the single-byte ones
+         {"the code page served, windows-1252, cannot show 6 of these keywords (such as \"" +
+              cyrillic + "\", \"" + cyrillic + " 2\", \"" + cyrillic + " 3\"), so no search",
+          "code page 1251 shows them: serve it with `tarvelo-suggest serve --codepage 1251`"}},
+        {"1251", 3, 1250, {"windows-1251, cannot show 3 of these keywords"}}, // é, and Greek
+        {"UTF-8", 0, 0, {}},
+        {"", 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        CScratch scratch;
+        SImportOptions options;
+        options.progress = SImportOptions::EProgress::Never;
+        options.servedCodePage = c.served;
+        const SImportResult result =
+            ImportFiles(scratch.Path("inventory.db"),
+                        {scratch.Write("in.tsv", "Keyword\tCount\n" + rows)}, options, nullptr);
+        EXPECT_EQ(result.keywordsAfter, 8) << c.served << ": all are imported";
+        EXPECT_EQ(result.unshown.count, c.unshown) << c.served;
+        EXPECT_EQ(result.unshown.better, c.better) << c.served;
+        const std::string report = FormatReport(result);
+        for (const std::string& said : c.said)
+            EXPECT_NE(report.find(said), std::string::npos) << c.served << ": " << said << "\n"
+                                                            << report;
+        if (c.unshown == 0) {
+            EXPECT_EQ(report.find("cannot show"), std::string::npos) << c.served << "\n" << report;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "service/src/text/CodePage.h"
 #include "service/src/platform/Sockets.h"
+#include "service/src/platform/WindowsText.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -311,6 +313,89 @@ TEST_F(SuggestWindows, KeywordPlannerUtf16ImportRoundTrip) {
                          "3\tcaf\xC3\xA9 shoes\t590\n");
 }
 
+// What a user reads in a Command Prompt and what a program reading the output gets are the same
+// text, "caf\xC3\xA9", "\xE2\x80\x93", Cyrillic and paths included, on standard output and
+// error alike. To a console it goes as UTF-16 (the console's own code page, 437 or 850 in a
+// default Command Prompt, garbles UTF-8 bytes: "caf\xC3\x83\xC2\xA9"); to a pipe it stays UTF-8.
+TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
+    const std::filesystem::path folder = m_dir / std::filesystem::u8path("caf\xC3\xA9");
+    std::filesystem::create_directories(folder);
+    const std::string db = (folder / "inventory.db").u8string();
+    const std::string none = (folder / "none.db").u8string();
+    const std::string coffee = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // Russian for "coffee"
+    const std::string beans = coffee + " \xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE";
+    std::ofstream(folder / "export.tsv", std::ios::binary)
+        << "Keyword\tCount\n" + coffee + "\t70\n" + beans + "\t20\ncaf\xC3\xA9 cr\xC3\xA8me\t8\n";
+    const auto command = [](const std::string& db, const std::string& arguments) {
+        return Widen("\"" + SuggestExe() + "\" --db \"" + db + "\" " + arguments);
+    };
+    const SRun import =
+        RunCaptured(command(db, "import --no-progress --note \"Jan \xE2\x80\x93 Mar\" \"" +
+                                    (folder / "export.tsv").u8string() + "\""),
+                    kPatience);
+    ASSERT_EQ(import.status, 0u) << import.out;
+
+    struct SCase {
+        std::string db, arguments;
+        DWORD status;
+        std::vector<std::string> shown;
+    };
+    const SCase cases[] = {
+        {db,
+         "stats",
+         0,
+         {"inventory: " + db, "highest: \"" + coffee + "\" with 70",
+          "what the counts are: Jan \xE2\x80\x93 Mar"}},
+        {db, "query --codepage 1251 " + coffee, 0, {"seed", beans}},
+        {db, "query caf\xC3\xA9", 0, {"caf\xC3\xA9 cr\xC3\xA8me"}},
+        {none, "stats", 1, {"no inventory at " + none}}, // standard error
+    };
+    for (const SCase& item : cases) {
+        const SRun piped = RunCaptured(command(item.db, item.arguments), kPatience);
+        const SRun console = RunInConsole(command(item.db, item.arguments), kPatience);
+        EXPECT_EQ(piped.status, item.status) << item.arguments << "\n" << piped.out;
+        EXPECT_EQ(console.status, item.status) << item.arguments << "\n" << console.out;
+        for (const std::string& text : item.shown) {
+            EXPECT_NE(piped.out.find(text), std::string::npos)
+                << item.arguments << ": " << text << "\npiped:\n"
+                << piped.out;
+            EXPECT_NE(console.out.find(text), std::string::npos)
+                << item.arguments << ": " << text << "\nconsole:\n"
+                << console.out;
+        }
+    }
+}
+
+// An import of Cyrillic keywords on a Windows of code page 1252 (this one) says that the code
+// page served by default cannot show them and which one does; given that code page, it says
+// nothing more.
+TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
+    const std::string coffee = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5";
+    const std::string file = Write("ru.tsv", "Keyword\tCount\n" + coffee + "\t9\ncoffee\t5\n");
+    struct SCase {
+        const char* options;
+        std::string said; // empty: nothing said
+    } cases[] = {
+        {"", "the code page served, windows-1252, cannot show 1 of these keywords (such as \"" +
+                 coffee +
+                 "\"), so no search finds them; code page 1251 shows them: serve it "
+                 "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
+                 "`install --codepage 1251`)"},
+        {"--codepage 1251", ""},
+    };
+    for (const SCase& item : cases) {
+        const SRun import =
+            RunCaptured(Widen("\"" + SuggestExe() + "\" --db \"" + Path("ru.db") +
+                              "\" import --no-progress " + item.options + " \"" + file + "\""),
+                        kPatience);
+        EXPECT_EQ(import.status, 0u) << import.out;
+        if (item.said.empty())
+            EXPECT_EQ(import.out.find("cannot show"), std::string::npos) << import.out;
+        else
+            EXPECT_NE(import.out.find(item.said), std::string::npos) << import.out;
+    }
+}
+
 TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {
     const std::string db = Inventory("live.db", "coffee\t10\n");
     const int port = 18648;
@@ -437,14 +522,21 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
     const std::string db = Inventory("sample.db", "coffee\t10\ncoffee beans\t5\n");
     const int port = 18647;
     const SRun install =
-        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port));
+        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port) +
+                " --codepage 1251");
     EXPECT_EQ(install.status, 0u) << install.out;
     EXPECT_TRUE(Listens(port));
+    EXPECT_EQ(Status(RawGet(port, "/d/searchinventory/suggestion/?term=coffee")), 200);
+    EXPECT_NE(
+        RawGet(port, "/d/searchinventory/suggestion/?term=coffee").find("charset=windows-1251"),
+        std::string::npos)
+        << "the started server does not serve the code page given";
     auto after = RunValues();
     ASSERT_EQ(after.count(kRunValue), 1u);
     const std::wstring entry = after[kRunValue];
     EXPECT_NE(entry.find(L"tarvelo-suggest.exe\" --db \""), std::wstring::npos);
-    EXPECT_NE(entry.find(L"sample.db\" serve --background --listen \"127.0.0.1:18647\""),
+    EXPECT_NE(entry.find(L"sample.db\" serve --background --listen \"127.0.0.1:18647\" "
+                         L"--codepage \"1251\""),
               std::wstring::npos);
     after.erase(kRunValue);
     EXPECT_EQ(after, before);
@@ -471,12 +563,117 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
     RegCloseKey(key);
 }
 
-TEST_F(SuggestWindows, InstallRefusesAnInventoryItCannotServe) {
+// What cannot be imported or installed is refused with what to do about it, and changes
+// nothing: a workbook (whatever its name says), a zip archive, an empty file, a file another
+// program holds open (as Excel does), and, for install, an address another program or another
+// Tarvelo service holds.
+TEST_F(SuggestWindows, RefusalsSayWhatToDoAndChangeNothing) {
+    const std::string db = Inventory("kept.db", "coffee\t10\n");
+    const auto import = [&](const std::string& file) {
+        return Suggest("--db \"" + db + "\" import --no-progress \"" + file + "\"");
+    };
+    const std::string zipEntry =
+        std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(20, '\0');
+    const std::string held = Write("held.csv", "Keyword,Volume\ntea,5\n");
+    const int port = 18650;
+    const auto install = [&] {
+        return Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port));
+    };
+    struct SCase {
+        const char* name;
+        std::function<SRun()> run;
+        DWORD status;
+        std::string said;
+    };
+    const SCase cases[] = {
+        {"an .xlsx named .csv",
+         [&] {
+             return import(Write("keywords.csv",
+                                 zipEntry + "[Content_Types].xml" + zipEntry + "xl/workbook.xml"));
+         },
+         1, "keywords.csv is a spreadsheet workbook: save it as CSV and import that"},
+        {"an .ods named .txt",
+         [&] {
+             return import(Write("export.txt", zipEntry + "mimetypeapplication/"
+                                                          "vnd.oasis.opendocument.spreadsheet"));
+         },
+         1, "export.txt is a spreadsheet workbook: save it as CSV and import that"},
+        {"an .xls named .tsv",
+         [&] {
+             return import(
+                 Write("data.tsv", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0')));
+         },
+         1, "data.tsv is a spreadsheet workbook: save it as CSV and import that"},
+        {"a zip archive of CSV files",
+         [&] { return import(Write("Search Console.zip", zipEntry + "Queries.csv")); }, 1,
+         "Search Console.zip is a zip archive: unpack it and import the CSV files in it"},
+        {"an empty file", [&] { return import(Write("empty.csv", "")); }, 1, "empty.csv is empty"},
+        {"a byte order mark alone", [&] { return import(Write("bom.csv", "\xEF\xBB\xBF\r\n")); }, 1,
+         "bom.csv is empty"},
+        {"a file another program holds",
+         [&] {
+             HANDLE file = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             const SRun run = import(held);
+             CloseHandle(file);
+             return run;
+         },
+         1, "held.csv is in use by another program: close it there and try again"},
+        {"the port held by another program",
+         [&] {
+             SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+             sockaddr_in address{};
+             address.sin_family = AF_INET;
+             address.sin_port = htons(static_cast<u_short>(port));
+             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+             bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             listen(holder, 4);
+             const SRun run = install();
+             closesocket(holder);
+             return run;
+         },
+         3, "not installed: another program, not Tarvelo, listens on 127.0.0.1:18650"},
+        {"the port held by another Tarvelo service",
+         [&] {
+             const std::string pidFile = Path("other.pid");
+             const SRun other = Suggest(Serve(db, port) + " --pid-file \"" + pidFile + "\"");
+             EXPECT_EQ(other.status, 0u) << other.out;
+             const SRun run = install();
+             Suggest("stop --pid-file \"" + pidFile + "\"");
+             return run;
+         },
+         3, "not installed: another Tarvelo service already listens on 127.0.0.1:18650"},
+    };
+    const auto runValues = RunValues();
+    for (const SCase& item : cases) {
+        const SRun run = item.run();
+        EXPECT_EQ(run.status, item.status) << item.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(item.said), std::string::npos) << item.name << "\n" << run.out;
+        EXPECT_EQ(RunValues(), runValues) << item.name;
+        const SRun stats = Suggest("--db \"" + db + "\" stats");
+        EXPECT_NE(stats.out.find("keywords:  1,"), std::string::npos) << item.name << "\n"
+                                                                      << stats.out;
+        EXPECT_FALSE(Listens(port)) << item.name;
+    }
+}
+
+TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
+    const std::string db = Inventory("good.db", "coffee\t10\n");
     const auto before = RunValues();
-    const SRun install = Suggest("--db \"" + Path("none.db") + "\" install");
-    EXPECT_EQ(install.status, 1u);
-    EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
-    EXPECT_EQ(RunValues(), before);
+    struct SCase {
+        std::string arguments;
+        DWORD status;
+    };
+    const SCase cases[] = {
+        {"--db \"" + Path("none.db") + "\" install", 1},
+        {"--db \"" + db + "\" install --codepage no-such-code-page", 2},
+    };
+    for (const SCase& item : cases) {
+        const SRun install = Suggest(item.arguments);
+        EXPECT_EQ(install.status, item.status) << item.arguments << "\n" << install.out;
+        EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
+        EXPECT_EQ(RunValues(), before) << item.arguments;
+    }
 }
 
 TEST_F(SuggestWindows, StatusSaysWhetherAServiceRunsAndWhatItServes) {

@@ -85,6 +85,18 @@ void Type(const char* pszText) {
     }
 }
 
+void TypeUnicode(const wchar_t* pszText) {
+    for (const wchar_t* p = pszText; *p; ++p) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wScan = *p;
+        down.ki.dwFlags = KEYEVENTF_UNICODE;
+        INPUT up = down;
+        up.ki.dwFlags |= KEYEVENTF_KEYUP;
+        Send({down, up});
+    }
+}
+
 void PressKey(WORD virtualKey) {
     Send({KeyEvent(virtualKey, false), KeyEvent(virtualKey, true)});
 }

@@ -12,6 +12,9 @@ void Click(HWND hControl);
 
 // Types the text key by key (with Shift where a character needs it) into the focused control.
 void Type(const char* pszText);
+// Types characters no key of the keyboard layout gives (Cyrillic on an English layout), as an
+// input method does: one Unicode key event each, which an ANSI window receives in its code page.
+void TypeUnicode(const wchar_t* pszText);
 
 // Brings the window's top-level window to the front and clicks the point, given in the
 // window's client coordinates (a negative or too large one lands in its frame or scroll bars).

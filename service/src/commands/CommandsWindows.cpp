@@ -1,6 +1,6 @@
 // The commands only Windows has:
 //
-//   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]]
+//   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
 //                                          start serving at every logon of this user, and now
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
@@ -14,12 +14,15 @@
 #include "service/src/http/Server.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/platform/Sockets.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
+#include "service/src/text/CodePage.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace tarvelo::platform {
 namespace {
@@ -35,6 +38,7 @@ ECommand g_command = ECommand::None;
 const std::string* g_dbPath = nullptr;
 std::string g_pidFile;
 std::string g_listen;
+std::optional<std::string> g_codePage;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -46,10 +50,14 @@ std::string ThisProgram() {
     return Narrow(std::wstring(exe, length));
 }
 
-// The command line the Run value holds: this program, serving the inventory in the background.
-std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen) {
+// The command line the Run value holds: this program, serving the inventory in the background
+// with the serve options install was given. Without --codepage it serves the system's code page
+// of the logon, which follows the user changing it.
+std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
+                              const std::string& codePage) {
     return Quoted(ThisProgram()) + L" --db " + Quoted(dbPath) + L" serve --background" +
-           (listen.empty() ? L"" : L" --listen " + Quoted(listen));
+           (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
+           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
 }
 
 bool ReadRunValue(std::wstring& value) {
@@ -94,6 +102,54 @@ void StopRunningServer(const std::string& pidFile, bool& wasRunning) {
                   << " the server (pid " << pid << ")\n";
 }
 
+// Whether a Tarvelo service answers at host:port: its index page says so.
+bool TarveloServiceAnswers(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    std::string answer;
+    const socket_t fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (fd != kNoSocket) {
+        const DWORD timeoutMs = 3000;
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                   sizeof timeoutMs);
+        if (connect(fd, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0) {
+            const std::string request = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+            send(fd, request.data(), static_cast<int>(request.size()), 0);
+            char buffer[4096];
+            for (int n; answer.size() < 65536 && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<std::size_t>(n));
+        }
+        CloseSocket(fd);
+    }
+    freeaddrinfo(found);
+    return answer.find("<title>Tarvelo keyword suggestions</title>") != std::string::npos;
+}
+
+// Why the address cannot be served now, or empty. The background server of ours that
+// install replaces may hold it; another Tarvelo service or another program may not.
+std::string AddressTaken(const std::string& host, int port) {
+    if (!SomethingListens(host, port))
+        return {};
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+                              ":" + std::to_string(port);
+    const unsigned long pid = ReadPidFile(DefaultPidFile());
+    HANDLE ours = pid ? OpenEventW(SYNCHRONIZE, FALSE, StopEventName(pid).c_str()) : nullptr;
+    if (ours)
+        CloseHandle(ours);
+    if (!TarveloServiceAnswers(host, port))
+        return "another program, not Tarvelo, listens on " + where +
+               ": close it, or give install another --listen, and install again";
+    if (ours)
+        return {};
+    return "another Tarvelo service already listens on " + where +
+           ", one install did not start (a `serve` in a Command Prompt, or one with its own "
+           "--pid-file): end it (Ctrl+C in its window, or `tarvelo-suggest stop --pid-file "
+           "FILE`) and install again";
+}
+
 // Runs a command line, its output going where ours goes; returns its exit status.
 int RunAndWait(std::wstring commandLine) {
     std::cout.flush();
@@ -127,7 +183,27 @@ int Install(const std::string& dbPath) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
     }
-    const std::wstring commandLine = ServeCommandLine(absolute, g_listen);
+    if (g_codePage) {
+        try {
+            CCodePage::ForPages(*g_codePage);
+        } catch (const std::exception& failure) {
+            std::cerr << "tarvelo-suggest: " << failure.what() << "; not installed\n";
+            return 2;
+        }
+    }
+    std::string host;
+    int port = 0;
+    if (!ParseListen(g_listen.empty() ? "127.0.0.1" : g_listen, kDefaultPort, host, port)) {
+        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
+                  << g_listen << "\"; not installed\n";
+        return 2;
+    }
+    const std::string taken = AddressTaken(host, port);
+    if (!taken.empty()) {
+        std::cerr << "tarvelo-suggest: not installed: " << taken << "\n";
+        return 3;
+    }
+    const std::wstring commandLine = ServeCommandLine(absolute, g_listen, g_codePage.value_or(""));
     if (!WriteRunValue(commandLine)) {
         std::cerr
             << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";
@@ -203,7 +279,7 @@ int StartUnlessRunning() {
     }
     std::wstring commandLine;
     if (!ReadRunValue(commandLine))
-        commandLine = ServeCommandLine(InventoryToServe(), "");
+        commandLine = ServeCommandLine(InventoryToServe(), "", "");
     return RunAndWait(commandLine);
 }
 
@@ -247,6 +323,8 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
         "install", "Serve the inventory from every logon of this user on, and start now");
     install->add_option("--listen", g_listen,
                         "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
+    install->add_option("--codepage", g_codePage,
+                        "The program's ANSI code page to serve (default: the system's at logon)");
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

@@ -1,7 +1,7 @@
 // tarvelo-suggest: the local keyword suggestion service of Tarvelo.
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
-//   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N]
+//   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //   tarvelo-suggest [--db FILE] query TERM...
 //   tarvelo-suggest [--db FILE] stats
 //   tarvelo-suggest status [--listen HOST[:PORT]]
@@ -17,10 +17,12 @@
 #include "service/src/text/Text.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -28,16 +30,55 @@ using namespace tarvelo;
 
 namespace {
 
-constexpr int kDefaultPort = 8631;
+constexpr char kCodePageHelp[] =
+    "The program's ANSI code page: 874, 932, 936, 949, 950, 1250-1258 (1252, CP1251, "
+    "windows-1250) or UTF-8 (default: on Windows the system's, on Linux 1252)";
 
 struct SServeOptions {
     std::string listen = "127.0.0.1";
     int port = 0;
-    std::string codePage = "1252";
+    std::optional<std::string> codePage; // unset: ChosenCodePage
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
 };
+
+// printf's formatting, written through std::cout like all the program's output (on a Windows
+// console that stream writes UTF-16).
+[[gnu::format(printf, 1, 2)]] void Print(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (length < static_cast<int>(sizeof text)) {
+        std::cout << text;
+        return;
+    }
+    std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(longer.data(), longer.size(), format, arguments);
+    va_end(arguments);
+    longer.pop_back();
+    std::cout << longer;
+}
+
+// The code page given, or else the system's, or else (saying so) 1252: the system's may be
+// none a Windows program has as its ANSI code page (an OEM one, 437, set by hand).
+std::string ChosenCodePage(const std::optional<std::string>& given) {
+    if (given)
+        return *given;
+    const std::string system = platform::SystemCodePage();
+    try {
+        CCodePage::ForPages(system);
+        return system;
+    } catch (const std::invalid_argument&) {
+        std::cerr << "tarvelo-suggest: the system's code page " << system
+                  << " is none the service serves; serving 1252 (give --codepage to serve "
+                     "another)\n";
+        return "1252";
+    }
+}
 
 // Writes the pid file, when one is asked for; false (and says why) when it cannot.
 bool PidFileWritten(const std::string& path, long pid) {
@@ -85,7 +126,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::unique_ptr<CCodePage> codePage;
     try {
-        codePage = std::make_unique<CCodePage>(CCodePage::ForPages(options.codePage));
+        codePage =
+            std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(options.codePage)));
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -127,7 +169,8 @@ int Serve(const std::string& dbPath, SServeOptions options) {
                 return 1;
             }
             std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                      << dbPath << " on " << where << " (pid " << child << ")\n";
+                      << dbPath << " on " << where << " in " << codePage->Label() << " (pid "
+                      << child << ")\n";
             return 0;
         }
     }
@@ -149,7 +192,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
         std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                  << dbPath << " on " << where << " (Ctrl+C ends)\n"
+                  << dbPath << " on " << where << " in " << codePage->Label() << " (Ctrl+C ends)\n"
                   << std::flush;
     }
     std::thread stopper([&] {
@@ -199,6 +242,12 @@ int Status(const std::string& listen) {
 
 int Import(const std::string& dbPath, const std::vector<std::string>& files,
            const SImportOptions& options) {
+    try {
+        CCodePage::ForPages(options.servedCodePage);
+    } catch (const std::exception& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+        return 2;
+    }
     std::ostream* progress = nullptr;
     if (options.progress == SImportOptions::EProgress::Always ||
         (options.progress == SImportOptions::EProgress::Auto && platform::StderrIsTerminal())) {
@@ -219,7 +268,7 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
         std::int64_t rows = 0;
         for (const SFileReport& file : result.files)
             rows += file.rowsRead;
-        std::printf(
+        Print(
             "imported into %s in %.2f s (%s rows/s)\n", dbPath.c_str(), result.seconds,
             GroupDigits(static_cast<std::int64_t>(rows / std::max(result.seconds, 1e-6))).c_str());
         return 0;
@@ -231,13 +280,13 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
 }
 
 int Query(const std::string& dbPath, const std::vector<std::string>& words,
-          const std::string& codePageName) {
+          const std::optional<std::string>& codePageName) {
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
     std::unique_ptr<CCodePage> page;
     try {
-        page = std::make_unique<CCodePage>(CCodePage::ForPages(codePageName));
+        page = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(codePageName)));
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 2;
@@ -277,35 +326,32 @@ int Stats(const std::string& dbPath) {
     try {
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         const SStats stats = inventory.Stats();
-        std::printf("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
-        std::printf("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
-                    GroupDigits(stats.zeroCounts).c_str());
-        std::printf("counts:    %s in all; highest: \"%s\" with %s\n",
-                    GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
-                    GroupDigits(stats.highestCount).c_str());
-        std::printf(
-            "imports (where the keywords came from; later imports replace earlier counts):\n");
+        Print("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
+        Print("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
+              GroupDigits(stats.zeroCounts).c_str());
+        Print("counts:    %s in all; highest: \"%s\" with %s\n",
+              GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
+              GroupDigits(stats.highestCount).c_str());
+        Print("imports (where the keywords came from; later imports replace earlier counts):\n");
         bool anyNote = false;
         for (const SImportLogEntry& entry : stats.imports) {
-            std::printf("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n",
-                        entry.importedAt.c_str(), entry.file.c_str(), entry.format.c_str(),
-                        GroupDigits(entry.rows).c_str(), GroupDigits(entry.refused).c_str(),
-                        GroupDigits(entry.skipped).c_str());
+            Print("  %s  %s\n      %s\n      %s rows, %s refused, %s skipped\n",
+                  entry.importedAt.c_str(), entry.file.c_str(), entry.format.c_str(),
+                  GroupDigits(entry.rows).c_str(), GroupDigits(entry.refused).c_str(),
+                  GroupDigits(entry.skipped).c_str());
             if (!entry.note.empty()) {
-                std::printf("      what the counts are: %s\n", entry.note.c_str());
+                Print("      what the counts are: %s\n", entry.note.c_str());
                 anyNote = true;
             }
         }
         if (stats.imports.empty())
-            std::printf("  none yet\n");
+            Print("  none yet\n");
         if (!anyNote)
-            std::printf(
-                "what the counts are: the count column of each file above (for Keyword Planner "
-                "files, average monthly searches).\n");
-        std::printf(
-            "load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
-            "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
-            dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
+            Print("what the counts are: the count column of each file above (for Keyword Planner "
+                  "files, average monthly searches).\n");
+        Print("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
+              "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
+              dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -336,11 +382,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     serveCommand->add_option("--port", serve.port, "Port (default 8631)")
         ->check(CLI::Range(1, 65535));
-    serveCommand
-        ->add_option("--codepage", serve.codePage,
-                     "The program's ANSI code page: 874, 932, 936, 949, 950, 1250-1258 "
-                     "(1252, CP1251, windows-1250) or UTF-8")
-        ->capture_default_str();
+    serveCommand->add_option("--codepage", serve.codePage, kCodePageHelp);
     serveCommand
         ->add_option("--threads", serve.threads, "Server threads (default: one per processor)")
         ->check(CLI::Range(1, 1024));
@@ -369,13 +411,16 @@ int main(int argc, char** argv) {
     importCommand->add_flag("--progress", progress,
                             "Show the progress bar even when not on a terminal");
     importCommand->add_flag("--no-progress", noProgress, "Never show the progress bar");
+    std::optional<std::string> importCodePage;
+    importCommand->add_option("--codepage", importCodePage,
+                              "The code page served, for the count of keywords it cannot show "
+                              "(default: as serve)");
 
     std::vector<std::string> words;
-    std::string queryCodePage = "1252";
+    std::optional<std::string> queryCodePage;
     CLI::App* queryCommand = app.add_subcommand("query", "Print the rows a lookup of TERM gets");
     queryCommand->add_option("term", words, "The keyword (several words may be given)")->required();
-    queryCommand->add_option("--codepage", queryCodePage, "The code page the page is sent in")
-        ->capture_default_str();
+    queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
@@ -403,6 +448,7 @@ int main(int argc, char** argv) {
         importOptions.progress = progress     ? SImportOptions::EProgress::Always
                                  : noProgress ? SImportOptions::EProgress::Never
                                               : SImportOptions::EProgress::Auto;
+        importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
     if (*queryCommand)

@@ -38,6 +38,37 @@ std::string Quote(const std::string& s) {
     return "\"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"";
 }
 
+// What a file that starts so is, when it is a known kind of file that is no keyword export, or
+// nullptr. Spreadsheets are zip archives of XML (.xlsx, .ods) or OLE compound files (.xls),
+// told by their content, since a file's name may say anything.
+const char* OtherKindOfFile(const std::string& start) {
+    if (start.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
+        return "is a spreadsheet workbook: save it as CSV and import that";
+    if (start.rfind("PK\x03\x04", 0) != 0 && start.rfind("PK\x05\x06", 0) != 0)
+        return nullptr;
+    // The names of the first entries: an .xlsx keeps its sheets under xl/, an .ods names its
+    // type in its first entry.
+    if (start.find("xl/") != std::string::npos ||
+        start.find("opendocument.spreadsheet") != std::string::npos)
+        return "is a spreadsheet workbook: save it as CSV and import that";
+    return "is a zip archive: unpack it and import the CSV files in it";
+}
+
+// True when the bytes hold no text: nothing, or only a byte order mark and white space.
+bool HoldsNoText(const std::string& bytes) {
+    std::size_t start = 0;
+    for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
+        if (bytes.rfind(mark, 0) == 0) {
+            start = std::char_traits<char>::length(mark);
+            break;
+        }
+    const bool utf16 = start == 2;
+    return std::all_of(
+        bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), [&](char ch) {
+            return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || (utf16 && ch == '\0');
+        });
+}
+
 } // namespace
 
 // Reads a file in blocks and refuses early what cannot be a keyword export: binary data (a
@@ -62,8 +93,11 @@ std::string ReadExportFile(const std::string& path) {
         const std::size_t n = static_cast<std::size_t>(in.gcount());
         const std::size_t at = bytes.size();
         bytes.append(block.data(), n);
-        if (at == 0)
+        if (at == 0) {
+            if (const char* kind = OtherKindOfFile(bytes))
+                throw CImportError(path + " " + kind);
             utf16 = IsUtf16(bytes);
+        }
         for (std::size_t i = at; i < bytes.size(); afterCr = bytes[i++] == '\r') {
             const char ch = bytes[i];
             if (ch == '\n' || ch == '\r') {
@@ -81,6 +115,8 @@ std::string ReadExportFile(const std::string& path) {
     }
     if (in.bad())
         throw CImportError("cannot read " + path);
+    if (HoldsNoText(bytes))
+        throw CImportError(path + " is empty");
     return bytes;
 }
 

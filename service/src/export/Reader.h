@@ -53,6 +53,9 @@ struct SImportOptions {
     std::optional<std::int64_t> missingAs;
     // Said in `stats` for these files, for example what their counts mean.
     std::string note;
+    // The code page the keywords are served in: the report counts those it cannot write, which
+    // the program never shows. Empty: not counted.
+    std::string servedCodePage;
     enum class EProgress { Auto, Always, Never } progress = EProgress::Auto;
 };
 
@@ -61,8 +64,9 @@ struct SImportOptions {
 void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
                         std::vector<SImportRow>& rows, SFileReport& report);
 
-// The bytes of the file at path. Refuses early what cannot be a keyword export (binary data,
-// a line without an end within 1 MB), so /dev/zero or a huge single line never fill the memory.
+// The bytes of the file at path. Refuses early what cannot be a keyword export (a spreadsheet
+// workbook or a zip archive, binary data, a line without an end within 1 MB), so /dev/zero or a
+// huge single line never fill the memory; and a file with no text ("is empty").
 std::string ReadExportFile(const std::string& path);
 
 // ParseInventoryFile's second half: the file's text, already UTF-8, into rows; progress, when

@@ -53,6 +53,9 @@ private:
 // 127.0.0.0/8 or "[::1]", each with or without a port. Case does not matter.
 bool IsLoopbackHost(const std::string& host);
 
+// The port tarvelo.exe asks, unless --listen or --port names another.
+inline constexpr int kDefaultPort = 8631;
+
 // Reads --listen: "HOST", "HOST:PORT", "[IPv6]", "[IPv6]:PORT" or a bare IPv6 address.
 // Without a port, defaultPort. False when it is none of these or the port is out of range.
 bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);

@@ -5,6 +5,8 @@
 #include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Merge.h"
+#include "service/src/platform/Platform.h"
+#include "service/src/text/CodePage.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -37,6 +39,51 @@ std::string LineList(const std::vector<std::int64_t>& lines) {
     if (lines.size() > shown)
         out += " and " + std::to_string(lines.size() - shown) + " more";
     return out;
+}
+
+// Fills result.unshown for the rows (one per keyword) in the served code page.
+void CountUnshown(const std::vector<SImportRow>& rows, const std::string& servedCodePage,
+                  SImportResult& result) {
+    if (servedCodePage.empty())
+        return;
+    const CCodePage served(servedCodePage);
+    result.unshown.codePage = served.Label();
+    constexpr std::size_t kExamples = 3, kTried = 200;
+    std::vector<const std::string*> unshown;
+    std::string bytes;
+    for (const SImportRow& row : rows) {
+        // Every code page served writes ASCII.
+        const bool ascii = std::all_of(row.keyword.begin(), row.keyword.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        });
+        if (ascii || served.FromUtf8(row.keyword, bytes))
+            continue;
+        ++result.unshown.count;
+        if (unshown.size() < kTried)
+            unshown.push_back(&row.keyword);
+    }
+    for (std::size_t i = 0; i < unshown.size() && i < kExamples; ++i)
+        result.unshown.examples.push_back(*unshown[i]);
+    // The Chinese, Japanese and Korean code pages also write Cyrillic and Greek, but a user
+    // of those keywords runs a Windows of the language's own code page: they come second.
+    for (const bool doubleByte : {false, true}) {
+        std::size_t bestShown = 0;
+        for (const unsigned number : AnsiCodePageNumbers()) {
+            if ((number >= 932 && number <= 950) != doubleByte)
+                continue;
+            const CCodePage other(std::to_string(number));
+            const std::size_t shown = static_cast<std::size_t>(
+                std::count_if(unshown.begin(), unshown.end(), [&](const std::string* keyword) {
+                    return other.FromUtf8(*keyword, bytes);
+                }));
+            if (shown > bestShown) {
+                bestShown = shown;
+                result.unshown.better = number;
+            }
+        }
+        if (bestShown > 0)
+            break;
+    }
 }
 
 } // namespace
@@ -137,7 +184,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
-            throw CImportError(path + ": " + error.what());
+            // Excel keeps the file it shows open without letting another program read it.
+            if (platform::HeldByAnotherProgram(path))
+                throw CImportError(path +
+                                   " is in use by another program: close it there and try again");
+            const std::string what = error.what();
+            throw CImportError(what.rfind(path + " ", 0) == 0 ? what : path + ": " + what);
         }
         // Duplicates within the import: the highest count wins.
         std::size_t kept = first;
@@ -156,6 +208,7 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         result.files.push_back(std::move(report));
     }
     seen.clear();
+    CountUnshown(rows, options.servedCodePage, result);
 
     // 2. One transaction. A first import builds the inventory beside its path and moves it
     // there once committed, so a failed or killed one leaves nothing at the path.
@@ -218,6 +271,20 @@ std::string FormatReport(const SImportResult& result) {
             << GroupDigits(result.merged)
             << " keywords that now have one key with another were merged (highest count "
                "kept)\n";
+    if (result.unshown.count > 0) {
+        out << "the code page served, " << result.unshown.codePage << ", cannot show "
+            << GroupDigits(result.unshown.count) << " of these keywords (such as ";
+        for (std::size_t i = 0; i < result.unshown.examples.size(); ++i)
+            out << (i ? ", \"" : "\"") << result.unshown.examples[i] << "\"";
+        out << "), so no search finds them";
+        if (result.unshown.better != 0) {
+            const std::string number = std::to_string(result.unshown.better);
+            out << "; code page " << number << " shows them: serve it with `tarvelo-suggest serve "
+                << "--codepage " << number << "` (on Windows also `install --codepage " << number
+                << "`) for a program running in code page " << number;
+        }
+        out << "\n";
+    }
     out << "inventory: " << GroupDigits(result.keywordsAfter) << " keywords ("
         << GroupDigits(result.added) << " new, " << GroupDigits(result.updated) << " updated)\n";
     return out.str();

@@ -21,6 +21,14 @@ struct SImportResult {
     bool converted = false;  // an inventory of an earlier format was converted
     std::int64_t merged = 0; // its keywords that, converted, had one key with another
     double seconds = 0;
+    // The imported keywords the served code page cannot write: how many, the first few, and
+    // the ANSI code page that writes the most of them (0: none writes any).
+    struct SUnshown {
+        std::string codePage; // its label, "windows-1252"
+        std::int64_t count = 0;
+        std::vector<std::string> examples;
+        unsigned better = 0;
+    } unshown;
 };
 
 // Imports the files into the inventory at dbPath (created when missing), all or nothing.

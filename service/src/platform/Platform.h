@@ -20,6 +20,9 @@ std::string DataDirectory();
 // Where the sample inventory comes from, for messages: the make target that builds it, or the
 // file the release package ships.
 std::string SampleInventoryHint();
+// The code page served unless --codepage names one: on Windows the system's ANSI code page
+// (GetACP(), the one tarvelo.exe sends its searches in), by number; on Linux 1252.
+std::string SystemCodePage();
 // The joining of a directory and a file name, with the platform's separator.
 std::string InDirectory(const std::string& directory, const std::string& name);
 // Where `serve --background` writes its pid and its output unless told: empty on Linux (the
@@ -30,14 +33,17 @@ std::string DefaultLogFile();
 // Files. An identity names the file itself (device and inode, or creation time and file
 // index), so a file put in place of another is told apart. False when there is no such file.
 bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file);
+// True when another program holds the file open without letting others read it (on Windows a
+// sharing or lock violation; never on Linux, where reading is not locked).
+bool HeldByAnotherProgram(const std::string& path);
 enum class EMove { Moved, TargetExists, Failed };
 // Moves a closed file to `to` only if nothing is there, in one step; why says a failure's reason.
 EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why);
 // Moves a closed file over `to`, replacing what is there.
 bool MoveReplacing(const std::string& from, const std::string& to, std::string& why);
 
-// The arguments as UTF-8 (on Windows from the wide command line), and the console set up to
-// show UTF-8 output.
+// The arguments as UTF-8 (on Windows from the wide command line), and the standard streams set
+// up to show UTF-8 text on a console (on Windows: WindowsConsole.h).
 std::vector<std::string> Arguments(int argc, char** argv);
 bool StderrIsTerminal();
 long ProcessId();

@@ -41,6 +41,14 @@ std::string DataDirectory() {
     return base + "/tarvelo";
 }
 
+bool HeldByAnotherProgram(const std::string&) {
+    return false;
+}
+
+std::string SystemCodePage() {
+    return "1252";
+}
+
 std::string SampleInventoryHint() {
     return "`make service-start` builds the sample inventory";
 }

@@ -1,6 +1,7 @@
 #include "service/src/platform/Platform.h"
 
 #include "service/src/platform/Sockets.h"
+#include "service/src/platform/WindowsConsole.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 
@@ -146,6 +147,10 @@ std::string DataDirectory() {
     return InDirectory(LocalAppData(), "Tarvelo");
 }
 
+std::string SystemCodePage() {
+    return std::to_string(GetACP());
+}
+
 std::string SampleInventoryHint() {
     return "the sample inventory is sample\\wordnet.db beside tarvelo-suggest.exe";
 }
@@ -202,6 +207,23 @@ std::string ErrorText(DWORD error) {
     return message.empty() ? "error " + std::to_string(error) : message;
 }
 
+bool HeldByAnotherProgram(const std::string& path) {
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    }
+    // A range locked with LockFileEx opens, but cannot be read.
+    char byte = 0;
+    DWORD read = 0;
+    const bool locked =
+        !ReadFile(file, &byte, 1, &read, nullptr) && GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(file);
+    return locked;
+}
+
 // MoveFileEx without MOVEFILE_REPLACE_EXISTING moves only where no file is, in one step.
 EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why) {
     if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH))
@@ -224,7 +246,7 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::string& 
 }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
-    SetConsoleOutputCP(CP_UTF8);
+    WriteConsolesInUtf16();
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide)

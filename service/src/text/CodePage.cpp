@@ -56,6 +56,14 @@ std::string NumberIn(const std::string& upper) {
 
 } // namespace
 
+std::vector<unsigned> AnsiCodePageNumbers() {
+    std::vector<unsigned> numbers;
+    for (const SAnsiCodePage& page : kAnsiCodePages)
+        if (std::string(page.number) != "65001")
+            numbers.push_back(static_cast<unsigned>(std::stoul(page.number)));
+    return numbers;
+}
+
 CCodePage CCodePage::ForPages(const std::string& name) {
     const std::string upper = Upper(name);
     std::string number = NumberIn(upper);

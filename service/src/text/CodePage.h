@@ -5,6 +5,7 @@
 // Windows' own code page functions.
 
 #include <string>
+#include <vector>
 
 namespace tarvelo {
 
@@ -34,5 +35,9 @@ private:
     std::string m_strSystem;
     std::string m_strLabel;
 };
+
+// The numbers of the code pages CCodePage::ForPages accepts, UTF-8 aside: 874, 932, 936, 949,
+// 950, 1250 to 1258.
+std::vector<unsigned> AnsiCodePageNumbers();
 
 } // namespace tarvelo
