@@ -29,7 +29,7 @@ sanitize: deps
 fuzz-build: deps
 	@$(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
-	@ninja -C $(FUZZ) --quiet fuzz_suggestions
+	@ninja -C $(FUZZ) --quiet fuzz_targets
 
 # SQLite and libmicrohttpd for the Windows service, built once from Debian's sources.
 WINDOWS_LIBS := $(BUILD)/windows-libs
@@ -54,9 +54,10 @@ test-native:
 test-sanitize:
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
-# A short, seeded run: it catches regressions without making the test run long.
+# A short, seeded run of every target (tools/fuzz.sh lists them): it catches regressions
+# without making the test run long.
 test-fuzz:
-	@tools/fuzz.sh $(FUZZ) 20
+	@tools/fuzz.sh $(FUZZ) 12
 
 test-wine:
 	@tools/wine-test.sh $(WINDOWS)
@@ -93,8 +94,10 @@ test-dist: dist
 bench-dist: dist
 	@tools/bench-installer.sh $(DIST)
 
+# The longer run: FUZZ_SECONDS for each target, one after the other.
+FUZZ_SECONDS ?= 300
 fuzz: fuzz-build
-	@tools/fuzz.sh $(FUZZ) 600
+	@tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
 
 bench: native windows
 	@tools/bench.sh $(NATIVE) $(WINDOWS)
