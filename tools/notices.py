@@ -106,8 +106,8 @@ licence; it comes WITHOUT ANY WARRANTY.
 
 Its corresponding source:
   - the library: the Debian source package {mhd[0]} {mhd[1]}, exactly as the build uses it,
-    with Debian's patches; for example from https://snapshot.debian.org/package/{mhd[0]}/{mhd[1]}/
-    or, on Debian, with  apt-get source {mhd[0]}={mhd[1]};
+    with Debian's patches, from Debian's archive of source packages (on Debian:
+    apt-get source {mhd[0]}={mhd[1]});
   - how it is built into tarvelo-suggest.exe, so that you can link the program again with a
     library you changed: Tarvelo's own sources, whose tools/windows-libs.sh fetches, patches
     and cross-builds the library as a static library and whose `make windows` links the
