@@ -4,6 +4,7 @@
 //                                          start serving at every logon of this user, and now
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
+//   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
 //
 // Starting at logon is a value in the user's own Run key
 // (HKCU\Software\Microsoft\Windows\CurrentVersion\Run): it needs no administrator rights,
@@ -13,7 +14,6 @@
 #include "service/src/http/Server.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/platform/Platform.h"
-#include "service/src/platform/Sockets.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 #include "service/src/text/CodePage.h"
@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace tarvelo::platform {
@@ -29,6 +30,8 @@ namespace {
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunValue[] = L"Tarvelo suggestion service";
 constexpr DWORD kStopTimeoutMs = 10000;
+// The address the program asks.
+constexpr int kProgramPort = 8631;
 
 enum class ECommand { None, Install, Uninstall, Stop };
 ECommand g_command = ECommand::None;
@@ -99,36 +102,12 @@ void StopRunningServer(const std::string& pidFile, bool& wasRunning) {
                   << " the server (pid " << pid << ")\n";
 }
 
-// Whether a Tarvelo service answers at host:port: its index page says so.
-bool TarveloServiceAnswers(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    std::string answer;
-    const socket_t fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
-    if (fd != kNoSocket) {
-        const DWORD timeoutMs = 3000;
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
-                   sizeof timeoutMs);
-        if (connect(fd, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0) {
-            const std::string request = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-            send(fd, request.data(), static_cast<int>(request.size()), 0);
-            char buffer[4096];
-            for (int n; answer.size() < 65536 && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
-                answer.append(buffer, static_cast<std::size_t>(n));
-        }
-        CloseSocket(fd);
-    }
-    freeaddrinfo(found);
-    return answer.find("<title>Tarvelo keyword suggestions</title>") != std::string::npos;
-}
-
 // Why the address cannot be served now, or empty. The background server of ours that
 // install replaces may hold it; another Tarvelo service or another program may not.
 std::string AddressTaken(const std::string& host, int port) {
-    if (!SomethingListens(host, port))
+    std::map<std::string, std::string> fields;
+    const EListener listener = AskStatus(host, port, fields);
+    if (listener == EListener::Nothing)
         return {};
     const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
                               ":" + std::to_string(port);
@@ -136,7 +115,7 @@ std::string AddressTaken(const std::string& host, int port) {
     HANDLE ours = pid ? OpenEventW(SYNCHRONIZE, FALSE, StopEventName(pid).c_str()) : nullptr;
     if (ours)
         CloseHandle(ours);
-    if (!TarveloServiceAnswers(host, port))
+    if (listener == EListener::Other)
         return "another program, not Tarvelo, listens on " + where +
                ": close it, or give install another --listen, and install again";
     if (ours)
@@ -249,7 +228,70 @@ int Stop(const std::string& pidFile) {
     return 0;
 }
 
+// The inventory a double-click serves: the user's own once it holds keywords, else the sample
+// beside the program.
+std::string InventoryToServe() {
+    try {
+        CInventory own(CInventory::DefaultPath(), CInventory::EMode::ReadOnly);
+        if (own.Stats().keywords > 0)
+            return CInventory::DefaultPath();
+    } catch (const CInventoryError&) {
+    }
+    return (std::filesystem::u8path(ThisProgram()).parent_path() / "sample" / "wordnet.db")
+        .u8string();
+}
+
+// Starts the service on the program's address as the logon would (with what `install` set up,
+// if it was), unless something answers there; says what runs.
+int StartUnlessRunning() {
+    std::map<std::string, std::string> fields;
+    const EListener listener = AskStatus("127.0.0.1", kProgramPort, fields);
+    if (listener != EListener::Nothing) {
+        const bool ours = listener == EListener::Tarvelo;
+        std::cout << (ours ? "The Tarvelo suggestion service already runs on "
+                           : "Something that is no Tarvelo service already uses ")
+                  << "http://127.0.0.1:" << kProgramPort << ".\n";
+        return ours ? 0 : 3;
+    }
+    std::wstring commandLine;
+    if (!ReadRunValue(commandLine))
+        commandLine = ServeCommandLine(InventoryToServe(), "", "");
+    return RunAndWait(commandLine);
+}
+
+// Reads the console window's own keyboard, whatever the standard input is.
+void WaitForAKey() {
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE)
+        return;
+    FlushConsoleInputBuffer(input);
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            break;
+    CloseHandle(input);
+}
+
 } // namespace
+
+int RunDoubleClicked() {
+    // A Command Prompt shares its console with the programs it starts; Explorer gives a console
+    // program a console of its own.
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1)
+        return -1;
+    const int status = StartUnlessRunning();
+    std::cout << "\nOpen Tarvelo (Tarvelo in the Start menu, or tarvelo.exe beside this program),\n"
+                 "type a keyword and press Enter. The service runs until you log off, and from\n"
+                 "every logon once installed (the installer, or \"tarvelo-suggest install\").\n\n"
+                 "Press any key to close this window.\n"
+              << std::flush;
+    WaitForAKey();
+    return status;
+}
 
 void AddCommands(CLI::App& app, const std::string& dbPath) {
     g_dbPath = &dbPath;

@@ -2,6 +2,7 @@
 
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
+#include "service/src/platform/Platform.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -192,6 +193,8 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
             return HandleSuggestion(query);
         if (path == "/search" || path == "/search.csv")
             return HandleSearch(query, path == "/search.csv");
+        if (path == "/status")
+            return HandleStatus();
         SAnswer answer;
         answer.contentType = ContentType();
         if (path == "/") {
@@ -213,6 +216,16 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
         std::cerr << "tarvelo-suggest: a request failed: " << error.what() << "\n";
         return ErrorAnswer(500, "The inventory could not be read; the service's log says why.");
     }
+}
+
+SAnswer CSuggestService::HandleStatus() const {
+    SAnswer answer;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
+                  "\ninventory\t" + m_strDbPath + "\nkeywords\t" +
+                  std::to_string(ThreadInventory().Stats().keywords) + "\ncodepage\t" +
+                  m_codePage.Label() + "\n";
+    return answer;
 }
 
 SAnswer CSuggestService::HandleSearch(const std::string& query, bool csv) const {

@@ -7,6 +7,9 @@
 //   GET /search?q=TERM&min=N                       the search page: matches, counted
 //   GET /search.csv?q=TERM&min=N                   every match as a CSV download
 //   GET /help, /about                              the program's help page, the product page
+//   GET /status                                    plain text, one "name<TAB>value" line each:
+//                                                  service, pid, inventory, keywords, codepage
+//                                                  (what `tarvelo-suggest status` shows)
 //
 // The term is everything after "term=" in the raw target: percent-escapes are decoded, "+"
 // stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
@@ -85,6 +88,7 @@ public:
 private:
     SAnswer HandleSuggestion(const std::string& query) const;
     SAnswer HandleSearch(const std::string& query, bool csv) const;
+    SAnswer HandleStatus() const;
     // Trims the term and checks it as every page takes it; false with the error answer.
     bool CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const;
     CInventory& ThreadInventory() const;
