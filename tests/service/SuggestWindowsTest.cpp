@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -547,21 +548,27 @@ TEST_F(SuggestWindows, PagesNeverFailWhileImportsChangeTheInventory) {
     ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
     std::atomic<bool> importing{true};
     std::atomic<int> answered{0};
+    std::mutex failedLock;
     std::vector<std::string> failed;
-    std::thread asking([&] {
-        while (importing) {
-            const std::string answer = RawGet(port, "/d/searchinventory/suggestion/?term=dog");
-            if (Status(answer) != 200 || KeywordCells(Body(answer)).size() < 2)
-                failed.push_back(answer.substr(0, 200));
-            ++answered;
-        }
-    });
+    std::vector<std::thread> asking;
+    for (int client = 0; client < 4; ++client)
+        asking.emplace_back([&] {
+            while (importing) {
+                const std::string answer = RawGet(port, "/d/searchinventory/suggestion/?term=dog");
+                if (Status(answer) != 200 || KeywordCells(Body(answer)).size() < 2) {
+                    const std::lock_guard<std::mutex> hold(failedLock);
+                    failed.push_back(answer.substr(0, 200));
+                }
+                ++answered;
+            }
+        });
     for (const std::string& file : {merge, rebuild, merge, rebuildAgain, merge, rebuild}) {
         const SRun import = Suggest("--db \"" + db + "\" import --no-progress \"" + file + "\"");
         EXPECT_EQ(import.status, 0u) << import.out;
     }
     importing = false;
-    asking.join();
+    for (std::thread& client : asking)
+        client.join();
     EXPECT_GT(answered, 0);
     EXPECT_EQ(failed, std::vector<std::string>{}) << failed.size() << " of " << answered;
     EXPECT_EQ(Suggest("stop").status, 0u);
