@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 CMAKE    := cmake -G Ninja -Wno-dev
 
 .PHONY: all deps native sanitize fuzz-build windows-libs windows build test test-native test-sanitize \
-        test-fuzz test-wine dist test-dist fuzz bench run screenshot clean
+        test-fuzz test-wine dist test-dist bench-dist fuzz bench run screenshot clean
 
 all: build
 
@@ -29,7 +29,7 @@ sanitize: deps
 fuzz-build: deps
 	@$(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
-	@ninja -C $(FUZZ) --quiet fuzz_suggestions
+	@ninja -C $(FUZZ) --quiet fuzz_targets
 
 # SQLite and libmicrohttpd for the Windows service, built once from Debian's sources.
 WINDOWS_LIBS := $(BUILD)/windows-libs
@@ -54,9 +54,10 @@ test-native:
 test-sanitize:
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
-# A short, seeded run: it catches regressions without making the test run long.
+# A short, seeded run of every target (tools/fuzz.sh lists them): it catches regressions
+# without making the test run long.
 test-fuzz:
-	@tools/fuzz.sh $(FUZZ) 20
+	@tools/fuzz.sh $(FUZZ) 12
 
 test-wine:
 	@tools/wine-test.sh $(WINDOWS)
@@ -75,19 +76,28 @@ screenshot: native windows
 	@tools/screenshot.sh $(WINDOWS)/app/tarvelo.exe docs/screenshot.png; status=$$?; \
 	    $(MAKE) --no-print-directory service-stop; exit $$status
 
-# The Windows release package: build/dist/Tarvelo-VERSION-win64.zip (tools/dist.sh).
+# The Windows release package, build/dist/Tarvelo-VERSION-win64.zip, and its per-user installer,
+# build/dist/Tarvelo-VERSION-setup.exe (tools/dist.sh).
 DIST := $(BUILD)/dist
 dist: native windows $(SERVICE_TSV)
-	@zip=$$(tools/dist.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)) && echo "dist: $$zip"
+	@out=$$(tools/dist.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)) && echo "$$out" | sed 's/^/dist: /'
 
 # The package checked as a user meets it: made twice from the same sources (the executables
 # linked again) with the same bytes, then unpacked into a fresh Wine prefix, its service started
-# as its README.txt says, and its tarvelo.exe searching through its dialog.
+# as its README.txt says, and its tarvelo.exe searching through its dialog; the installer in
+# another fresh prefix: installed, installed again over that copy, and uninstalled, silently.
 test-dist: dist
 	@tools/dist-test.sh $(NATIVE) $(WINDOWS) $(SERVICE_TSV) $(DIST)
 
+# The installer's size and the time from a silent install to the first page served, each against
+# the zip's (tools/bench-installer.sh).
+bench-dist: dist
+	@tools/bench-installer.sh $(DIST)
+
+# The longer run: FUZZ_SECONDS for each target, one after the other.
+FUZZ_SECONDS ?= 300
 fuzz: fuzz-build
-	@tools/fuzz.sh $(FUZZ) 600
+	@tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
 
 bench: native windows
 	@tools/bench.sh $(NATIVE) $(WINDOWS)

@@ -12,6 +12,16 @@ if(TARVELO_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A libFuzzer target: its own main() from libFuzzer; `ninja fuzz_targets` builds them all.
+if(TARVELO_FUZZ)
+    add_custom_target(fuzz_targets)
+endif()
+function(add_fuzz_target name)
+    add_executable(${name} ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets ${name})
+endfunction()
+
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 

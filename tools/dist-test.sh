@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Tests the Windows release package: usage tools/dist-test.sh NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV DIST_DIR
 #
-#   1. The same sources give the same zip: the two executables are linked again and the package
-#      made again; its bytes must not change.
-#   2. As a user meets it: the zip unpacked into a fresh folder and a fresh Wine prefix, then
+#   1. The same sources give the same zip and the same installer: the two executables are linked
+#      again and the package made again; the bytes of neither may change.
+#   2. What the zip holds: exactly the files README.txt lists; its texts with Windows line ends;
+#      the notices naming every component linked in, with the LGPL and the Debian source package
+#      of the libmicrohttpd the build uses; WordNet's own licence, not a distribution's file.
+#   3. As a user meets the zip: unpacked into a fresh folder and a fresh Wine prefix, then
 #      dist_e2e.exe (tests/app/DistEndToEnd.cpp) starts the service as README.txt says, and the
 #      package's tarvelo.exe must show the rows the service's `query` gives.
+#   4. As a user meets the installer: in another fresh prefix, installer_e2e.exe
+#      (tests/app/InstallerEndToEnd.cpp) installs it silently, checks what it leaves and the
+#      installed program searching, installs it again over that copy, and uninstalls it.
 set -euo pipefail
 
 native=${1:?usage: $0 NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV DIST_DIR}
@@ -15,28 +21,70 @@ dist=${4:?}
 cd "$(dirname "$0")/.."
 
 zip=$(ls "$dist"/Tarvelo-*-win64.zip)
-before=$(sha256sum <"$zip")
+setup=$(ls "$dist"/Tarvelo-*-setup.exe)
+before=$(sha256sum "$zip" "$setup")
 rm -f "$windows/app/tarvelo.exe" "$windows/service/tarvelo-suggest.exe"
-ninja -C "$windows" --quiet tarvelo tarvelo-suggest dist_e2e
+ninja -C "$windows" --quiet tarvelo tarvelo-suggest dist_e2e installer_e2e
 tools/dist.sh "$native" "$windows" "$tsv" "$dist" >/dev/null
-if [ "$(sha256sum <"$zip")" != "$before" ]; then
-    echo "test-dist: made again from the same sources, $zip differs" >&2
+if [ "$(sha256sum "$zip" "$setup")" != "$before" ]; then
+    echo "test-dist: made again from the same sources, the package differs:" >&2
+    diff <(echo "$before") <(sha256sum "$zip" "$setup") >&2
     exit 1
 fi
-echo "test-dist: $zip is the same byte for byte when made again ($(du -h "$zip" | cut -f1))"
+for made in "$zip" "$setup"; do
+    echo "test-dist: $made is the same byte for byte when made again ($(du -h "$made" | cut -f1))"
+done
+
+mhd=$(dpkg-query -W -f='${source:Package}=${source:Version}' libmicrohttpd-dev)
+python3 - "$zip" "$mhd" <<'PY' || exit 1
+import sys, zipfile
+zip_path, mhd = sys.argv[1:]
+archive = zipfile.ZipFile(zip_path)
+top = archive.namelist()[0]
+names = sorted(name[len(top):] for name in archive.namelist()[1:])
+wanted = ["README.txt", "THIRD-PARTY-NOTICES.txt", "sample/", "sample/WORDNET-LICENSE.txt",
+          "sample/wordnet.db", "tarvelo-suggest.exe", "tarvelo.exe"]
+faults = [] if names == wanted else [f"the zip holds {names}, not {wanted}"]
+texts = {name: archive.read(top + name).decode("utf-8") for name in wanted if name.endswith(".txt")}
+for name, text in texts.items():
+    if text.replace("\r\n", "").count("\n") or text.count("\r") != text.count("\r\n"):
+        faults.append(f"{name} has line ends other than Windows' own")
+notices = texts["THIRD-PARTY-NOTICES.txt"]
+for needed in ["SQLite (in tarvelo-suggest.exe)", "GNU libmicrohttpd (in tarvelo-suggest.exe)",
+               "CLI11 (in tarvelo-suggest.exe)", "utf8proc (in tarvelo-suggest.exe)",
+               "The mingw-w64 runtime (in both programs)", "winpthreads (in both programs)",
+               "The GCC runtime libraries (in both programs)", "GNU LESSER GENERAL PUBLIC LICENSE",
+               "GCC RUNTIME LIBRARY EXCEPTION", f"apt-get source {mhd}"]:
+    if needed not in notices:
+        faults.append(f"THIRD-PARTY-NOTICES.txt lacks: {needed}")
+wordnet = texts["sample/WORDNET-LICENSE.txt"]
+if "WordNet 3.0 Copyright 2006 by Princeton University" not in wordnet or "Files:" in wordnet:
+    faults.append("sample/WORDNET-LICENSE.txt is not WordNet's own licence")
+for fault in faults:
+    print("test-dist:", fault, file=sys.stderr)
+sys.exit(1 if faults else 0)
+PY
+echo "test-dist: the zip holds the files README.txt lists, with their notices and licences"
 
 fresh=$(realpath "$dist")/fresh
+export WINE_RUN_TIMEOUT=${TARVELO_TEST_TIMEOUT:-300}
+export WINE_ENV_PREFIX="$fresh/prefix"
+source tools/wine-env.sh
+passed=0
+failed=0
+# Runs one Windows test program in a fresh Wine prefix of its own.
+run_fresh() {
+    wine_env_start
+    if wine_run "$@" --gtest_color=no; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    wine_env_stop
+    rm -rf "$WINE_ENV_PREFIX"
+}
+
 rm -rf "$fresh"
 mkdir -p "$fresh/unpacked"
 python3 -m zipfile -e "$zip" "$fresh/unpacked"
-folder=$(ls -d "$fresh/unpacked"/Tarvelo-*)
-export WINE_ENV_PREFIX="$fresh/prefix"
-export WINE_RUN_TIMEOUT=${TARVELO_TEST_TIMEOUT:-300}
-source tools/wine-env.sh
-wine_env_start
-status=0
-TARVELO_DIST_DIR="$folder" wine_run "$windows/tests/app/dist_e2e.exe" --gtest_color=no || status=$?
-wine_env_stop
+TARVELO_DIST_DIR=$(ls -d "$fresh/unpacked"/Tarvelo-*) run_fresh "$windows/tests/app/dist_e2e.exe"
+TARVELO_SETUP=$(realpath "$setup") run_fresh "$windows/tests/app/installer_e2e.exe"
 rm -rf "$fresh"
-[ $status -eq 0 ] && echo "test-dist: 1 passed, 0 failed" || echo "test-dist: 0 passed, 1 failed"
-exit $status
+echo "test-dist: $passed passed, $failed failed"
+[ $failed -eq 0 ]

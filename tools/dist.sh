@@ -2,11 +2,14 @@
 # Makes the Windows release package: usage tools/dist.sh NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV OUT_DIR
 #
 # OUT_DIR/Tarvelo-VERSION-win64.zip holds one folder, Tarvelo-VERSION, with tarvelo.exe,
-# tarvelo-suggest.exe, the WordNet sample inventory with its licence, and README.txt. VERSION is
-# the program's own (its version resource). The same sources give the same zip, byte for byte:
-# the executables carry no time stamp, the sample inventory's import time is SOURCE_DATE_EPOCH
+# tarvelo-suggest.exe, the WordNet sample inventory with its licence, README.txt and
+# THIRD-PARTY-NOTICES.txt (tools/notices.py). VERSION is the programs' own (res/version.h, which
+# their version blocks show). The same sources give the same zip, byte for byte: the
+# executables carry no time stamp, the sample inventory's import time is SOURCE_DATE_EPOCH
 # (default: the time of the last commit), and the zip's entries are in a fixed order with that
-# time, fixed attributes and no extra fields. Prints the zip's path.
+# time, fixed attributes and no extra fields.
+# OUT_DIR/Tarvelo-VERSION-setup.exe is the per-user installer of the same folder
+# (tools/installer.nsi), its files stamped with the same time. Prints both paths.
 set -euo pipefail
 
 native=${1:?usage: $0 NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV OUT_DIR}
@@ -15,8 +18,8 @@ tsv=$(realpath "${3:?}")
 out=${4:?}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-version=$(sed -nE 's/.*VALUE "ProductVersion", *"([^"]+)".*/\1/p' "$root/res/tarvelo.rc")
-[ -n "$version" ] || { echo "dist: no ProductVersion in res/tarvelo.rc" >&2; exit 1; }
+version=$(sed -nE 's/^#define TARVELO_VERSION +"([^"]+)".*/\1/p' "$root/res/version.h")
+[ -n "$version" ] || { echo "dist: no TARVELO_VERSION in res/version.h" >&2; exit 1; }
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1700000000)
 fi
@@ -39,6 +42,7 @@ cp "$tsv" "$work/wordnet.tsv"
 [ ! -e "$work/wordnet.db-wal" ] || { echo "dist: the sample inventory was left unfinished" >&2; exit 1; }
 cp "$work/wordnet.db" "$stage/sample/wordnet.db"
 sed 's/$/\r/' "$root/service/inventory/WORDNET-LICENSE" >"$stage/sample/WORDNET-LICENSE.txt"
+python3 "$root/tools/notices.py" "$version" "$stage/THIRD-PARTY-NOTICES.txt"
 sed "s/Tarvelo [0-9.]* for Windows/Tarvelo $version for Windows/; s/\$/\r/" \
     "$root/docs/README-windows.txt" >"$stage/README.txt"
 
@@ -69,4 +73,12 @@ with zipfile.ZipFile(tmp, "w") as archive:
                 archive.writestr(info, f.read(), compresslevel=9)
 os.replace(tmp, zip_path)
 PY
+
+setup="$out/$name-setup.exe"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
+    -DICON="$root/res/icons/tarvelo.ico" -DOUTFILE="$(realpath "$out")/$name-setup.exe" \
+    "$root/tools/installer.nsi" >"$out/stage/makensis.log" ||
+    { cat "$out/stage/makensis.log" >&2; echo "dist: makensis failed" >&2; exit 1; }
 echo "$zip"
+echo "$setup"

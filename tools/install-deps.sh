@@ -9,7 +9,7 @@ packages=(
     wine wine64 xvfb xdotool imagemagick
     libsqlite3-dev libcpp-httplib-dev libcli11-dev wordnet-base wrk libmicrohttpd-dev
     libutf8proc-dev
-    python3 dpkg-dev tcl locales
+    python3 dpkg-dev tcl locales nsis
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // The tarvelo-suggest command: exit statuses, the pid file, listen addresses, what serve
-// says at start, and the write-ahead log that a server and an import leave at the path.
+// says at start, what status finds, and the write-ahead log that a server and an import leave
+// at the path.
 
 #include "TestSupport.h"
 
@@ -11,9 +12,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tarvelo;
 using namespace tarvelo::test;
@@ -32,6 +36,17 @@ SRun RunCommand(const CScratch& scratch, const std::string& arguments,
         (prefix + TARVELO_SUGGEST_EXE + " " + arguments + " >/dev/null 2>" + err + " </dev/null")
             .c_str());
     std::ifstream in(err);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+}
+
+// Runs the command with its standard output read back.
+SRun RunForOutput(const CScratch& scratch, const std::string& arguments) {
+    const std::string out = scratch.Path("command.out");
+    const int status = std::system(
+        (std::string(TARVELO_SUGGEST_EXE) + " " + arguments + " >" + out + " 2>&1 </dev/null")
+            .c_str());
+    std::ifstream in(out);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
 }
@@ -189,6 +204,75 @@ TEST(Command, ServeListensOnBracketedIpv6AndWarnsOfAnEmptyInventory) {
     EXPECT_TRUE(SomethingListens("::1", 18652));
     EXPECT_NE(started.err.find("holds no keywords"), std::string::npos) << started.err;
     StopServer(pidFile);
+}
+
+// Another web server on the port: it answers every request with a page of its own, once.
+class COtherWebServer {
+public:
+    explicit COtherWebServer(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+        const int yes = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bListening = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       listen(m_fd, 4) == 0;
+        m_answerer = std::thread([this] {
+            const int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[1024];
+            [[maybe_unused]] const ssize_t got = recv(client, request, sizeof request, 0);
+            const char page[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello\n";
+            [[maybe_unused]] const ssize_t sent = send(client, page, sizeof page - 1, 0);
+            close(client);
+        });
+    }
+    ~COtherWebServer() {
+        shutdown(m_fd, SHUT_RDWR);
+        close(m_fd);
+        m_answerer.join();
+    }
+    bool Listening() const { return m_bListening; }
+
+private:
+    int m_fd;
+    bool m_bListening = false;
+    std::thread m_answerer;
+};
+
+TEST(Command, StatusSaysWhatAnswersOnTheAddress) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"dog", 1}, {"hot dog", 2}, {"cat", 3}});
+    const std::string pidFile = scratch.Path("service.pid");
+
+    const SRun none = RunForOutput(scratch, "status --listen 127.0.0.1:18656");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no service runs on http://127.0.0.1:18656"), std::string::npos)
+        << none.err;
+
+    const SRun started = RunCommand(scratch, "--db " + db +
+                                                 " serve --listen 127.0.0.1:18656 --background "
+                                                 "--codepage 1251 --pid-file " +
+                                                 pidFile);
+    ASSERT_EQ(started.status, 0) << started.err;
+    const std::string pid = std::to_string(std::atol(ReadAll(pidFile).c_str()));
+    const SRun ours = RunForOutput(scratch, "status --listen 127.0.0.1:18656");
+    StopServer(pidFile);
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    for (const std::string& shown :
+         {"a service runs on http://127.0.0.1:18656 (pid " + pid + ")",
+          "inventory: " + db + " (3 keywords)", std::string("code page: windows-1251")})
+        EXPECT_NE(ours.err.find(shown), std::string::npos) << shown << " in:\n" << ours.err;
+
+    const COtherWebServer other(18657);
+    ASSERT_TRUE(other.Listening());
+    const SRun foreign = RunForOutput(scratch, "status --listen 127.0.0.1:18657");
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.err.find("no Tarvelo service listens on http://127.0.0.1:18657"),
+              std::string::npos)
+        << foreign.err;
 }
 
 namespace {

@@ -188,6 +188,24 @@ TEST(Import, Windows1252FallbackAndRefusedRows) {
     EXPECT_NE(parsed.report.refused[4].reason.find("not a number"), std::string::npos);
 }
 
+// Folding writes compatibility forms as plain characters, so the look-alikes of "<" and ">"
+// (full-width, small) would become markup in the page: they are refused like "<" and ">".
+TEST(Import, LookAlikesOfAngleBracketsAreRefused) {
+    const std::string text = "keyword,count\n"
+                             "\xEF\xBC\x9C"
+                             "b\xEF\xBC\x9E,5\n" // line 2: full-width "＜b＞"
+                             "\xEF\xB9\xA4"
+                             "i\xEF\xB9\xA5,5\n" // 3: small "﹤i﹥"
+                             "a\xEF\xB9\xA5"
+                             "b,5\n"     // 4: small "﹥" alone
+                             "fine,7\n"; // 5
+    const SParsed parsed = Parse(text);
+    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"fine", 7}}));
+    EXPECT_EQ(RefusedLines(parsed), (std::vector<std::int64_t>{2, 3, 4}));
+    for (const SLineNote& note : parsed.report.refused)
+        EXPECT_NE(note.reason.find("cannot travel in the page"), std::string::npos) << note.line;
+}
+
 TEST(Import, NoHeaderIsAnError) {
     EXPECT_THROW(Parse("just some words\nand more words\n"), CImportError);
 }

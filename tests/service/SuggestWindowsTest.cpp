@@ -836,4 +836,61 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
     }
 }
 
+TEST_F(SuggestWindows, StatusSaysWhetherAServiceRunsAndWhatItServes) {
+    const std::string db = Inventory("own.db", "coffee\t10\ncoffee beans\t5\n");
+    const std::string status = "status --listen 127.0.0.1:18655";
+    const SRun none = Suggest(status);
+    EXPECT_EQ(none.status, 1u) << none.out;
+    EXPECT_NE(none.out.find("no service runs on http://127.0.0.1:18655"), std::string::npos)
+        << none.out;
+
+    const SRun started = Suggest(Serve(db, 18655) + " --codepage 1251");
+    ASSERT_EQ(started.status, 0u) << started.out;
+    const SRun running = Suggest(status);
+    EXPECT_EQ(running.status, 0u) << running.out;
+    for (const std::string& shown :
+         {std::string("a service runs on http://127.0.0.1:18655 (pid "),
+          "inventory: " + db + " (2 keywords)", std::string("code page: windows-1251")})
+        EXPECT_NE(running.out.find(shown), std::string::npos) << shown << " in:\n" << running.out;
+    EXPECT_EQ(Suggest("stop").status, 0u);
+    EXPECT_EQ(Suggest(status).status, 1u);
+}
+
+// Without arguments in a Command Prompt, which shares its console with the program: the usage.
+TEST_F(SuggestWindows, NoArgumentsInACommandPromptShowTheUsage) {
+    const SRun run = RunCaptured("cmd.exe /c \"\"" + SuggestExe() + "\"\"", kPatience);
+    EXPECT_EQ(run.status, 2u) << run.out;
+    EXPECT_NE(run.out.find("subcommand"), std::string::npos) << run.out;
+}
+
+// A double-click in Explorer gives the program a console of its own: it starts the service on
+// the program's address, serving the user's inventory, and keeps its window open for a key.
+TEST_F(SuggestWindows, DoubleClickedItStartsTheServiceAndKeepsItsWindowOpen) {
+    ASSERT_FALSE(Listens(8631)) << "something already serves the program's port";
+    std::filesystem::create_directories(m_dir / "Tarvelo");
+    const std::string db = Inventory("Tarvelo\\inventory.db", "coffee\t10\n");
+    std::string commandLine = "\"" + SuggestExe() + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
+    EXPECT_TRUE(PollUntil([] { return Listens(8631); }, kPatience));
+    const SRun status = Suggest("status");
+    EXPECT_EQ(status.status, 0u) << status.out;
+    EXPECT_NE(status.out.find("inventory: " + db), std::string::npos) << status.out;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the window closed without waiting for a key";
+
+    // Under Wine a key written into its console from another process (AttachConsole,
+    // WriteConsoleInput) does not reach the program's ReadConsoleInput, so the window is closed
+    // here as its close box would end it.
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, kPatience);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_TRUE(Listens(8631)) << "the service ended with the window";
+    EXPECT_EQ(Suggest("stop").status, 0u);
+}
+
 } // namespace

@@ -112,6 +112,24 @@ TEST(Text, MatchingFoldsEveryScript) {
             << p.a << " = " << IndexText(p.a) << ", " << p.b << " = " << IndexText(p.b);
 }
 
+// A keyword imported as some text is found by the same text typed: its key has the words the
+// text has. "Ŀches" once had the key "l·ches", indexed as "l" and "ch", while the term asked
+// for "lch".
+TEST(Text, AKeyHasTheWordsOfItsText) {
+    const char* const texts[] = {"\xC4\xBF"
+                                 "ches",
+                                 "co\xC5\x80legi",
+                                 "\xEF\xAC\x81sh",
+                                 "\xEF\xBC\xA1\xEF\xBC\xA2",
+                                 "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3",
+                                 "STRA\xE1\xBA\x9E"
+                                 "E",
+                                 "men\xE2\x80\x99s caf\xC3\xA9s"};
+    for (const char* text : texts)
+        EXPECT_EQ(MatchWords(KeywordKey(text)), MatchWords(text))
+            << text << ": key " << KeywordKey(text) << ", words " << IndexText(text);
+}
+
 TEST(Text, MatchWordsIgnoreCaseAccentsPluralsAndApostrophes) {
     EXPECT_EQ(MatchWords("Red Shoes"), (std::vector<std::string>{"red", "shoe"}));
     EXPECT_EQ(MatchWords("CAF\xC3\x89S"), (std::vector<std::string>{"cafe"}));

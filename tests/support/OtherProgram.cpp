@@ -33,8 +33,8 @@ std::string TextOf(HWND hWindow) {
     return text;
 }
 
-COtherProgram::COtherProgram(const std::string& unixPath) {
-    std::string commandLine = "\"" + WindowsPathOf(unixPath) + "\"";
+COtherProgram::COtherProgram(const std::string& path) {
+    std::string commandLine = "\"" + (path.rfind('/', 0) == 0 ? WindowsPathOf(path) : path) + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,

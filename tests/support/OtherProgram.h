@@ -26,8 +26,9 @@ std::string TextOf(HWND hWindow);
 
 class COtherProgram {
 public:
-    // Starts the program; Started() says whether it could be.
-    explicit COtherProgram(const std::string& unixPath);
+    // Starts the program, named by a Unix path or a Windows one (such as an installed
+    // program's); Started() says whether it could be.
+    explicit COtherProgram(const std::string& path);
     // Ends the program if it still runs, so a failed test leaves nothing behind.
     ~COtherProgram();
     COtherProgram(const COtherProgram&) = delete;

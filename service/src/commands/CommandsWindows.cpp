@@ -5,6 +5,7 @@
 //                                          (without --db: the inventory serve chooses)
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
+//   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
 //
 // Starting at logon is a value in the user's own Run key
 // (HKCU\Software\Microsoft\Windows\CurrentVersion\Run): it needs no administrator rights,
@@ -30,6 +31,8 @@ namespace {
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunValue[] = L"Tarvelo suggestion service";
 constexpr DWORD kStopTimeoutMs = 10000;
+// The address the program asks.
+constexpr int kProgramPort = 8631;
 
 enum class ECommand { None, Install, Uninstall, Stop };
 ECommand g_command = ECommand::None;
@@ -260,7 +263,70 @@ int Stop(const std::string& pidFile) {
     return 0;
 }
 
+// The inventory a double-click serves: the user's own once it holds keywords, else the sample
+// beside the program.
+std::string InventoryToServe() {
+    try {
+        CInventory own(CInventory::DefaultPath(), CInventory::EMode::ReadOnly);
+        if (own.Stats().keywords > 0)
+            return CInventory::DefaultPath();
+    } catch (const CInventoryError&) {
+    }
+    return (std::filesystem::u8path(ThisProgram()).parent_path() / "sample" / "wordnet.db")
+        .u8string();
+}
+
+// Starts the service on the program's address as the logon would (with what `install` set up,
+// if it was), unless something answers there; says what runs.
+int StartUnlessRunning() {
+    std::map<std::string, std::string> fields;
+    const EListener listener = AskStatus("127.0.0.1", kProgramPort, fields);
+    if (listener != EListener::Nothing) {
+        const bool ours = listener == EListener::Tarvelo;
+        std::cout << (ours ? "The Tarvelo suggestion service already runs on "
+                           : "Something that is no Tarvelo service already uses ")
+                  << "http://127.0.0.1:" << kProgramPort << ".\n";
+        return ours ? 0 : 3;
+    }
+    std::wstring commandLine;
+    if (!ReadRunValue(commandLine))
+        commandLine = ServeCommandLine(InventoryToServe(), "", "");
+    return RunAndWait(commandLine);
+}
+
+// Reads the console window's own keyboard, whatever the standard input is.
+void WaitForAKey() {
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE)
+        return;
+    FlushConsoleInputBuffer(input);
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            break;
+    CloseHandle(input);
+}
+
 } // namespace
+
+int RunDoubleClicked() {
+    // A Command Prompt shares its console with the programs it starts; Explorer gives a console
+    // program a console of its own.
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1)
+        return -1;
+    const int status = StartUnlessRunning();
+    std::cout << "\nOpen Tarvelo (Tarvelo in the Start menu, or tarvelo.exe beside this program),\n"
+                 "type a keyword and press Enter. The service runs until you log off, and from\n"
+                 "every logon once installed (the installer, or \"tarvelo-suggest install\").\n\n"
+                 "Press any key to close this window.\n"
+              << std::flush;
+    WaitForAKey();
+    return status;
+}
 
 void AddCommands(CLI::App& app, const std::string& dbPath) {
     g_dbPath = &dbPath;

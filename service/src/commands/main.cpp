@@ -4,8 +4,10 @@
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //   tarvelo-suggest [--db FILE] query TERM...
 //   tarvelo-suggest [--db FILE] stats
+//   tarvelo-suggest status [--listen HOST[:PORT]]
 //
-// Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there.
+// Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there;
+// status: 0 a service runs, 1 none does.
 
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
@@ -229,6 +231,37 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     return ran ? 0 : 1;
 }
 
+// Whether a Tarvelo service answers at the address, and what it serves (its /status page).
+int Status(const std::string& listen) {
+    std::string host;
+    int port = 0;
+    if (!ParseListen(listen, kDefaultPort, host, port)) {
+        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
+                  << listen << "\"\n";
+        return 2;
+    }
+    const std::string where = "http://" +
+                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+                              ":" + std::to_string(port);
+    std::map<std::string, std::string> fields;
+    switch (AskStatus(host, port, fields)) {
+    case EListener::Nothing:
+        std::cout << "tarvelo-suggest: no service runs on " << where << "\n";
+        return 1;
+    case EListener::Other:
+        std::cout << "tarvelo-suggest: something that is no Tarvelo service listens on " << where
+                  << "\n";
+        return 1;
+    case EListener::Tarvelo:
+        break;
+    }
+    std::cout << "tarvelo-suggest: a service runs on " << where << " (pid " << fields["pid"]
+              << ")\n  inventory: " << fields["inventory"] << " ("
+              << GroupDigits(std::atoll(fields["keywords"].c_str())) << " keywords)\n"
+              << "  code page: " << fields["codepage"] << "\n";
+    return 0;
+}
+
 int Import(const std::string& dbPath, const std::vector<std::string>& files,
            const SImportOptions& options) {
     try {
@@ -352,6 +385,11 @@ int Stats(const std::string& dbPath) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = platform::Arguments(argc, argv);
+    if (arguments.size() == 1) {
+        const int status = platform::RunDoubleClicked();
+        if (status >= 0)
+            return status;
+    }
     CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo"};
     app.require_subcommand(1);
     app.fallthrough();
@@ -412,6 +450,12 @@ int main(int argc, char** argv) {
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
+    std::string statusListen = "127.0.0.1";
+    CLI::App* statusCommand =
+        app.add_subcommand("status", "Whether a service runs, and what it serves");
+    statusCommand
+        ->add_option("--listen", statusListen, "The address to ask, HOST or HOST:PORT (port 8631)")
+        ->capture_default_str();
     platform::AddCommands(app, dbPath);
 
     try {
@@ -437,6 +481,8 @@ int main(int argc, char** argv) {
         return Query(dbPath, words, queryCodePage);
     if (*statsCommand)
         return Stats(dbPath);
+    if (*statusCommand)
+        return Status(statusListen);
     const int status = platform::RunCommand();
     return status >= 0 ? status : 2;
 }

@@ -48,6 +48,29 @@ std::string IndexPage(const std::string& charset) {
            kTail;
 }
 
+// Where the pages differ by platform: a Windows user installs Tarvelo and starts it from the
+// Start menu, with README.txt beside it; elsewhere it is built and run from its sources.
+#ifdef _WIN32
+constexpr char kHelpDetails[] = "README.txt, in Tarvelo's folder, has the details.";
+constexpr char kHelpService[] =
+    "Tarvelo is in the Start menu; its installer starts the service, and Windows starts it "
+    "again each time you log on (from the zip, <code>tarvelo-suggest install</code> in its "
+    "folder does the same). When the service does not answer, a search shows an empty table "
+    "and the pointer stays an hourglass: <code>tarvelo-suggest status</code> says whether it "
+    "runs, and a double-click on <code>tarvelo-suggest.exe</code> in Tarvelo's folder starts "
+    "it; see Troubleshooting in README.txt.";
+constexpr char kAboutShape[] =
+    "<li>One window, no settings, nothing stored between runs: installed for you alone, "
+    "without administrator rights, or unpacked from a zip and used where it lies.</li>";
+#else
+constexpr char kHelpDetails[] = "The service's README has the details.";
+constexpr char kHelpService[] =
+    "<code>make run</code> starts it on the sample inventory and stops it when the program\n"
+    "ends. A search shows an empty table when the service does not answer.";
+constexpr char kAboutShape[] =
+    "<li>One window, no installation, no settings, nothing stored between runs.</li>";
+#endif
+
 std::string HelpPage(const std::string& charset) {
     return Head(charset, "Tarvelo help") + R"html(<h1>Tarvelo help</h1>
 <p>Tarvelo finds search keywords related to a keyword you type, shows them as a table with a
@@ -117,13 +140,11 @@ nothing about what people search for.</p>
 such as &ldquo;1K &ndash; 10K&rdquo; counts as its lower bound), Semrush, Ahrefs and Google
 Search Console exports (impressions), and plain CSV or TSV files with a keyword and a count
 column. <code>tarvelo-suggest stats</code> tells what the inventory holds and where it came
-from. The service's README has the details.</p>
+from. )html" + kHelpDetails + R"html(</p>
 
 <h2 id="service">The suggestion service</h2>
 <p>Tarvelo asks the suggestion service at <code>http://127.0.0.1:8631</code> (this computer
-only). <code>make run</code> starts it on the sample inventory and stops it when the program
-ends. A search shows an empty table when the service does not answer.</p>
-)html" + kTail;
+only). )html" + kHelpService + "</p>\n" + kTail;
 }
 
 std::string AboutPage(const std::string& charset) {
@@ -134,7 +155,7 @@ keywords with a count for each, as a table you can sort, prune and rearrange. Fr
 writes text for your pages: a keywords meta tag, a list with one keyword per line, or a
 comma-separated list, ready to copy or to save.</p>
 <ul>
-<li>One window, no installation, no settings, nothing stored between runs.</li>
+)html" + kAboutShape + R"html(
 <li>Keywords come from a suggestion service; the local service <code>tarvelo-suggest</code>
 runs on your own computer and serves the keyword data you load into it (Google Keyword
 Planner, Semrush, Ahrefs, Search Console exports, or any CSV/TSV with keywords and counts).</li>

@@ -1,6 +1,7 @@
 #include "service/src/http/Service.h"
 
 #include "service/src/http/Pages.h"
+#include "service/src/platform/Platform.h"
 #include "service/src/text/Text.h"
 
 #include <atomic>
@@ -229,6 +230,8 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
             return HandleSuggestion(query);
         if (path == "/search")
             return HandleSearch(query);
+        if (path == "/status")
+            return HandleStatus();
         SAnswer answer;
         answer.contentType = ContentType();
         if (path == "/") {
@@ -250,6 +253,16 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
         std::cerr << "tarvelo-suggest: a request failed: " << error.what() << "\n";
         return ErrorAnswer(500, "The inventory could not be read; the service's log says why.");
     }
+}
+
+SAnswer CSuggestService::HandleStatus() const {
+    SAnswer answer;
+    answer.contentType = "text/plain; charset=utf-8";
+    answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
+                  "\ninventory\t" + m_strDbPath + "\nkeywords\t" +
+                  std::to_string(ThreadInventory().Stats().keywords) + "\ncodepage\t" +
+                  m_codePage.Label() + "\n";
+    return answer;
 }
 
 SAnswer CSuggestService::HandleSearch(const std::string& query) const {

@@ -6,6 +6,9 @@
 //   GET /                                          a search form
 //   GET /search?q=WORDS                            303 to the suggestion page (spaces as %20)
 //   GET /help, /about                              the program's help page, the product page
+//   GET /status                                    plain text, one "name<TAB>value" line each:
+//                                                  service, pid, inventory, keywords, codepage
+//                                                  (what `tarvelo-suggest status` shows)
 //
 // The term is everything after "term=" in the raw target: percent-escapes are decoded, "+"
 // stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
@@ -92,6 +95,7 @@ public:
 private:
     SAnswer HandleSuggestion(const std::string& query) const;
     SAnswer HandleSearch(const std::string& query) const;
+    SAnswer HandleStatus() const;
     CInventory& ThreadInventory() const;
 
     std::string m_strDbPath;

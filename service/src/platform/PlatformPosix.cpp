@@ -227,4 +227,8 @@ int RunCommand() {
     return -1;
 }
 
+int RunDoubleClicked() {
+    return -1;
+}
+
 } // namespace tarvelo::platform

@@ -14,6 +14,7 @@
 #include <microhttpd.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <vector>
 #include <winternl.h>
 
 namespace tarvelo {
@@ -91,32 +92,41 @@ void ShowLogFrom(const std::string& logFile, std::uintmax_t from) {
 }
 
 // Starts this program again, detached from the console, with the same command line; the
-// pipe's write end is the only other handle it inherits.
+// output and the pipe's write end are the only handles it inherits. Any other inheritable handle
+// the starter holds, such as the output pipe of an installer that started it, would otherwise
+// live on in the server, and whoever reads that pipe would wait for the server's end.
 bool StartDetached(HANDLE output, HANDLE readyWrite, PROCESS_INFORMATION& process) {
-    // The starter's own standard handles must not live on in the server (a caller reading
-    // them would wait for its end).
-    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
-        SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
+    HANDLE inherited[] = {output, readyWrite};
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> list(size);
+    const auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+        return false;
+    UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                              sizeof inherited, nullptr, nullptr);
     SetEnvironmentVariableW(kReadyVariable,
                             std::to_wstring(reinterpret_cast<std::uintptr_t>(readyWrite)).c_str());
     wchar_t exe[MAX_PATH * 2];
     GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
     std::wstring commandLine = GetCommandLineW();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = output;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = output;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = output;
+    startup.lpAttributeList = attributes;
     // Out of the starter's job where allowed, so closing the window it ran in does not end it.
-    const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
-    bool started =
-        CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE,
-                       flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup, &process);
+    const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT;
+    bool started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE,
+                                  flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
+                                  &startup.StartupInfo, &process);
     if (!started)
         started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                 nullptr, &startup, &process);
+                                 nullptr, &startup.StartupInfo, &process);
     SetEnvironmentVariableW(kReadyVariable, nullptr);
+    DeleteProcThreadAttributeList(attributes);
     return started;
 }
 

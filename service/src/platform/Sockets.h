@@ -1,7 +1,7 @@
 #pragma once
 
 // The platform's socket headers, Winsock 2 or the POSIX ones, and what differs between them:
-// the type of a socket, its invalid value and its closing.
+// the type of a socket, its invalid value, its closing and its time limits.
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -21,11 +21,22 @@ constexpr socket_t kNoSocket = INVALID_SOCKET;
 inline void CloseSocket(socket_t socket) {
     closesocket(socket);
 }
+// Bounds each send and receive on the socket by that many seconds.
+inline void SetWaitLimit(socket_t socket, int seconds) {
+    const DWORD ms = static_cast<DWORD>(seconds) * 1000;
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+}
 #else
 using socket_t = int;
 constexpr socket_t kNoSocket = -1;
 inline void CloseSocket(socket_t socket) {
     close(socket);
+}
+inline void SetWaitLimit(socket_t socket, int seconds) {
+    const timeval limit{seconds, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 #endif
 

@@ -254,8 +254,9 @@ constexpr utf8proc_option_t kMatchForm =
 
 constexpr char32_t kSigma = 0x3C3, kFinalSigma = 0x3C2;
 
-// Before decomposing for matching: "ŀ" (l with a middle dot, a compatibility letter of Catalan)
-// is matched as "l", as the letter it stands for, not as "l" and a separator.
+// Before decomposing, for keys and matching alike: "ŀ" (l with a middle dot, a compatibility
+// letter of Catalan) is taken as "l", the letter it stands for, not as "l" and a separator; a
+// key with the separator would be indexed as two words its own text does not match.
 utf8proc_int32_t BeforeMatching(utf8proc_int32_t cp, void*) {
     return cp == 0x13F || cp == 0x140 ? 'l' : cp;
 }
@@ -267,7 +268,7 @@ bool Normalized(const std::string& utf8, utf8proc_option_t options, std::vector<
     const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
     if (buffer.size() < utf8.size() + 16)
         buffer.resize(utf8.size() + 16);
-    const utf8proc_custom_func custom = (options & UTF8PROC_CASEFOLD) ? &BeforeMatching : nullptr;
+    const utf8proc_custom_func custom = &BeforeMatching;
     utf8proc_ssize_t n = utf8proc_decompose_custom(bytes, length, buffer.data(),
                                                    static_cast<utf8proc_ssize_t>(buffer.size()),
                                                    options, custom, nullptr);

@@ -1,0 +1,258 @@
+// The per-user installer as a Windows user meets it, run by tools/dist-test.sh in a fresh Wine
+// prefix with TARVELO_SETUP naming the installer (a Unix path): installed silently, it leaves a
+// Start menu entry, an entry among the installed apps, the service's logon entry and a running
+// service, and the installed tarvelo.exe searches through its dialog; installed again over
+// that copy after the user set the service up for their own inventory, it keeps that choice;
+// uninstalled silently, nothing of it is left but the user's own inventory.
+#include "tests/app/PackageUse.h"
+#include "tests/support/OtherProgram.h"
+#include "tests/support/ProcessOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+#include <wininet.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DWORD kPatience = 30000; // ms; a bound, not an expected duration
+const char kTerm[] = "coffee";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvelo";
+const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kRunValue[] = "Tarvelo suggestion service";
+const std::string kServiceRoot = "http://127.0.0.1:8631";
+// A keyword of the user's own export that the WordNet sample does not hold.
+const char kOwnKeyword[] = "kalimba coffee roast";
+
+std::string SetupProgram() {
+    const char* setup = std::getenv("TARVELO_SETUP");
+    return setup ? WindowsPathOf(setup) : "";
+}
+
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    std::string result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) {
+        char narrow[MAX_PATH * 2] = {};
+        WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, sizeof narrow, nullptr, nullptr);
+        result = narrow;
+    }
+    CoTaskMemFree(path);
+    return result;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadString(const char* key, const char* value, std::string& text) {
+    char data[4096];
+    DWORD bytes = sizeof data;
+    if (RegGetValueA(HKEY_CURRENT_USER, key, value, RRF_RT_REG_SZ, nullptr, data, &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    text = data;
+    return true;
+}
+
+std::string StringOf(const char* key, const char* value) {
+    std::string text;
+    return ReadString(key, value, text) ? text : "(none)";
+}
+
+bool KeyExists(const char* key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+// The program a shortcut (.lnk) starts, read the way the shell reads it.
+std::string ShortcutTarget(const std::string& shortcut) {
+    std::string target;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return target;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[MAX_PATH * 2] = {};
+        MultiByteToWideChar(CP_ACP, 0, shortcut.c_str(), -1, wide, MAX_PATH * 2);
+        char path[MAX_PATH * 2] = {};
+        if (SUCCEEDED(file->Load(wide, STGM_READ)) &&
+            SUCCEEDED(link->GetPath(path, sizeof path, nullptr, 0)))
+            target = path;
+        file->Release();
+    }
+    link->Release();
+    return target;
+}
+
+// The ProductVersion of a program's version resource.
+std::string ProductVersionOf(const std::string& program) {
+    DWORD ignored = 0;
+    std::vector<char> block(GetFileVersionInfoSizeA(program.c_str(), &ignored));
+    char* version = nullptr;
+    UINT length = 0;
+    if (block.empty() || !GetFileVersionInfoA(program.c_str(), 0, block.size(), block.data()) ||
+        !VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\ProductVersion",
+                        reinterpret_cast<void**>(&version), &length))
+        return "";
+    return version;
+}
+
+struct SPage {
+    DWORD status = 0; // 0: nothing answered
+    std::string body;
+};
+
+// A page of the service on the program's address, fetched as the program fetches its pages.
+SPage Fetch(const std::string& target) {
+    SPage page;
+    const HINTERNET session =
+        InternetOpenA("InstallerEndToEnd", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    const std::string url = kServiceRoot + target;
+    const HINTERNET request = InternetOpenUrlA(
+        session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    if (request) {
+        DWORD size = sizeof page.status;
+        HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &page.status,
+                       &size, nullptr);
+        char buffer[4096];
+        DWORD got = 0;
+        while (InternetReadFile(request, buffer, sizeof buffer, &got) && got > 0)
+            page.body.append(buffer, got);
+        InternetCloseHandle(request);
+    }
+    InternetCloseHandle(session);
+    return page;
+}
+
+// A suggestion page, for a term of plain words.
+SPage FetchPage(const std::string& term) {
+    std::string target = "/d/searchinventory/suggestion/?term=";
+    for (char c : term)
+        target += c == ' ' ? std::string("%20") : std::string(1, c);
+    return Fetch(target);
+}
+
+struct SInstallation {
+    std::string folder;   // %LOCALAPPDATA%\Programs\Tarvelo
+    std::string shortcut; // the Start menu entry
+    std::string userData; // %LOCALAPPDATA%\Tarvelo
+    std::string Program() const { return folder + "\\tarvelo.exe"; }
+    std::string Service() const { return folder + "\\tarvelo-suggest.exe"; }
+    std::string Uninstaller() const { return folder + "\\uninstall.exe"; }
+};
+
+SInstallation Expected() {
+    const std::string local = KnownFolder(FOLDERID_LocalAppData);
+    return {local + "\\Programs\\Tarvelo", KnownFolder(FOLDERID_Programs) + "\\Tarvelo.lnk",
+            local + "\\Tarvelo"};
+}
+
+// Everything an installation leaves: files, Start menu entry, apps entry, logon entry, and a
+// service answering on the program's address. The logon entry must hold servedFile.
+void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
+    for (const char* file :
+         {"tarvelo.exe", "tarvelo-suggest.exe", "README.txt", "THIRD-PARTY-NOTICES.txt",
+          "sample\\wordnet.db", "sample\\WORDNET-LICENSE.txt", "uninstall.exe"})
+        EXPECT_TRUE(Exists(at.folder + "\\" + file)) << file;
+    EXPECT_EQ(ShortcutTarget(at.shortcut), at.Program());
+
+    EXPECT_EQ(StringOf(kUninstallKey, "DisplayName"), "Tarvelo");
+    EXPECT_EQ(StringOf(kUninstallKey, "DisplayVersion"), ProductVersionOf(at.Program()));
+    EXPECT_EQ(StringOf(kUninstallKey, "Publisher"), "Tarvelo developers");
+    EXPECT_EQ(StringOf(kUninstallKey, "UninstallString"), "\"" + at.Uninstaller() + "\"");
+    EXPECT_EQ(StringOf(kUninstallKey, "QuietUninstallString"), "\"" + at.Uninstaller() + "\" /S");
+    DWORD kilobytes = 0, size = sizeof kilobytes;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, kUninstallKey, "EstimatedSize", RRF_RT_REG_DWORD,
+                           nullptr, &kilobytes, &size),
+              ERROR_SUCCESS);
+    // At least the sample inventory, which is most of it.
+    WIN32_FILE_ATTRIBUTE_DATA sample{};
+    GetFileAttributesExA((at.folder + "\\sample\\wordnet.db").c_str(), GetFileExInfoStandard,
+                         &sample);
+    EXPECT_GE(kilobytes, sample.nFileSizeLow / 1024);
+
+    const std::string run = StringOf(kRunKey, kRunValue);
+    EXPECT_EQ(run.rfind("\"" + at.Service() + "\"", 0), 0u) << run;
+    EXPECT_NE(run.find("\"" + servedFile + "\""), std::string::npos) << run;
+    EXPECT_EQ(FetchPage(kTerm).status, 200u);
+    // The service's own pages speak to a Windows user of what they have.
+    EXPECT_NE(Fetch("/help").body.find("Start menu"), std::string::npos);
+    EXPECT_EQ(Fetch("/help").body.find("make run"), std::string::npos);
+    EXPECT_EQ(Fetch("/about").body.find("no installation"), std::string::npos);
+}
+
+SRun RunSetup() {
+    return RunCaptured("\"" + SetupProgram() + "\" /S", kPatience);
+}
+
+TEST(InstallerEndToEnd, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersInventory) {
+    ASSERT_FALSE(SetupProgram().empty()) << "TARVELO_SETUP names no installer";
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    const SInstallation at = Expected();
+    ASSERT_FALSE(Exists(at.folder)) << "the prefix is not fresh";
+
+    // A first installation serves the sample.
+    const SRun first = RunSetup();
+    ASSERT_EQ(first.status, 0u) << first.out;
+    const std::string sample = at.folder + "\\sample\\wordnet.db";
+    {
+        SCOPED_TRACE("installed");
+        ExpectInstalled(at, sample);
+    }
+    const SRun query =
+        RunCaptured("\"" + at.Service() + "\" --db \"" + sample + "\" query " + kTerm, kPatience);
+    ASSERT_EQ(query.status, 0u) << query.out;
+    SRow seed;
+    std::vector<SRow> expected;
+    ParseQuery(query.out, seed, expected);
+    ASSERT_GT(expected.size(), 3u) << query.out;
+    {
+        SCOPED_TRACE("the installed program, started as its Start menu entry starts it");
+        ExpectSearchShows(ShortcutTarget(at.shortcut), kTerm, seed, expected);
+    }
+
+    // The user imports an export of their own and serves it, as README.txt says.
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string ownExport = std::string(temp) + "own-export.csv";
+    std::ofstream(ownExport) << "Keyword,Volume\n" << kOwnKeyword << ",1234\n";
+    const std::string inventory = at.userData + "\\inventory.db";
+    for (const std::string& command : {" import \"" + ownExport + "\"", std::string(" install")}) {
+        const SRun run = RunCaptured("\"" + at.Service() + "\"" + command, kPatience);
+        ASSERT_EQ(run.status, 0u) << command << ": " << run.out;
+    }
+    ASSERT_NE(FetchPage("kalimba").body.find(kOwnKeyword), std::string::npos);
+
+    // Installed again over that copy: in place, and the service still serves what the user chose.
+    const SRun again = RunSetup();
+    ASSERT_EQ(again.status, 0u) << again.out;
+    {
+        SCOPED_TRACE("installed again");
+        ExpectInstalled(at, inventory);
+    }
+    EXPECT_NE(FetchPage("kalimba").body.find(kOwnKeyword), std::string::npos);
+
+    // Uninstalled: the uninstaller runs as a copy of itself, so its end is the folder's going.
+    const SRun uninstall = RunCaptured("\"" + at.Uninstaller() + "\" /S", kPatience);
+    ASSERT_EQ(uninstall.status, 0u) << uninstall.out;
+    EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
+    EXPECT_FALSE(Exists(at.shortcut));
+    EXPECT_FALSE(KeyExists(kUninstallKey));
+    EXPECT_EQ(StringOf(kRunKey, kRunValue), "(none)");
+    EXPECT_EQ(FetchPage(kTerm).status, 0u) << "a service still answers";
+    EXPECT_TRUE(Exists(inventory)) << "the user's own inventory was not kept";
+    CoUninitialize();
+}
+
+} // namespace

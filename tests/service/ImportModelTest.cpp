@@ -1,0 +1,410 @@
+// A model test of incremental imports: seeded random sequences of imports into one inventory,
+// compared after every import with an inventory built from scratch from the same rows, and with
+// a plain model of what the rows mean. Merges keep ids in gaps and spread crowded stretches out
+// again; whatever they did, the inventory must rank, count, match and render the same as one
+// that never saw an import before.
+//
+// TARVELO_MODEL_SEED=N replays the one sequence of seed N (a failure prints it);
+// TARVELO_MODEL_SEQUENCES=N runs N sequences instead of the default.
+
+#include "TestSupport.h"
+
+#include "service/src/export/Progress.h"
+#include "service/src/http/Service.h"
+#include "service/src/inventory/Import.h"
+#include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/RankedIds.h"
+#include "service/src/text/Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+// Sanitized builds run the same sequences, fewer and shorter, to stay within seconds.
+#ifdef TARVELO_SLOW_BUILD
+constexpr int kSequences = 2;
+constexpr int kSteps = 14;
+#else
+constexpr int kSequences = 6;
+constexpr int kSteps = 30;
+#endif
+constexpr std::uint64_t kFirstSeed = 1700;
+
+// Keyword -> count: what the inventory should hold.
+using Model = std::map<std::string, std::int64_t>;
+
+// Keywords and lookup terms are made of these words (every keyword starts with "w", so one
+// lookup sees the top of the whole inventory). Plurals, accents and "'" fold in matching.
+const char* const kWords[] = {"red", "blue",  "shoe", "shoes", "boot", "café", "cafe",
+                              "run", "trail", "kid",  "men's", "c++",  "x",    "berries"};
+
+// The stretch a crowd fills: keywords of one count between "w crowd a" and "w crowd z".
+constexpr std::int64_t kCrowdCount = 7;
+const std::string kCrowdLow = "w crowd a", kCrowdHigh = "w crowd z";
+
+std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoll(value) : fallback;
+}
+
+std::vector<SRanked> Ranked(const Model& model) {
+    std::vector<SRanked> rows;
+    for (const auto& [keyword, count] : model)
+        rows.push_back({0, keyword, count});
+    std::sort(rows.begin(), rows.end(), RanksBefore);
+    return rows;
+}
+
+// The stores an import makes: rows into the inventory at path, as `import` does.
+void Store(const std::string& path, const Model& batch) {
+    std::vector<SImportRow> rows;
+    for (const auto& [keyword, count] : batch)
+        rows.push_back({keyword, count, 0});
+    CInventory inventory(path, CInventory::EMode::ReadWrite);
+    SImportOptions options;
+    SImportResult result;
+    result.files.resize(1);
+    CProgress progress(nullptr);
+    StoreRows(inventory, rows, options, result, progress);
+}
+
+// Format 1: ids 1, 2, 3, ... in rank order and no rank index, as inventories were made before.
+void MakeFormatOne(const std::string& path) {
+    CInventory inventory(path, CInventory::EMode::ReadWrite);
+    inventory.Exec("DROP INDEX keyword_rank; UPDATE keyword SET id = -id;"
+                   "UPDATE keyword SET id = 1 + (SELECT count(*) FROM keyword AS o"
+                   " WHERE o.count > keyword.count"
+                   " OR (o.count = keyword.count AND o.keyword < keyword.keyword));"
+                   "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');"
+                   "PRAGMA user_version=1");
+    CStatement rows(inventory.Handle(), "SELECT id, keyword FROM keyword");
+    CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+    while (rows.Step()) {
+        index.Bind(1, rows.Int(0)).Bind(2, IndexText(rows.Text(1)));
+        index.Step();
+        index.Reset();
+    }
+}
+
+struct SLookupRow {
+    std::string keyword;
+    std::int64_t count;
+    bool operator==(const SLookupRow& other) const {
+        return keyword == other.keyword && count == other.count;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const SLookupRow& row) {
+    return out << row.keyword << "=" << row.count;
+}
+
+std::vector<SLookupRow> RowsOf(const std::vector<SRanked>& ranked) {
+    std::vector<SLookupRow> rows;
+    for (const SRanked& row : ranked)
+        rows.push_back({row.keyword, row.count});
+    return rows;
+}
+
+// The keywords in id order, checking that the full-text index holds each under its id and
+// nothing else.
+std::vector<SLookupRow> InventoryRows(CInventory& inventory) {
+    std::vector<SLookupRow> rows;
+    CStatement all(inventory.Handle(), "SELECT id, keyword, count FROM keyword ORDER BY id");
+    CStatement own(inventory.Handle(), "SELECT count(*) FROM keyword_fts(?1) WHERE rowid = ?2");
+    while (all.Step()) {
+        rows.push_back({all.Text(1), all.Int(2)});
+        own.Bind(1, FtsQuery(all.Text(1))).Bind(2, all.Int(0));
+        own.Step();
+        EXPECT_EQ(own.Int(0), 1) << "\"" << all.Text(1) << "\" is not indexed under its id";
+        own.Reset();
+    }
+    CStatement indexed(inventory.Handle(), "SELECT count(*) FROM keyword_fts('\"w\"')");
+    indexed.Step();
+    EXPECT_EQ(indexed.Int(0), static_cast<std::int64_t>(rows.size()))
+        << "the index holds rows the inventory does not";
+    return rows;
+}
+
+// What a lookup of term should find in the model: its own keyword, then every other keyword
+// with all of its words, best first.
+SLookup ModelLookup(const Model& model,
+                    const std::map<std::string, std::vector<std::string>>& wordsOf,
+                    const std::string& term) {
+    SLookup lookup;
+    const std::string key = KeywordKey(term);
+    const auto own = model.find(key);
+    lookup.seedFound = own != model.end();
+    lookup.seed = {key, lookup.seedFound ? own->second : 0};
+    const std::vector<std::string> wanted = MatchWords(term);
+    std::vector<SRanked> matches;
+    for (const auto& [keyword, count] : model) {
+        const std::vector<std::string>& words = wordsOf.at(keyword);
+        if (keyword != key && std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+                return std::find(words.begin(), words.end(), w) != words.end();
+            }))
+            matches.push_back({0, keyword, count});
+    }
+    std::sort(matches.begin(), matches.end(), RanksBefore);
+    if (matches.size() > kMaxRows)
+        matches.resize(kMaxRows);
+    for (const SRanked& match : matches)
+        lookup.rows.push_back({match.keyword, match.count});
+    return lookup;
+}
+
+std::vector<SLookupRow> RowsOf(const SLookup& lookup) {
+    std::vector<SLookupRow> rows;
+    if (lookup.seedFound)
+        rows.push_back({"seed " + lookup.seed.keyword, lookup.seed.count});
+    for (const SMatch& match : lookup.rows)
+        rows.push_back({match.keyword, match.count});
+    return rows;
+}
+
+class CSequence {
+public:
+    CSequence(const CScratch& scratch, std::uint64_t seed)
+        : m_scratch(scratch), m_random(seed), m_strDb(scratch.Path("incremental.db")) {}
+
+    // Runs the sequence; stops at the first import whose inventory differs.
+    void Run(int steps) {
+        Model first = NewKeywords(Between(150, 300));
+        first[kCrowdLow] = first[kCrowdHigh] = kCrowdCount;
+        Import(first);
+        if (!Check("the first import"))
+            return;
+        if (Between(0, 2) == 0) {
+            MakeFormatOne(m_strDb);
+            if (!Check("the conversion to format 1"))
+                return;
+        }
+        for (int step = 1; step <= steps; ++step) {
+            const char* kind = nullptr;
+            Import(NextBatch(kind));
+            if (!Check(std::string("import ") + std::to_string(step) + " (" + kind + ")"))
+                return;
+        }
+    }
+
+    int Exhausted() const { return m_nExhausted; }
+    int Imports() const { return m_nImports; }
+
+private:
+    int Between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
+
+    // Any keyword but the crowd's two ends, which stay where they are for the crowd to fill.
+    const std::string& AnyKeyword() {
+        for (;;) {
+            auto it = m_model.begin();
+            std::advance(it, Between(0, static_cast<int>(m_model.size()) - 1));
+            if (it->first != kCrowdLow && it->first != kCrowdHigh)
+                return it->first;
+        }
+    }
+
+    // Counts bunch up, so that ties are common.
+    std::int64_t AnyCount() { return Between(0, 3) == 0 ? Between(0, 100000) : Between(0, 40); }
+
+    Model NewKeywords(int n) {
+        Model batch;
+        while (static_cast<int>(batch.size()) < n) {
+            std::string keyword = "w";
+            for (int words = Between(1, 3); words > 0; --words)
+                keyword +=
+                    std::string(" ") + kWords[Between(0, static_cast<int>(std::size(kWords)) - 1)];
+            keyword += " " + std::to_string(m_nNext++);
+            batch[keyword] = AnyCount();
+        }
+        return batch;
+    }
+
+    // n rows: new keywords, and known ones with their count up, down, tied with another's,
+    // or unchanged.
+    Model Mixed(int n) {
+        Model batch;
+        while (static_cast<int>(batch.size()) < n) {
+            const std::string keyword = AnyKeyword();
+            const std::int64_t count = m_model[keyword];
+            switch (Between(0, 4)) {
+            case 0:
+                batch.merge(NewKeywords(1));
+                break;
+            case 1:
+                batch[keyword] = count + Between(1, 50);
+                break;
+            case 2:
+                batch[keyword] = std::max<std::int64_t>(0, count - Between(1, 50));
+                break;
+            case 3:
+                batch[keyword] = m_model[AnyKeyword()];
+                break;
+            default:
+                batch[keyword] = count;
+            }
+        }
+        return batch;
+    }
+
+    // n keywords into the gap between the crowd's last one and its upper end, with their count:
+    // the gap shrinks each time until the rows around it must be spread out again.
+    Model Crowd(int n) {
+        Model batch;
+        char name[32];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(name, sizeof name, "w crowd m%04d%02d", m_nCrowd, i);
+            batch[name] = kCrowdCount;
+        }
+        ++m_nCrowd;
+        // Whether the gap runs out now (unless a later import moved the crowd's last one).
+        const std::string& last = m_strLastCrowd.empty() ? kCrowdLow : m_strLastCrowd;
+        const std::int64_t low = IdOf(last), high = IdOf(kCrowdHigh);
+        if (m_model[last] == kCrowdCount && low < high && Gap(low, high, batch.size()) < 1) {
+            ++m_nExhausted;
+            m_bCrowding = false;
+        }
+        m_strLastCrowd = batch.rbegin()->first;
+        return batch;
+    }
+
+    Model NextBatch(const char*& kind) {
+        // An import of a quarter of the inventory or more rebuilds it; one row less merges.
+        const int quarter = static_cast<int>((m_model.size() + 3) / 4);
+        const int maxMerge = static_cast<int>((m_model.size() - 1) / 4);
+        if (m_bCrowding) {
+            kind = "crowding one gap until it runs out";
+            return Crowd(std::min(maxMerge, Between(16, 48)));
+        }
+        switch (Between(0, 9)) {
+        case 0:
+        case 1:
+            kind = "the previous rows again";
+            return m_last;
+        case 2:
+            kind = "just under the rebuild threshold";
+            return Mixed(quarter - 1);
+        case 3:
+            kind = "at the rebuild threshold";
+            return Mixed(quarter);
+        case 4:
+            kind = "crowding one gap";
+            m_bCrowding = Between(0, 1) == 0;
+            return Crowd(std::min(maxMerge, Between(8, 40)));
+        default:
+            kind = "a few changes";
+            return Mixed(Between(1, 12));
+        }
+    }
+
+    void Import(const Model& batch) {
+        Store(m_strDb, batch);
+        for (const auto& [keyword, count] : batch) {
+            m_model[keyword] = count;
+            m_words.emplace(keyword, MatchWords(keyword));
+        }
+        m_last = batch;
+        ++m_nImports;
+    }
+
+    std::int64_t IdOf(const std::string& keyword) {
+        CInventory inventory(m_strDb, CInventory::EMode::ReadOnly);
+        CStatement id(inventory.Handle(), "SELECT id FROM keyword WHERE keyword = ?1");
+        id.Bind(1, keyword);
+        return id.Step() ? id.Int(0) : 0;
+    }
+
+    // The inventory against one built from scratch from the model's rows, and against the model.
+    bool Check(const std::string& after) {
+        SCOPED_TRACE("after " + after);
+        const std::string fresh = m_scratch.Path("fresh-" + std::to_string(m_nImports) + ".db");
+        Store(fresh, m_model);
+        {
+            CInventory incremental(m_strDb, CInventory::EMode::ReadOnly);
+            CInventory rebuilt(fresh, CInventory::EMode::ReadOnly);
+            const std::vector<SLookupRow> ranking = InventoryRows(incremental);
+            EXPECT_EQ(ranking, InventoryRows(rebuilt));
+            EXPECT_EQ(ranking, RowsOf(Ranked(m_model))) << "the ranking is not the model's";
+
+            const SStats a = incremental.Stats(), b = rebuilt.Stats();
+            EXPECT_EQ(a.keywords, b.keywords);
+            EXPECT_EQ(a.zeroCounts, b.zeroCounts);
+            EXPECT_EQ(a.totalCount, b.totalCount);
+            EXPECT_EQ(a.highestKeyword, b.highestKeyword);
+
+            const CSuggestService service(m_strDb, CCodePage("UTF-8"));
+            for (const std::string& term : Terms()) {
+                SCOPED_TRACE("term \"" + term + "\"");
+                const std::vector<SLookupRow> found = RowsOf(incremental.Lookup(term, kMaxRows));
+                EXPECT_EQ(found, RowsOf(rebuilt.Lookup(term, kMaxRows)));
+                EXPECT_EQ(found, RowsOf(ModelLookup(m_model, m_words, term)))
+                    << "the matches are not the model's";
+                SSuggestion a = service.Suggest(incremental, term, term);
+                SSuggestion b = service.Suggest(rebuilt, term, term);
+                EXPECT_EQ(service.RenderPage(a), service.RenderPage(b)) << "the pages differ";
+            }
+        }
+        RemoveDatabaseFilesOf(fresh);
+        return !::testing::Test::HasFailure();
+    }
+
+    // Every word alone, pairs, a crowd's keyword and a few keywords the inventory has.
+    std::vector<std::string> Terms() {
+        std::vector<std::string> terms = {"w",    "w crowd", "crowd m0001", "shoes red",   "Café",
+                                          "mens", "c++ x",   "berry",       "nothing here"};
+        for (const char* word : kWords)
+            terms.push_back(word);
+        for (int i = 0; i < 4; ++i)
+            terms.push_back(AnyKeyword());
+        return terms;
+    }
+
+    static void RemoveDatabaseFilesOf(const std::string& path) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::remove((path + suffix).c_str());
+    }
+
+    const CScratch& m_scratch;
+    std::mt19937_64 m_random;
+    std::string m_strDb;
+    Model m_model, m_last;
+    std::string m_strLastCrowd;
+    bool m_bCrowding = false; // crowding one gap import after import until it runs out
+    int m_nNext = 0, m_nCrowd = 0, m_nExhausted = 0, m_nImports = 0;
+    std::map<std::string, std::vector<std::string>> m_words; // the model's match words
+};
+
+} // namespace
+
+TEST(ImportModel, IncrementalImportsMatchAnInventoryBuiltFromScratch) {
+    const std::int64_t replay = EnvNumber("TARVELO_MODEL_SEED", -1);
+    const std::int64_t sequences =
+        replay >= 0 ? 1 : EnvNumber("TARVELO_MODEL_SEQUENCES", kSequences);
+    int exhausted = 0, imports = 0;
+    for (std::int64_t n = 0; n < sequences && !HasFailure(); ++n) {
+        const std::uint64_t seed = replay >= 0 ? replay : kFirstSeed + n;
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (replay: TARVELO_MODEL_SEED=" +
+                     std::to_string(seed) + " service_ImportModelTest)");
+        CScratch scratch;
+        CSequence sequence(scratch, seed);
+        sequence.Run(kSteps);
+        exhausted += sequence.Exhausted();
+        imports += sequence.Imports();
+    }
+    std::printf("model: %lld sequences, %d imports, %d crowded gaps ran out\n",
+                static_cast<long long>(sequences), imports, exhausted);
+#ifndef TARVELO_SLOW_BUILD
+    // The sequences are meant to reach the re-spreading of a crowded gap.
+    if (replay < 0) {
+        EXPECT_GT(exhausted, 0) << "no crowd filled its gap: the sequences no longer test that";
+    }
+#endif
+}
