@@ -263,19 +263,6 @@ int Stop(const std::string& pidFile) {
     return 0;
 }
 
-// The inventory a double-click serves: the user's own once it holds keywords, else the sample
-// beside the program.
-std::string InventoryToServe() {
-    try {
-        CInventory own(CInventory::DefaultPath(), CInventory::EMode::ReadOnly);
-        if (own.Stats().keywords > 0)
-            return CInventory::DefaultPath();
-    } catch (const CInventoryError&) {
-    }
-    return (std::filesystem::u8path(ThisProgram()).parent_path() / "sample" / "wordnet.db")
-        .u8string();
-}
-
 // Starts the service on the program's address as the logon would (with what `install` set up,
 // if it was), unless something answers there; says what runs.
 int StartUnlessRunning() {
@@ -290,7 +277,7 @@ int StartUnlessRunning() {
     }
     std::wstring commandLine;
     if (!ReadRunValue(commandLine))
-        commandLine = ServeCommandLine(InventoryToServe(), "", "");
+        commandLine = ServeCommandLine(std::string(), "", "");
     return RunAndWait(commandLine);
 }
 

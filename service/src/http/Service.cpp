@@ -259,7 +259,7 @@ SAnswer CSuggestService::HandleStatus() const {
     SAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
-                  "\ninventory\t" + m_strDbPath + "\nkeywords\t" +
+                  "\ninventory\t" + ServedPath() + "\nkeywords\t" +
                   std::to_string(ThreadInventory().Stats().keywords) + "\ncodepage\t" +
                   m_codePage.Label() + "\n";
     return answer;
