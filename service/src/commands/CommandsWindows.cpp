@@ -15,7 +15,6 @@
 #include "service/src/http/Server.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/platform/Platform.h"
-#include "service/src/platform/Sockets.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 #include "service/src/text/CodePage.h"
@@ -23,6 +22,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace tarvelo::platform {
@@ -107,36 +107,12 @@ void StopRunningServer(const std::string& pidFile, bool& wasRunning) {
                   << " the server (pid " << pid << ")\n";
 }
 
-// Whether a Tarvelo service answers at host:port: its index page says so.
-bool TarveloServiceAnswers(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    std::string answer;
-    const socket_t fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
-    if (fd != kNoSocket) {
-        const DWORD timeoutMs = 3000;
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
-                   sizeof timeoutMs);
-        if (connect(fd, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0) {
-            const std::string request = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-            send(fd, request.data(), static_cast<int>(request.size()), 0);
-            char buffer[4096];
-            for (int n; answer.size() < 65536 && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
-                answer.append(buffer, static_cast<std::size_t>(n));
-        }
-        CloseSocket(fd);
-    }
-    freeaddrinfo(found);
-    return answer.find("<title>Tarvelo keyword suggestions</title>") != std::string::npos;
-}
-
 // Why the address cannot be served now, or empty. The background server of ours that
 // install replaces may hold it; another Tarvelo service or another program may not.
 std::string AddressTaken(const std::string& host, int port) {
-    if (!SomethingListens(host, port))
+    std::map<std::string, std::string> fields;
+    const EListener listener = AskStatus(host, port, fields);
+    if (listener == EListener::Nothing)
         return {};
     const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
                               ":" + std::to_string(port);
@@ -144,7 +120,7 @@ std::string AddressTaken(const std::string& host, int port) {
     HANDLE ours = pid ? OpenEventW(SYNCHRONIZE, FALSE, StopEventName(pid).c_str()) : nullptr;
     if (ours)
         CloseHandle(ours);
-    if (!TarveloServiceAnswers(host, port))
+    if (listener == EListener::Other)
         return "another program, not Tarvelo, listens on " + where +
                ": close it, or give install another --listen, and install again";
     if (ours)

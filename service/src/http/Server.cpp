@@ -278,30 +278,16 @@ bool CHttpServer::IsRunning() const {
     return m_daemon != nullptr;
 }
 
-bool SomethingListens(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
-    bool listens = false;
-    for (addrinfo* at = found; at && !listens; at = at->ai_next) {
-        const socket_t fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd == kNoSocket)
-            continue;
-        listens = connect(fd, at->ai_addr, static_cast<socklen_t>(at->ai_addrlen)) == 0;
-        CloseSocket(fd);
-    }
-    freeaddrinfo(found);
-    return listens;
-}
+namespace {
 
-bool FetchOnce(const std::string& host, int port, const std::string& target, std::string& answer) {
+// A socket connected to host:port, trying each address the name resolves to; kNoSocket when
+// none accepts.
+socket_t ConnectTo(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return false;
+        return kNoSocket;
     socket_t fd = kNoSocket;
     for (addrinfo* at = found; at && fd == kNoSocket; at = at->ai_next) {
         fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
@@ -312,6 +298,21 @@ bool FetchOnce(const std::string& host, int port, const std::string& target, std
         }
     }
     freeaddrinfo(found);
+    return fd;
+}
+
+} // namespace
+
+bool SomethingListens(const std::string& host, int port) {
+    const socket_t fd = ConnectTo(host, port);
+    if (fd == kNoSocket)
+        return false;
+    CloseSocket(fd);
+    return true;
+}
+
+bool FetchOnce(const std::string& host, int port, const std::string& target, std::string& answer) {
+    const socket_t fd = ConnectTo(host, port);
     if (fd == kNoSocket)
         return false;
     SetWaitLimit(fd, 5);
