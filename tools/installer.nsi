@@ -116,7 +116,8 @@ SectionEnd
 
 ; Starts the service now and at logon. When this installation's service was set up before
 ; (an upgrade), its Run value is started as it is, so what the user chose stays; otherwise
-; `install` sets it up for the user's own inventory when there is one, else for the sample.
+; `install` sets it up to choose: the user's own inventory once it holds keywords, else the
+; sample.
 Function StartService
     ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
     StrCpy $1 '"${SERVICE}"'
@@ -126,11 +127,7 @@ Function StartService
         nsExec::ExecToLog $0
         Goto done
     install:
-    IfFileExists "$LOCALAPPDATA\Tarvelo\inventory.db" 0 sample
         nsExec::ExecToLog '"${SERVICE}" install'
-        Goto done
-    sample:
-        nsExec::ExecToLog '"${SERVICE}" --db "$INSTDIR\sample\wordnet.db" install'
     done:
 FunctionEnd
 

@@ -26,6 +26,20 @@ if mountpoint -q "$full_fs" || { [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=
     export TARVELO_FULL_DIR="Z:${full_fs_windows//\//\\}"
 fi
 
+# A folder nobody may write, not even root: a read-only view (bind mount) of a stage folder. The
+# service's test copies the program and its sample into the stage and runs it from the view.
+# Mounting needs root; elsewhere that part is skipped.
+ro_stage="$build/readonly-stage"
+ro_view="$build/readonly-program"
+mkdir -p "$ro_stage" "$ro_view"
+if ! mountpoint -q "$ro_view" && [ "$(id -u)" -eq 0 ] && mount --bind "$ro_stage" "$ro_view" 2>/dev/null; then
+    mount -o remount,bind,ro "$ro_view" 2>/dev/null || umount "$ro_view"
+fi
+if mountpoint -q "$ro_view"; then
+    export TARVELO_READONLY_STAGE="Z:$(realpath "$ro_stage" | tr / '\\')"
+    export TARVELO_READONLY_PROGRAM="Z:$(realpath "$ro_view" | tr / '\\')"
+fi
+
 # A stand-in browser for the tests of links: it writes down the addresses it is asked to open.
 # A test points Wine's browser setting at it while it runs.
 root=$(realpath "$build")
@@ -64,6 +78,7 @@ done
 
 wine_env_stop
 if mountpoint -q "$full_fs"; then umount "$full_fs" || true; fi
+if mountpoint -q "$ro_view"; then umount "$ro_view" || true; fi
 
 echo
 echo "=== Summary"

@@ -182,9 +182,12 @@ void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
                          &sample);
     EXPECT_GE(kilobytes, sample.nFileSizeLow / 1024);
 
+    // The logon's service chooses its inventory itself: the Run value names none.
     const std::string run = StringOf(kRunKey, kRunValue);
     EXPECT_EQ(run.rfind("\"" + at.Service() + "\"", 0), 0u) << run;
-    EXPECT_NE(run.find("\"" + servedFile + "\""), std::string::npos) << run;
+    EXPECT_EQ(run.find("--db"), std::string::npos) << run;
+    const SRun status = RunCaptured("\"" + at.Service() + "\" status", kPatience);
+    EXPECT_NE(status.out.find("inventory: " + servedFile), std::string::npos) << status.out;
     EXPECT_EQ(FetchPage(kTerm).status, 200u);
     // The service's own pages speak to a Windows user of what they have.
     EXPECT_NE(Fetch("/help").body.find("Start menu"), std::string::npos);
@@ -222,17 +225,19 @@ TEST(InstallerEndToEnd, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersInven
         ExpectSearchShows(ShortcutTarget(at.shortcut), kTerm, seed, expected);
     }
 
-    // The user imports an export of their own and serves it, as README.txt says.
+    // The user imports an export of their own, as README.txt says, and the running service
+    // moves to it with no other command.
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     const std::string ownExport = std::string(temp) + "own-export.csv";
     std::ofstream(ownExport) << "Keyword,Volume\n" << kOwnKeyword << ",1234\n";
     const std::string inventory = at.userData + "\\inventory.db";
-    for (const std::string& command : {" import \"" + ownExport + "\"", std::string(" install")}) {
-        const SRun run = RunCaptured("\"" + at.Service() + "\"" + command, kPatience);
-        ASSERT_EQ(run.status, 0u) << command << ": " << run.out;
-    }
-    ASSERT_NE(FetchPage("kalimba").body.find(kOwnKeyword), std::string::npos);
+    const SRun import =
+        RunCaptured("\"" + at.Service() + "\" import \"" + ownExport + "\"", kPatience);
+    ASSERT_EQ(import.status, 0u) << import.out;
+    EXPECT_TRUE(PollUntil(
+        [&] { return FetchPage("kalimba").body.find(kOwnKeyword) != std::string::npos; },
+        kPatience));
 
     // Installed again over that copy: in place, and the service still serves what the user chose.
     const SRun again = RunSetup();

@@ -7,6 +7,7 @@
 #include "service/src/http/Service.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -169,11 +170,33 @@ Rows ShopRows() {
 
 } // namespace
 
+// A file nothing changes (the program's sample) is read as it stands: no -wal or -shm appears
+// beside it while it is open, so a folder nobody may write serves it. Its path may hold the
+// characters a URI gives a meaning.
+TEST(Inventory, AFixedInventoryWritesNothingBesideIt) {
+    const CScratch scratch;
+    const std::string dir = scratch.Path("odd %41 ?# folder");
+    mkdir(dir.c_str(), 0755);
+    const std::string db = MakeInventory(scratch, {{"red shoes", 5}, {"red hat", 3}},
+                                         "odd %41 ?# folder/wordnet.db");
+    chmod(dir.c_str(), 0555);
+    {
+        CInventory inventory(db, CInventory::EMode::Fixed);
+        EXPECT_EQ(inventory.Lookup("red", 10).rows.size(), 2u);
+        EXPECT_EQ(inventory.Stats().keywords, 2);
+        EXPECT_TRUE(inventory.HoldsKeywords());
+        EXPECT_FALSE(std::filesystem::exists(db + "-shm"));
+        EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+    }
+    chmod(dir.c_str(), 0755);
+    EXPECT_FALSE(std::filesystem::exists(db + "-shm"));
+}
+
 TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, ShopRows());
     const CSuggestService service(db, CCodePage("1252"));
-    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CInventory inventory(db, CInventory::EMode::Fixed);
     const SSuggestion few = service.Suggest(inventory, "shop", "shop");
     EXPECT_TRUE(few.cutShort);
     EXPECT_TRUE(few.rows.empty());

@@ -11,13 +11,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tarvelo;
@@ -412,6 +416,162 @@ TEST_F(SuggestWindows, ImportWhileServingIsSeenOnceCommitted) {
     EXPECT_EQ(Suggest("stop").status, 0u);
     // The stopped server emptied and removed the write-ahead log the import left.
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(db + "-wal")));
+}
+
+// The files in a folder, by name.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Without --db the service serves the user's inventory when it holds keywords, else the sample
+// beside the program, and moves to the user's once their first import fills it, with no other
+// command. --db wins, also when it names the sample. The sample, read-only and in a folder of
+// the program's, is served with no file written beside it. (Wine as root cannot make a folder
+// unwritable; the folder's files are what would fail there.)
+TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeywords) {
+    const std::filesystem::path program = m_dir / "Programs" / "Tarvelo";
+    std::filesystem::create_directories(program / "sample");
+    std::filesystem::copy_file(SuggestExe(), program / "tarvelo-suggest.exe");
+    const std::string exe = "\"" + (program / "tarvelo-suggest.exe").string() + "\" ";
+    const std::filesystem::path sample = program / "sample" / "wordnet.db";
+    std::filesystem::copy_file(Inventory("made-sample.db", "sample dog\t5\nsample dog house\t3\n"),
+                               sample);
+    SetFileAttributesW(sample.wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string user = Path("Tarvelo\\inventory.db");
+    const std::string other = Inventory("other.db", "other dog\t9\n");
+    const std::string mine = Write("mine.tsv", "Keyword\tCount\nmy dog\t40\n");
+    const int port = 18658;
+    const std::string target = "/d/searchinventory/suggestion/?term=dog";
+    const auto firstRow = [&] {
+        const std::vector<std::string> cells = KeywordCells(Body(RawGet(port, target)));
+        return cells.size() > 1 ? cells[1] : std::string();
+    };
+    const struct {
+        const char* name;
+        std::string start;  // the command that starts the service
+        bool userFirst;     // the user's inventory holds keywords before it starts
+        const char* before; // the first row before the user's import, and after it
+        const char* after;
+    } cases[] = {
+        {"install, no inventory of the user's", "install --listen 127.0.0.1:18658", false,
+         "sample dog", "my dog"},
+        {"serve, no inventory of the user's", "serve --background --listen 127.0.0.1:18658", false,
+         "sample dog", "my dog"},
+        {"serve, the user's inventory", "serve --background --listen 127.0.0.1:18658", true,
+         "my dog", "my dog"},
+        {"--db another", "--db \"" + other + "\" serve --background --listen 127.0.0.1:18658",
+         false, "other dog", "other dog"},
+        {"--db the sample", "--db \"" + sample.string() + "\" serve --background --listen 127.0.0.1:18658",
+         false, "sample dog", "sample dog"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir / "Tarvelo", ignored);
+        if (c.userFirst) {
+            ASSERT_EQ(RunCaptured(exe + "import --no-progress \"" + mine + "\"", kPatience).status,
+                      0u);
+        }
+        const SRun started = RunCaptured(exe + c.start, kPatience);
+        ASSERT_EQ(started.status, 0u) << started.out;
+        EXPECT_EQ(firstRow(), c.before) << started.out;
+        if (c.start.rfind("install", 0) == 0) {
+            const std::wstring entry = RunValues()[kRunValue];
+            EXPECT_EQ(entry.find(L"--db"), std::wstring::npos)
+                << "install without --db names an inventory at logon";
+        }
+        const SRun import = RunCaptured(exe + "import --no-progress \"" + mine + "\"", kPatience);
+        EXPECT_EQ(import.status, 0u) << import.out;
+        PollUntil([&] { return firstRow() == c.after; }, kPatience);
+        EXPECT_EQ(firstRow(), c.after);
+        EXPECT_EQ(RunCaptured(exe + (c.start.rfind("install", 0) == 0 ? "uninstall" : "stop"),
+                              kPatience)
+                      .status,
+                  0u);
+        EXPECT_FALSE(Listens(port));
+        EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(user + "-wal")));
+    }
+    // Imports into the sample are refused: it is the program's, served as it stands.
+    const SRun into = RunCaptured(exe + "--db \"" + sample.string() + "\" import --no-progress \"" +
+                                      mine + "\"",
+                                  kPatience);
+    EXPECT_EQ(into.status, 1u);
+    EXPECT_NE(into.out.find("is the sample inventory that comes with the program"),
+              std::string::npos)
+        << into.out;
+    EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
+    SetFileAttributesW(sample.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // From a folder nobody can write (a read-only mount the test script makes).
+    const char* stage = getenv("TARVELO_READONLY_STAGE");
+    const char* view = getenv("TARVELO_READONLY_PROGRAM");
+    if (!stage || !view)
+        GTEST_SKIP() << "TARVELO_READONLY_PROGRAM names no read-only folder";
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir / "Tarvelo", ignored);
+    std::filesystem::remove_all(std::filesystem::path(stage) / "Tarvelo", ignored);
+    std::filesystem::create_directories(std::filesystem::path(stage) / "Tarvelo" / "sample");
+    std::filesystem::copy_file(SuggestExe(),
+                               std::filesystem::path(stage) / "Tarvelo" / "tarvelo-suggest.exe");
+    std::filesystem::copy_file(sample, std::filesystem::path(stage) / "Tarvelo" / "sample" /
+                                           "wordnet.db");
+    const std::filesystem::path locked = std::filesystem::path(view) / "Tarvelo";
+    ASSERT_FALSE(std::ofstream(locked / "sample" / "probe"))
+        << "the read-only folder can be written";
+    const std::string lockedExe = "\"" + (locked / "tarvelo-suggest.exe").string() + "\" ";
+    const SRun started =
+        RunCaptured(lockedExe + "serve --background --listen 127.0.0.1:18658", kPatience);
+    ASSERT_EQ(started.status, 0u) << started.out;
+    EXPECT_EQ(firstRow(), "sample dog");
+    EXPECT_EQ(RunCaptured(lockedExe + "stop", kPatience).status, 0u);
+    EXPECT_EQ(FilesIn(locked / "sample"), std::vector<std::string>{"wordnet.db"});
+}
+
+// Pages asked in a loop while imports change the inventory in place (merging a few rows) and
+// rebuild it whole: every page is answered from the old or the new inventory, none fails.
+TEST_F(SuggestWindows, PagesNeverFailWhileImportsChangeTheInventory) {
+    std::string many, others;
+    for (int i = 0; i < 20000; ++i) {
+        many += "dog word" + std::to_string(i) + " house\t" + std::to_string(1 + i % 997) + "\n";
+        others += "dog other" + std::to_string(i) + "\t" + std::to_string(1 + i % 991) + "\n";
+    }
+    const std::string db = Inventory("busy.db", many);
+    const std::string rebuild = Write("others.tsv", "Keyword\tCount\n" + others);
+    const std::string rebuildAgain = Write("many.tsv", "Keyword\tCount\n" + many);
+    const std::string merge = Write("few.tsv", "Keyword\tCount\ndog few\t5\ndog fewer\t7\n");
+    const int port = 18659;
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    std::atomic<bool> importing{true};
+    std::atomic<int> answered{0};
+    std::mutex failedLock;
+    std::vector<std::string> failed;
+    std::vector<std::thread> asking;
+    for (int client = 0; client < 4; ++client)
+        asking.emplace_back([&] {
+            while (importing) {
+                const std::string answer = RawGet(port, "/d/searchinventory/suggestion/?term=dog");
+                if (Status(answer) != 200 || KeywordCells(Body(answer)).size() < 2) {
+                    const std::lock_guard<std::mutex> hold(failedLock);
+                    failed.push_back(answer.substr(0, 200));
+                }
+                ++answered;
+            }
+        });
+    for (const std::string& file : {merge, rebuild, merge, rebuildAgain, merge, rebuild}) {
+        const SRun import = Suggest("--db \"" + db + "\" import --no-progress \"" + file + "\"");
+        EXPECT_EQ(import.status, 0u) << import.out;
+    }
+    importing = false;
+    for (std::thread& client : asking)
+        client.join();
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(failed, std::vector<std::string>{}) << failed.size() << " of " << answered;
+    EXPECT_EQ(Suggest("stop").status, 0u);
 }
 
 BOOL WINAPI IgnoreConsoleControl(DWORD) {

@@ -2,6 +2,7 @@
 //
 //   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
 //                                          start serving at every logon of this user, and now
+//                                          (without --db: the inventory serve chooses)
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
 //   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
@@ -36,6 +37,7 @@ constexpr int kProgramPort = 8631;
 enum class ECommand { None, Install, Uninstall, Stop };
 ECommand g_command = ECommand::None;
 const std::string* g_dbPath = nullptr;
+const CLI::Option* g_dbOption = nullptr;
 std::string g_pidFile;
 std::string g_listen;
 std::optional<std::string> g_codePage;
@@ -53,9 +55,12 @@ std::string ThisProgram() {
 // The command line the Run value holds: this program, serving the inventory in the background
 // with the serve options install was given. Without --codepage it serves the system's code page
 // of the logon, which follows the user changing it.
+// Without --db given to install it names no inventory, so each logon's server chooses (the
+// user's own once it holds keywords, else the sample).
 std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
                               const std::string& codePage) {
-    return Quoted(ThisProgram()) + L" --db " + Quoted(dbPath) + L" serve --background" +
+    return Quoted(ThisProgram()) + (dbPath.empty() ? L"" : L" --db " + Quoted(dbPath)) +
+           L" serve --background" +
            (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
            (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
 }
@@ -149,12 +154,13 @@ int RunAndWait(std::wstring commandLine) {
     return static_cast<int>(status);
 }
 
-int Install(const std::string& dbPath) {
+int Install(const std::string& dbPath, bool given) {
     std::error_code error;
     const std::string absolute =
         std::filesystem::absolute(std::filesystem::u8path(dbPath), error).u8string();
+    const SChosenInventory chosen = ChooseInventory(absolute, given);
     try {
-        CInventory inventory(absolute, CInventory::EMode::ReadOnly);
+        CInventory inventory(chosen.path, CInventory::EMode::ReadOnly);
     } catch (const CInventoryError& failure) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
@@ -179,13 +185,18 @@ int Install(const std::string& dbPath) {
         std::cerr << "tarvelo-suggest: not installed: " << taken << "\n";
         return 3;
     }
-    const std::wstring commandLine = ServeCommandLine(absolute, g_listen, g_codePage.value_or(""));
+    const std::wstring commandLine =
+        ServeCommandLine(given ? absolute : std::string(), g_listen, g_codePage.value_or(""));
     if (!WriteRunValue(commandLine)) {
         std::cerr
             << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";
         return 1;
     }
-    std::cout << "tarvelo-suggest: installed: serves " << absolute
+    std::cout << "tarvelo-suggest: installed: serves "
+              << (chosen.movesTo.empty()
+                      ? absolute
+                      : "the sample " + chosen.path + " until your inventory " + absolute +
+                            " holds keywords, then yours,")
               << " from every logon of this user on\n"
               << std::flush;
     bool wasRunning = false;
@@ -228,19 +239,6 @@ int Stop(const std::string& pidFile) {
     return 0;
 }
 
-// The inventory a double-click serves: the user's own once it holds keywords, else the sample
-// beside the program.
-std::string InventoryToServe() {
-    try {
-        CInventory own(CInventory::DefaultPath(), CInventory::EMode::ReadOnly);
-        if (own.Stats().keywords > 0)
-            return CInventory::DefaultPath();
-    } catch (const CInventoryError&) {
-    }
-    return (std::filesystem::u8path(ThisProgram()).parent_path() / "sample" / "wordnet.db")
-        .u8string();
-}
-
 // Starts the service on the program's address as the logon would (with what `install` set up,
 // if it was), unless something answers there; says what runs.
 int StartUnlessRunning() {
@@ -255,7 +253,7 @@ int StartUnlessRunning() {
     }
     std::wstring commandLine;
     if (!ReadRunValue(commandLine))
-        commandLine = ServeCommandLine(InventoryToServe(), "", "");
+        commandLine = ServeCommandLine(std::string(), "", "");
     return RunAndWait(commandLine);
 }
 
@@ -295,6 +293,7 @@ int RunDoubleClicked() {
 
 void AddCommands(CLI::App& app, const std::string& dbPath) {
     g_dbPath = &dbPath;
+    g_dbOption = app.get_option("--db");
     CLI::App* install = app.add_subcommand(
         "install", "Serve the inventory from every logon of this user on, and start now");
     install->add_option("--listen", g_listen,
@@ -315,7 +314,7 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
 int RunCommand() {
     switch (g_command) {
     case ECommand::Install:
-        return Install(*g_dbPath);
+        return Install(*g_dbPath, g_dbOption->count() > 0);
     case ECommand::Uninstall:
         return Uninstall();
     case ECommand::Stop:

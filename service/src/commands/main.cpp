@@ -115,7 +115,27 @@ const CLI::Validator kExistingFile(
     },
     "FILE");
 
-int Serve(const std::string& dbPath, SServeOptions options) {
+// Says what the server serves when it is the sample, and why the user's own is not served yet.
+void SayWhySample(const SChosenInventory& chosen) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::u8path(chosen.movesTo), error)) {
+        std::cerr << "tarvelo-suggest: no inventory of yours at " << chosen.movesTo
+                  << " yet: serving the sample " << chosen.path
+                  << " until your first import makes it\n";
+        return;
+    }
+    std::string why = "holds no keywords yet";
+    try {
+        CInventory inventory(chosen.movesTo, CInventory::EMode::ReadOnly);
+    } catch (const CInventoryError& failure) {
+        why = std::string("cannot be read: ") + failure.what();
+    }
+    std::cerr << "tarvelo-suggest: your inventory " << chosen.movesTo << " " << why
+              << "; serving the sample " << chosen.path << " until an import fills yours\n";
+}
+
+int Serve(const SChosenInventory& chosen, SServeOptions options) {
+    const std::string& dbPath = chosen.path;
     std::string host;
     int port = 0;
     if (!ParseListen(options.listen, options.port > 0 ? options.port : kDefaultPort, host, port)) {
@@ -144,7 +164,9 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
-    if (keywords == 0)
+    if (!chosen.movesTo.empty())
+        SayWhySample(chosen);
+    else if (keywords == 0)
         std::cerr << "tarvelo-suggest: the inventory " << dbPath
                   << " holds no keywords yet, so every page will be empty; load some with "
                      "`tarvelo-suggest import FILE...`\n";
@@ -175,7 +197,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
         }
     }
     platform::CStopRequests stopRequests;
-    const CSuggestService service(dbPath, *codePage);
+    const CSuggestService service(dbPath, *codePage, chosen.movesTo);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
@@ -203,7 +225,7 @@ int Serve(const std::string& dbPath, SServeOptions options) {
     stopper.join();
     // The server's connections only read, so none of them could empty the log an import
     // left; with them closed, a writer's connection does.
-    EmptyLog(dbPath);
+    EmptyLog(service.ServedPath());
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
     return ran ? 0 : 1;
@@ -377,7 +399,11 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough();
     std::string dbPath = CInventory::DefaultPath();
-    app.add_option("--db", dbPath, "The inventory database file")->capture_default_str();
+    const CLI::Option* dbOption =
+        app.add_option("--db", dbPath,
+                       "The inventory database file (serve and install on Windows: without "
+                       "it, the sample beside the program until yours holds keywords)")
+            ->capture_default_str();
 
     SServeOptions serve;
     CLI::App* serveCommand = app.add_subcommand("serve", "Answer suggestion requests over HTTP");
@@ -450,7 +476,7 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : 2;
     }
     if (*serveCommand)
-        return Serve(dbPath, serve);
+        return Serve(ChooseInventory(dbPath, dbOption->count() > 0), serve);
     if (*importCommand) {
         if (missingAs >= 0)
             importOptions.missingAs = missingAs;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace tarvelo {
 namespace {
@@ -144,6 +145,34 @@ std::string SuggestionTarget(const std::string& termBytes) {
 CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage)
     : m_strDbPath(std::move(dbPath)), m_codePage(std::move(codePage)) {}
 
+CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo)
+    : m_strDbPath(std::move(dbPath)), m_codePage(std::move(codePage)),
+      m_strMovesTo(std::move(movesTo)) {}
+
+const std::string& CSuggestService::ServedPath() const {
+    if (m_strMovesTo.empty())
+        return m_strDbPath;
+    if (m_bMoved.load(std::memory_order_acquire))
+        return m_strMovesTo;
+    SFileIdentity now;
+    if (!FileIdentityOf(m_strMovesTo, now))
+        return m_strDbPath;
+    // A file is there: opened once per file that comes there, and once a second while it holds
+    // no keywords (an import may fill it in place), by one thread while the others go on.
+    std::unique_lock<std::mutex> lock(m_moveLock, std::try_to_lock);
+    const auto clock = std::chrono::steady_clock::now();
+    if (!lock || m_bMoved || (now == m_lookedAt && clock < m_nextLook))
+        return m_bMoved ? m_strMovesTo : m_strDbPath;
+    m_lookedAt = now;
+    m_nextLook = clock + std::chrono::seconds(1);
+    if (!HoldsKeywords(m_strMovesTo))
+        return m_strDbPath;
+    std::cerr << "tarvelo-suggest: " << m_strMovesTo << " holds keywords now: serving it "
+              << "instead of the sample " << m_strDbPath << "\n";
+    m_bMoved.store(true, std::memory_order_release);
+    return m_strMovesTo;
+}
+
 std::string CSuggestService::ContentType() const {
     return "text/html; charset=" + m_codePage.Label();
 }
@@ -153,18 +182,37 @@ CInventory& CSuggestService::ThreadInventory() const {
     // each lookup the path must still name the file the connection reads: when another file
     // was moved over it, every thread opens the new one; when it is gone, nothing is served
     // from the old one.
+    //
+    // An import that writes the inventory in place keeps its identity. One that puts a new file
+    // there may do so while a thread opens the path: the open is tried again on the new file,
+    // and while the new file cannot be opened for a moment (being moved in, locked), the file
+    // this thread read so far answers: every page comes from the old or the new inventory.
     thread_local std::map<std::string, std::unique_ptr<CInventory>> inventories;
-    auto& slot = inventories[m_strDbPath];
+    const std::string& path = ServedPath();
+    if (path != m_strDbPath)
+        inventories.erase(m_strDbPath);
+    auto& slot = inventories[path];
     SFileIdentity now;
-    if (!FileIdentityOf(m_strDbPath, now)) {
+    if (!FileIdentityOf(path, now)) {
         slot.reset();
         throw CInventoryGone();
     }
-    if (slot && slot->Identity() != now)
-        slot.reset();
-    if (!slot)
-        slot = std::make_unique<CInventory>(m_strDbPath, CInventory::EMode::ReadOnly);
-    return *slot;
+    if (slot && slot->Identity() == now)
+        return *slot;
+    constexpr int kOpenAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            slot = std::make_unique<CInventory>(path, CInventory::EMode::ReadOnly);
+            return *slot;
+        } catch (const CInventoryError& error) {
+            if ((error.SqliteCode() & 0xFF) != SQLITE_BUSY)
+                throw;
+            if (slot)
+                return *slot;
+            if (attempt == kOpenAttempts)
+                throw;
+        }
+    }
 }
 
 SAnswer CSuggestService::ErrorAnswer(int status, const std::string& why) const {
@@ -222,7 +270,7 @@ SAnswer CSuggestService::HandleStatus() const {
     SAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
-                  "\ninventory\t" + m_strDbPath + "\nkeywords\t" +
+                  "\ninventory\t" + ServedPath() + "\nkeywords\t" +
                   std::to_string(ThreadInventory().Stats().keywords) + "\ncodepage\t" +
                   m_codePage.Label() + "\n";
     return answer;

@@ -18,7 +18,10 @@
 #include "service/src/text/CodePage.h"
 #include "service/src/inventory/Inventory.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +70,14 @@ struct SSuggestion {
 class CSuggestService {
 public:
     CSuggestService(std::string dbPath, CCodePage codePage);
+    // Serves dbPath (the sample) until an inventory holding keywords is at movesTo (the user's
+    // own, after their first import), then that one for good. Lookups notice it themselves: while
+    // the sample is served, each looks whether a file is at movesTo (as cheap as the check of
+    // the served file), and opens it when another file came there or a second has passed.
+    CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo);
+
+    // The inventory served now.
+    const std::string& ServedPath() const;
 
     // Never throws: a failure becomes an error answer.
     SAnswer Handle(const std::string& method, const std::string& target) const;
@@ -95,6 +106,11 @@ private:
 
     std::string m_strDbPath;
     CCodePage m_codePage;
+    std::string m_strMovesTo; // empty: m_strDbPath is served for good
+    mutable std::atomic<bool> m_bMoved{false};
+    mutable std::mutex m_moveLock;
+    mutable SFileIdentity m_lookedAt; // the file at m_strMovesTo when last opened
+    mutable std::chrono::steady_clock::time_point m_nextLook;
 };
 
 // Percent-decoding of a raw target's part; false on a malformed escape. "+" stays "+".

@@ -161,6 +161,29 @@ void MakeDirectories(const std::string& path) {
         throw CInventoryError("cannot create the directory " + dir.u8string());
 }
 
+// The name SQLite opens a file that never changes by: a URI with immutable=1. Only "%", "?"
+// and "#" are special in its path; a UNC path's "//" needs the empty authority before it.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    std::string slashed = path;
+    for (char& ch : slashed)
+        if (ch == '\\')
+            ch = '/';
+    if (slashed.rfind("//", 0) == 0)
+        uri += "//";
+    for (const char ch : slashed) {
+        if (ch == '%' || ch == '?' || ch == '#') {
+            static const char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(ch) >> 4];
+            uri += kHex[ch & 15];
+        } else {
+            uri += ch;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
 
 void RefuseDirectory(const std::string& path) {
@@ -168,6 +191,29 @@ void RefuseDirectory(const std::string& path) {
     if (std::filesystem::is_directory(std::filesystem::u8path(path), error))
         throw CInventoryError(path + " is a directory, not an inventory file: give the path of "
                                      "a file with --db");
+}
+
+bool IsProgramSample(const std::string& path) {
+    const std::string sample = platform::SampleInventory();
+    SFileIdentity file, program;
+    return !sample.empty() && FileIdentityOf(path, file) && FileIdentityOf(sample, program) &&
+           file == program;
+}
+
+bool HoldsKeywords(const std::string& path) {
+    try {
+        CInventory inventory(path, CInventory::EMode::ReadOnly);
+        return inventory.HoldsKeywords();
+    } catch (const CInventoryError&) {
+        return false;
+    }
+}
+
+SChosenInventory ChooseInventory(const std::string& dbPath, bool given) {
+    const std::string sample = platform::SampleInventory();
+    if (given || sample.empty() || !FileExists(sample) || HoldsKeywords(dbPath))
+        return {dbPath, std::string()};
+    return {sample, dbPath};
 }
 
 bool LogBelongsToFile(const std::string& path) {
@@ -185,7 +231,7 @@ bool LogBelongsToFile(const std::string& path) {
 
 void EmptyLog(const std::string& path) {
     std::int64_t size = 0;
-    if (!FileExists(path, &size) || size == 0 || !LogBelongsToFile(path))
+    if (!FileExists(path, &size) || size == 0 || IsProgramSample(path) || !LogBelongsToFile(path))
         return;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -262,6 +308,49 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
     RefuseDirectory(path);
     std::int64_t size = 0;
     const bool exists = FileExists(path, &size);
+    if (exists && IsProgramSample(path)) {
+        if (mode == EMode::ReadWrite)
+            throw CInventoryError(path + " is the sample inventory that comes with the program "
+                                         "and is only read: import into your own inventory "
+                                         "(leave out --db), or give another with --db");
+        mode = EMode::Fixed;
+    }
+    if (mode == EMode::Fixed)
+        OpenFixed(exists, size);
+    else
+        Open(mode, exists, size);
+    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+}
+
+// A file nothing changes: read as it stands (a log beside it, left by an older program that
+// wrote one, is not read either), its identity that of the file opened.
+void CInventory::OpenFixed(bool exists, std::int64_t size) {
+    if (!exists || size == 0)
+        throw CInventoryError("no inventory at " + m_strPath + " (" +
+                              platform::SampleInventoryHint() + ")");
+    const int rc = sqlite3_open_v2(ImmutableUri(m_strPath).c_str(), &m_db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const CInventoryError error(m_db ? sqlite3_errmsg(m_db) : "out of memory", rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        ThrowUnusable(error);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    try {
+        CheckSchema();
+        if (!FileIdentityOf(m_strPath, m_identity))
+            throw CInventoryError(m_strPath + " was removed while it was opened", SQLITE_BUSY);
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
+    const std::string& path = m_strPath;
     if (!exists && mode == EMode::ReadOnly)
         throw CInventoryError("no inventory at " + path +
                               ": load one with `tarvelo-suggest import FILE...` (or give "
@@ -316,7 +405,6 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
         m_db = nullptr;
         throw;
     }
-    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
 }
 
 CInventory::~CInventory() {
@@ -631,6 +719,11 @@ std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std
     while (statement.Step())
         rows.push_back({statement.Text(0), statement.Int(1)});
     return rows;
+}
+
+bool CInventory::HoldsKeywords() {
+    CStatement any(m_db, "SELECT 1 FROM keyword LIMIT 1");
+    return any.Step();
 }
 
 SStats CInventory::Stats() {

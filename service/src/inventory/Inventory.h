@@ -56,6 +56,22 @@ struct SFileIdentity {
 // False when nothing is at path.
 bool FileIdentityOf(const std::string& path, SFileIdentity& identity);
 
+// True when path names the sample inventory that comes with the program
+// (platform::SampleInventory): it is read as a file that never changes, and never written.
+bool IsProgramSample(const std::string& path);
+
+// True when an inventory that opens is at path and holds at least one keyword.
+bool HoldsKeywords(const std::string& path);
+
+// The inventory a server serves. On Windows without --db: the user's own (dbPath) when it
+// holds keywords, else the sample that comes with the program, which the server leaves for the
+// user's own once an import fills that (movesTo). With --db, and on Linux: the file named.
+struct SChosenInventory {
+    std::string path;
+    std::string movesTo; // empty: path is served for good
+};
+SChosenInventory ChooseInventory(const std::string& dbPath, bool given);
+
 // Throws CInventoryError when path names a directory: an inventory is a file.
 void RefuseDirectory(const std::string& path);
 
@@ -148,7 +164,10 @@ struct SSearchQuery; // text/SearchSyntax.h
 
 class CInventory {
 public:
-    enum class EMode { ReadOnly, ReadWrite };
+    // Fixed: read only, and the file never changes while it is open (the program's sample):
+    // SQLite then reads it as it stands, with no lock and no -wal or -shm beside it, so a
+    // read-only folder serves it too. ReadOnly opens the sample that way by itself.
+    enum class EMode { ReadOnly, ReadWrite, Fixed };
 
     // inventory.db in the platform's data directory: $XDG_DATA_HOME/tarvelo/inventory.db (or
     // ~/.local/share/tarvelo/inventory.db), or %LOCALAPPDATA%\Tarvelo\inventory.db.
@@ -194,8 +213,11 @@ public:
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
     SStats Stats();
+    bool HoldsKeywords();
 
 private:
+    void Open(EMode mode, bool exists, std::int64_t size);
+    void OpenFixed(bool exists, std::int64_t size);
     void CheckSchema();
     [[noreturn]] void ThrowUnusable(const CInventoryError& error) const;
 

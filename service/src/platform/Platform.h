@@ -20,6 +20,10 @@ std::string DataDirectory();
 // Where the sample inventory comes from, for messages: the make target that builds it, or the
 // file the release package ships.
 std::string SampleInventoryHint();
+// The sample inventory that comes with the program, served when the user has none of their own
+// yet: sample\wordnet.db beside tarvelo-suggest.exe on Windows; none ("") on Linux, where the
+// sample is whatever --db names.
+std::string SampleInventory();
 // The code page served unless --codepage names one: on Windows the system's ANSI code page
 // (GetACP(), the one tarvelo.exe sends its searches in), by number; on Linux 1252.
 std::string SystemCodePage();

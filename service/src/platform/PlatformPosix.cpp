@@ -53,6 +53,10 @@ std::string SampleInventoryHint() {
     return "`make service-start` builds the sample inventory";
 }
 
+std::string SampleInventory() {
+    return std::string();
+}
+
 std::string InDirectory(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }

@@ -6,6 +6,7 @@
 #include "service/src/platform/WindowsText.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <io.h>
@@ -155,6 +156,15 @@ std::string SampleInventoryHint() {
     return "the sample inventory is sample\\wordnet.db beside tarvelo-suggest.exe";
 }
 
+std::string SampleInventory() {
+    wchar_t exe[MAX_PATH * 2];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return std::string();
+    const std::filesystem::path folder = std::filesystem::path(exe).parent_path();
+    return Narrow((folder / L"sample" / L"wordnet.db").wstring());
+}
+
 std::string InDirectory(const std::string& directory, const std::string& name) {
     const bool separated =
         !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
@@ -169,28 +179,41 @@ std::string DefaultLogFile() {
     return InDirectory(DataDirectory(), "tarvelo-suggest.log");
 }
 
-// The file's index (its number on its volume) and its creation time: a file put in place of
-// another differs in both. Not GetFileInformationByHandle: for the volume's serial number it
-// gives, Wine opens the volume each time (and says so where it may not).
+// The volume's serial number and the file's id on it (NTFS counts reuses of a file record into
+// the id, so a file put in place of another differs). Not the creation time: Wine gives the
+// time of the last write there, so every write would look like another file. Not
+// GetFileInformationByHandle: for the volume's serial number it gives, Wine opens the volume
+// each time (and says so where it may not). Windows 7 has no FileIdInfo: its file index then.
 bool FileIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& file) {
-    using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
-    static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-    constexpr int kFileInternalInformation = 6;
     HANDLE handle = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    FILE_BASIC_INFO basic{};
-    LARGE_INTEGER index{};
-    IO_STATUS_BLOCK status{};
-    const bool known = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
-                       query &&
-                       query(handle, &status, &index, sizeof index, kFileInternalInformation) == 0;
+    // FILE_ID_INFO and its class (Windows 8 on), which the Windows 7 headers leave out.
+    struct {
+        ULONGLONG volume;
+        BYTE id[16];
+    } id{};
+    constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+    bool known = GetFileInformationByHandleEx(handle, kFileIdInfo, &id, sizeof id);
+    if (known) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, id.id, sizeof halves);
+        device = id.volume;
+        file = halves[0] ^ halves[1];
+    } else {
+        using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+        static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+        constexpr int kFileInternalInformation = 6;
+        LARGE_INTEGER index{};
+        IO_STATUS_BLOCK status{};
+        known = query && query(handle, &status, &index, sizeof index, kFileInternalInformation) == 0;
+        device = 0;
+        file = static_cast<std::uint64_t>(index.QuadPart);
+    }
     CloseHandle(handle);
-    device = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
-    file = static_cast<std::uint64_t>(index.QuadPart);
     return known;
 }
 
