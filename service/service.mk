@@ -5,7 +5,8 @@
 #   service-stop    stop only the server service-start started
 #   test-service    the bounded loopback load run with wrk (ctest runs the rest)
 #   bench-service   the benchmarks: import speed (full and 100 rows), lookup p50/p99 against
-#                   the ORDER BY baseline, the worst lookup against a normal one, and pages
+#                   the ORDER BY baseline, the search syntax against the plain word and the
+#                   100,000-row CSV file, the worst lookup against a normal one, and pages
 #                   per second over loopback with keep-alive against closing (wrk, 2 threads)
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest

@@ -20,6 +20,7 @@ targets=(
     "fuzz_export_reader tests/service fuzz/export-reader-corpus fuzz/export-reader.dict 16384"
     "fuzz_keyword_text  tests/service fuzz/keyword-text-corpus  fuzz/keyword-text.dict  1024"
     "fuzz_requests      tests/service fuzz/requests-corpus      fuzz/requests.dict      4096"
+    "fuzz_search_syntax tests/service fuzz/search-syntax-corpus fuzz/search-syntax.dict 400"
 )
 # Why these lengths: pages over 200 cells need about 10 KB (the rest of the program's 100000
 # bytes adds nothing new); an export's header search looks at 30 records; keywords and terms

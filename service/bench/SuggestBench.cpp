@@ -6,14 +6,17 @@
 //     code page, page);
 //   - lookup time, p50 and p99, for single common words, rare words and three-word terms,
 //     ranked (ids in descending count order, the index stops at 200) against the baseline
-//     (all matches, then ORDER BY count DESC LIMIT 200), with the ratio.
+//     (all matches, then ORDER BY count DESC LIMIT 200), with the ratio;
+//   - the search syntax (-word, "phrase", word*, a OR b) against the plain word, p50 and p99,
+//     and the time to write the 100,000-row CSV file.
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
 
+#include "service/src/http/SearchPage.h"
+#include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
-#include "service/src/http/Service.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,6 +115,57 @@ void WorstCaseLookups(const std::string& dir) {
     }
     std::printf("worst / normal: p50 %.2f x, p99 %.2f x (goal: within 3 x)\n",
                 figures[1].p50 / figures[0].p50, figures[1].p99 / figures[0].p99);
+}
+
+// The search syntax as the server answers it (lookup, code page, page), beside the plain word
+// in the same run; then the 100,000-row CSV file and the search page that counts its rows.
+void SyntaxLookups(const std::string& db) {
+    const CSuggestService service(db, CCodePage("1252"));
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    // "kalo milo" without quotes shows what the phrase's two words cost before its check.
+    const char* const terms[] = {"kalo", "kalo -milo", "\"kalo milo\"", "kalo milo",          "ka*",
+                                 "kal*", "kalomi*",    "kalo OR milo",  "kalo -\"kalo milo\""};
+    std::printf("%-34s %6s %10s %10s %10s %10s\n", "search syntax (us)", "rows", "p50", "p99",
+                "mean", "p99 x kalo");
+    double plainP99 = 0;
+    for (const char* term : terms) {
+        std::vector<double> micros;
+        std::size_t rows = 0;
+        bool cutShort = false;
+        for (int i = 0; i < 2000; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            SSuggestion suggestion = service.Suggest(inventory, term, term);
+            const std::string page = service.RenderPage(suggestion);
+            micros.push_back(Micros(start));
+            rows = suggestion.rows.size();
+            cutShort = suggestion.cutShort;
+        }
+        const SFigures figures = Measure(micros);
+        if (plainP99 == 0)
+            plainP99 = figures.p99;
+        std::printf("%-34s %6zu %10.0f %10.0f %10.0f %10.2f%s\n", term, rows, figures.p50,
+                    figures.p99, figures.mean, figures.p99 / plainP99,
+                    cutShort ? " (cut short)" : "");
+    }
+    std::printf("goal: p99 within 2 x plain \"kalo\"\n");
+
+    const SSearchRequest request{"ka*", "ka*", 0};
+    std::vector<double> csvMillis, pageMillis;
+    std::size_t bytes = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        bytes = SearchCsv(inventory, request).size();
+        csvMillis.push_back(Micros(start) / 1000);
+        start = std::chrono::steady_clock::now();
+        SearchPage(inventory, request, service.CodePage());
+        pageMillis.push_back(Micros(start) / 1000);
+    }
+    const SFigures csv = Measure(csvMillis), page = Measure(pageMillis);
+    std::printf("csv: \"ka*\", %zu rows, %.1f MB: p50 %.0f ms, max %.0f ms; its search page "
+                "(counts them): p50 %.0f ms = %.2f x the CSV\n",
+                kMaxCsvRows, bytes / 1e6, csv.p50,
+                *std::max_element(csvMillis.begin(), csvMillis.end()), page.p50,
+                page.p50 / csv.p50);
 }
 
 } // namespace
@@ -219,6 +273,7 @@ int main(int argc, char** argv) {
                     matches, r.p50, r.p99, r.mean, b.p50, b.p99, b.mean, b.p99 / r.p99);
     }
     std::printf("goal: p99 <= 2000 us; ratio = baseline p99 / ranked p99\n");
+    SyntaxLookups(db);
     WorstCaseLookups(dir);
     return 0;
 }

@@ -5,12 +5,15 @@
 
 #include "res/resource.h"
 #include "tests/support/OtherProgram.h"
+#include "tests/support/ProcessOutput.h"
 #include "tests/support/RemoteListView.h"
 #include "tests/support/SuggestionPage.h"
 #include "tests/support/UserInput.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -113,6 +116,117 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
     DWORD exitCode = STILL_ACTIVE;
     ASSERT_TRUE(program.WaitForExit(kPatience, exitCode)) << "the program did not end when closed";
     EXPECT_EQ(exitCode, 0u);
+}
+
+// The operators of the search syntax leave the program as typed: WinINet escapes neither the
+// quotes nor "-" nor "*" (the program itself turns only spaces into %20).
+TEST(TarveloEndToEnd, TypedOperatorsTravelRaw) {
+    std::string why;
+    const std::unique_ptr<CHttpFixture> service = ServeOnTheProgramsPort(why);
+    ASSERT_TRUE(service) << why;
+    service->SetDefaultReply({Page("0", "x", {{"x y", "1"}})});
+    const COtherProgram program(TARVELO_EXE);
+    ASSERT_TRUE(program.Started());
+    const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
+    ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
+    const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
+    user_input::Click(hKeyword);
+    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+    const char kTyped[] = "coff* -\"a b\" OR -x";
+    user_input::Type(kTyped);
+    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == kTyped; }, kPatience))
+        << TextOf(hKeyword);
+    user_input::PressKey(VK_RETURN);
+    ASSERT_TRUE(service->WaitForRequests(1, kPatience)) << "Enter started no lookup";
+    EXPECT_EQ(service->Targets(), std::vector<std::string>{"/d/searchinventory/suggestion/"
+                                                           "?term=coff*%20-\"a%20b\"%20OR%20-x"});
+    PostMessageA(hDialog, WM_CLOSE, 0, 0);
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_TRUE(program.WaitForExit(kPatience, exitCode));
+}
+
+// The search syntax typed into the program and read by the real service on the program's own
+// address: WinINet sends the quotes, "-" and "*" as typed, and the rows are what they mean.
+TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
+    ASSERT_FALSE(SomethingListensOn(kServicePort))
+        << "port " << kServicePort << " is taken (`make service-stop` stops the one make started)";
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::filesystem::path dir =
+        std::filesystem::path(temp) / ("tarvelo-syntax-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(dir);
+    const std::string tsv = (dir / "coffee.tsv").string(), db = (dir / "coffee.db").string();
+    std::ofstream(tsv, std::ios::binary)
+        << "Keyword\tCount\ncoffee\t900\ndecaf coffee\t800\ncoffee shop\t700\n"
+           "shop coffee beans\t600\ncoffee decaf beans\t500\ncoffee shops near me\t400\n"
+           "coffeehouse\t300\n";
+    const std::string suggest =
+        "\"" + WindowsPathOf(TARVELO_SUGGEST_EXE) + "\" --db \"" + db + "\" ";
+    const std::string pidFile = (dir / "serve.pid").string();
+    ASSERT_EQ(RunCaptured(suggest + "import --no-progress \"" + tsv + "\"", kPatience).status, 0u);
+    const SRun serve =
+        RunCaptured(suggest + "serve --listen 127.0.0.1:" + std::to_string(kServicePort) +
+                        " --background --pid-file \"" + pidFile + "\" --log \"" +
+                        (dir / "serve.log").string() + "\"",
+                    kPatience);
+    ASSERT_EQ(serve.status, 0u) << serve.out;
+    // Stopped however the test ends, so that no service is left on the program's port.
+    const struct SStop {
+        std::string command;
+        std::filesystem::path dir;
+        ~SStop() {
+            RunCaptured(command, kPatience);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } stop{suggest + "stop --pid-file \"" + pidFile + "\"", dir};
+
+    const COtherProgram program(TARVELO_EXE);
+    ASSERT_TRUE(program.Started());
+    const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
+    ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
+    const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
+    const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
+    const struct {
+        const char* typed;
+        Table rows; // the seed row among them, placed by its count (none for a count of 0)
+    } searches[] = {
+        {"coffee -decaf",
+         {{"1", "coffee", "900"},
+          {"2", "coffee shop", "700"},
+          {"3", "shop coffee beans", "600"},
+          {"4", "coffee shops near me", "400"}}},
+        {"\"coffee shop\"", {{"1", "coffee shop", "700"}, {"2", "coffee shops near me", "400"}}},
+        {"coff* -\"decaf coffee\"",
+         {{"1", "coffee", "900"},
+          {"2", "coffee shop", "700"},
+          {"3", "shop coffee beans", "600"},
+          {"4", "coffee decaf beans", "500"},
+          {"5", "coffee shops near me", "400"},
+          {"6", "coffeehouse", "300"}}},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.typed);
+        user_input::Click(hKeyword);
+        ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+        // Real keys, so they come after the click: the field empties as a user empties it.
+        user_input::PressKey(VK_END);
+        for (size_t k = TextOf(hKeyword).size(); k > 0; --k)
+            user_input::PressKey(VK_BACK);
+        ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword).empty(); }, kPatience));
+        user_input::Type(search.typed);
+        ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == search.typed; }, kPatience))
+            << TextOf(hKeyword);
+        user_input::PressKey(VK_RETURN);
+        EXPECT_TRUE(PollUntil([&] { return RowsOf(list) == search.rows; }, kPatience));
+        EXPECT_EQ(RowsOf(list), search.rows);
+    }
+
+    PostMessageA(hDialog, WM_CLOSE, 0, 0);
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_TRUE(program.WaitForExit(kPatience, exitCode));
+    EXPECT_EQ(RunCaptured(stop.command, kPatience).status, 0u);
+    EXPECT_FALSE(SomethingListensOn(kServicePort)) << "the service did not stop";
 }
 
 // Ending the program while its lookup runs: whatever the worker is doing then (the reply

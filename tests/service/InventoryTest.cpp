@@ -216,6 +216,63 @@ TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
     EXPECT_FALSE(latin.cutShort);
 }
 
+// Keywords with both words of a phrase but not the phrase are refusals like the code page's:
+// after kMaxRefused of them the lookup stops, and its page says why rows may be missing.
+TEST(Inventory, PhrasesThatTurnDownManyCandidatesStopAndSaySo) {
+    for (const int apart : {1000, 300}) {
+        SCOPED_TRACE(apart);
+        CScratch scratch;
+        Rows rows;
+        for (int i = 0; i < apart; ++i)
+            rows.push_back({"shop " + std::to_string(i) + " coffee", 100000 - i});
+        for (int i = 0; i < 5; ++i)
+            rows.push_back({"coffee shop " + std::to_string(i), 10 - i});
+        const std::string db = MakeInventory(scratch, rows);
+        const CSuggestService service(db, CCodePage("1252"));
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        SSuggestion suggestion = service.Suggest(inventory, "\"coffee shop\"", "\"coffee shop\"");
+        const std::string page = service.RenderPage(suggestion);
+        const bool cut = apart > static_cast<int>(kMaxRefused);
+        EXPECT_EQ(suggestion.cutShort, cut);
+        EXPECT_EQ(suggestion.rows.size(), cut ? 0u : 5u);
+        EXPECT_EQ(page.find("The lookup stopped after 400 keywords it had to leave out (400 with "
+                            "the words of a phrase, but not the phrase)") != std::string::npos,
+                  cut);
+        EXPECT_EQ(page.find("No other keyword in the inventory matches") != std::string::npos,
+                  false);
+    }
+}
+
+// Beginnings, common and rare: a common one that none of the first keywords has is looked for
+// among a bounded number of them, then asked of the index; either way every row comes, in
+// rank order.
+TEST(Inventory, BeginningsCommonAndRareAreFoundInRankOrder) {
+    CScratch scratch;
+    Rows rows = {{"zebra top", 1000000}};
+    for (std::size_t i = 0; i < kMaxPrefixScan + 50; ++i)
+        rows.push_back({"plain " + std::to_string(i), 900000 - static_cast<long long>(i)});
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({"zebras " + std::to_string(i), 30000 - i});
+    rows.push_back({"plain zebu", 1});
+    const std::string db = MakeInventory(scratch, rows);
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const auto keywords = [&](const std::string& term, std::size_t firstOnes) {
+        const SLookup lookup = inventory.Lookup(term, kMaxRows);
+        EXPECT_FALSE(lookup.cutShort) << term;
+        std::vector<std::string> found;
+        for (std::size_t k = 0; k < lookup.rows.size() && k < firstOnes; ++k)
+            found.push_back(lookup.rows[k].keyword);
+        return found;
+    };
+    EXPECT_EQ(keywords("zeb*", 3), (std::vector<std::string>{"zebra top", "zebras 0", "zebras 1"}));
+    EXPECT_EQ(keywords("zeb*", kMaxRows).size(), kMaxRows);
+    EXPECT_EQ(keywords("plain zeb*", 9), std::vector<std::string>{"plain zebu"});
+    EXPECT_EQ(keywords("zebu*", 9), std::vector<std::string>{"plain zebu"});
+    EXPECT_EQ(keywords("zebra* -top", 2), (std::vector<std::string>{"zebras 0", "zebras 1"}));
+    EXPECT_EQ(keywords("pla* -plain", 9), std::vector<std::string>{});
+    EXPECT_EQ(keywords("plain -zeb*", 2), (std::vector<std::string>{"plain 0", "plain 1"}));
+}
+
 // A page never says that no keyword has the words when it left some out: it says how many it
 // saw that its code page cannot show, and that there may be more when the lookup stopped.
 TEST(Inventory, APageSaysWhatItLeftOut) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using namespace tarvelo;
 using namespace tarvelo::test;
 
@@ -212,11 +215,133 @@ TEST(PageRoundTrip, BadRequestsCarryNoRows) {
     }
     EXPECT_EQ(service.Handle("POST", path + "?term=red").status, 405);
     const SAnswer search = service.Handle("GET", "/search?q=red+shoes%2B");
-    EXPECT_EQ(search.status, 303);
-    EXPECT_EQ(search.location, path + "?term=red%20shoes%2B");
+    EXPECT_EQ(search.status, 200);
+    EXPECT_NE(search.body.find("value=\"red shoes+\""), std::string::npos);
     EXPECT_EQ(service.Handle("GET", "/help").status, 200);
     EXPECT_NE(service.Handle("GET", "/help").body.find("ignore the keywords meta tag"),
               std::string::npos);
     EXPECT_EQ(service.Handle("GET", "/about").status, 200);
     EXPECT_EQ(service.Handle("GET", "/").status, 200);
+}
+
+// The inventory the search syntax is shown on; its pages before the syntax existed are kept in
+// tests/service/pages-before-syntax.
+const Rows kCoffeeInventory = {{"coffee", 1000},           {"coffee shop", 900},
+                               {"decaf coffee", 800},      {"coffee shop near me", 700},
+                               {"shop coffee beans", 600}, {"iced coffee", 500},
+                               {"iced tea", 400},          {"tea", 300},
+                               {"coffee-table", 250},      {"coffee table books", 240},
+                               {"e-mail marketing", 200},  {"email coffee", 190},
+                               {"mail e coffee", 185},     {"coffeehouse", 160},
+                               {"decaf tea", 150},         {"coffee shops", 140},
+                               {"tea or coffee", 130}};
+
+struct SSyntaxCase {
+    std::string typed;
+    std::string seedTerm, seedCount; // the page's own row
+    std::vector<std::string> rows;   // in rank order
+};
+
+TEST(PageRoundTrip, SearchSyntaxThroughTheProgram) {
+    const std::vector<SSyntaxCase> cases = {
+        {"coffee -decaf",
+         "coffee",
+         "1000",
+         {"coffee shop", "coffee shop near me", "shop coffee beans", "iced coffee", "coffee-table",
+          "coffee table books", "email coffee", "mail e coffee", "coffee shops", "tea or coffee"}},
+        {"\"coffee shop\"", "coffee shop", "900", {"coffee shop near me", "coffee shops"}},
+        {"coffee -\"coffee shop\"",
+         "coffee",
+         "1000",
+         {"decaf coffee", "shop coffee beans", "iced coffee", "coffee-table", "coffee table books",
+          "email coffee", "mail e coffee", "tea or coffee"}},
+        {"coff*",
+         "coff*",
+         "0",
+         {"coffee", "coffee shop", "decaf coffee", "coffee shop near me", "shop coffee beans",
+          "iced coffee", "coffee-table", "coffee table books", "email coffee", "mail e coffee",
+          "coffeehouse", "coffee shops", "tea or coffee"}},
+        {"c* -coffee", "c* -coffee", "0", {}}, // one letter is not a beginning: the word "c"
+        {"iced coffee OR tea", "iced coffee OR tea", "0", {"iced coffee", "iced tea"}},
+        {"tea OR coffee -decaf -shop",
+         "tea OR coffee -decaf -shop",
+         "0",
+         {"coffee", "iced coffee", "iced tea", "tea", "coffee-table", "coffee table books",
+          "email coffee", "mail e coffee", "tea or coffee"}},
+        {"\"coffee shop\" OR tea -iced",
+         "\"coffee shop\" OR tea -iced",
+         "0",
+         {"coffee shop", "coffee shop near me", "tea", "decaf tea", "coffee shops",
+          "tea or coffee"}},
+        {"coffee OR", "coffee OR", "0", {"tea or coffee"}}, // OR without a right neighbour
+        // Hyphenated words stay words; "-" leaves out only where a word starts.
+        {"e-mail", "e-mail", "0", {"e-mail marketing", "mail e coffee"}},
+        {"\"e mail\"", "\"e mail\"", "0", {"e-mail marketing"}},
+        {"coffee -e-mail",
+         "coffee",
+         "1000",
+         {"coffee shop", "decaf coffee", "coffee shop near me", "shop coffee beans", "iced coffee",
+          "coffee-table", "coffee table books", "email coffee", "coffee shops", "tea or coffee"}},
+        {"coffee-table", "coffee-table", "250", {"coffee table books"}},
+        {"\"coffee shop near", "\"coffee shop near", "0", {"coffee shop near me"}}, // unclosed
+        // Nothing left to include: the ordinary empty page.
+        {"-decaf", "-decaf", "0", {}},
+        {"-\"coffee shop\"", "-\"coffee shop\"", "0", {}},
+        {"*", "*", "0", {}},
+        {"\"\"", "\"\"", "0", {}},
+    };
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, kCoffeeInventory);
+    const CSuggestService service(db, CCodePage("1252"));
+    for (const SSyntaxCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const CLookupRecord record = RoundTrip(service, c.typed);
+        EXPECT_EQ(Str(record.m_strSeedTerm), c.seedTerm);
+        EXPECT_EQ(Str(record.m_strSeedCount), c.seedCount);
+        std::vector<std::string> rows;
+        for (int k = 0; k < record.m_nResults; ++k)
+            rows.push_back(Str(record.m_strKeyword[k]));
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// Browsers send quotes as %22, the program sends them raw: the same page.
+TEST(PageRoundTrip, RawQuotesMeanTheSameAsEscapedOnes) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, kCoffeeInventory);
+    const CSuggestService service(db, CCodePage("1252"));
+    const std::string path = "/d/searchinventory/suggestion/?term=";
+    const std::pair<std::string, std::string> same[] = {
+        {"\"coffee%20shop\"", "%22coffee%20shop%22"},
+        {"-\"coffee%20shop\"%20coffee", "%2D%22coffee%20shop%22%20coffee"},
+        {"coff*%20-decaf", "coff%2A%20%2Ddecaf"},
+    };
+    for (const auto& [raw, escaped] : same) {
+        const SAnswer a = service.Handle("GET", path + raw),
+                      b = service.Handle("GET", path + escaped);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.body, b.body) << raw;
+    }
+}
+
+// A term without operators gives the very page it gave before the syntax existed.
+TEST(PageRoundTrip, TermsWithoutOperatorsGiveTheirPageOfBefore) {
+    const std::pair<const char*, const char*> kept[] = {
+        {"coffee", "coffee"}, {"coffee-table", "coffee-table"},   {"e-mail", "e-mail"},
+        {"c*", "c-star"},     {"Coffee  SHOPS", "coffee-shops"},  {"coffee OR", "coffee-or"},
+        {"OR tea", "or-tea"}, {"tea or coffee", "tea-or-coffee"},
+    };
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, kCoffeeInventory);
+    const CSuggestService service(db, CCodePage("1252"));
+    for (const auto& [typed, file] : kept) {
+        std::ifstream in(std::string(TARVELO_PAGES_BEFORE_SYNTAX) + "/" + file + ".html",
+                         std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        const std::string before((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        std::string page;
+        RoundTrip(service, typed, &page);
+        EXPECT_EQ(page, before) << typed;
+    }
 }

@@ -333,10 +333,15 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
                                                   : " matching keywords were")
                       << " left out: the code page " << codePage.Label() << " cannot write "
                       << (suggestion.leftOut == 1 ? "it" : "them")
-                      << (suggestion.cutShort
+                      << (suggestion.cutShort && suggestion.turnedDown == 0
                               ? "; the lookup stopped there, so more keywords may have these words"
                               : "")
                       << "\n";
+        if (suggestion.cutShort && suggestion.turnedDown > 0)
+            std::cerr << "tarvelo-suggest: the lookup stopped after " << kMaxRefused
+                      << " keywords it had to leave out (" << suggestion.turnedDown
+                      << " with the words of a phrase but not the phrase); rows ranked below "
+                         "them are not shown\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -445,7 +450,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::optional<std::string> queryCodePage;
     CLI::App* queryCommand = app.add_subcommand("query", "Print the rows a lookup of TERM gets");
-    queryCommand->add_option("term", words, "The keyword (several words may be given)")->required();
+    queryCommand
+        ->add_option("term", words,
+                     "The keyword (several words may be given; after -- when one starts with "
+                     "a -, as in: query -- coffee -decaf)")
+        ->required();
     queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);
 
     CLI::App* statsCommand =

@@ -13,9 +13,14 @@ const char kTail[] = "</body>\n</html>\n";
 
 const char kSearchForm[] =
     "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" autofocus> "
+    "Minimum count <input name=\"min\" size=\"8\"> "
     "<input type=\"submit\" value=\"Search\"></form>\n";
 
 } // namespace
+
+std::string PageHead(const std::string& charset, const std::string& title) {
+    return Head(charset, title);
+}
 
 std::string PageStyle() {
     return "<style>\n"
@@ -39,8 +44,11 @@ std::string PageNavigation() {
 std::string IndexPage(const std::string& charset) {
     return Head(charset, "Tarvelo keyword suggestions") +
            "<h1>Tarvelo keyword suggestions</h1>\n"
-           "<p>Type a keyword: the service lists up to 200 keywords of its inventory that hold "
-           "every word of it, the highest count first.</p>\n" +
+           "<p>Type a keyword: the service lists the keywords of its inventory that hold "
+           "every word of it, the highest count first, and how many they are. "
+           "<code>-word</code> leaves a word out, <code>\"two words\"</code> asks for a "
+           "phrase, <code>word*</code> for a beginning, <code>a OR b</code> for either "
+           "(<a href=\"/help#syntax\">more</a>).</p>\n" +
            kSearchForm +
            "<p class=\"note\">This is the local suggestion service of the Tarvelo program "
            "(<code>tarvelo-suggest serve</code>). What the counts mean depends on the "
@@ -91,6 +99,32 @@ accents and plural endings do not matter), the highest count first:</p>
 <p>Your own keyword gets a row of its own, placed by its count (it does not appear when every
 listed keyword has a count at least as high). A keyword the suggestion service does not know
 has the count 0.</p>
+
+<h2 id="syntax">Leaving words out, exact phrases, beginnings, alternatives</h2>
+<p>The keyword field (and the search on this site) reads the operators search engines use:</p>
+<table>
+<tr><th>Type</th><th>To find keywords</th></tr>
+<tr><td><code>coffee shop</code></td><td>with both words, in any order</td></tr>
+<tr><td><code>coffee -decaf</code></td><td>with &ldquo;coffee&rdquo; but without
+&ldquo;decaf&rdquo; (a &ldquo;-&rdquo; leaves a word out only at the start of a word:
+<code>e-mail</code> and <code>coffee-table</code> are words)</td></tr>
+<tr><td><code>"coffee shop"</code></td><td>with these words next to each other, in this order
+(&ldquo;best coffee shops&rdquo;, not &ldquo;shop coffee&rdquo;); <code>-"coffee shop"</code>
+leaves them out</td></tr>
+<tr><td><code>coff*</code></td><td>with a word that begins so (&ldquo;coffee&rdquo;,
+&ldquo;coffeehouse&rdquo;); at least two letters before the <code>*</code></td></tr>
+<tr><td><code>iced coffee OR tea</code></td><td>with &ldquo;iced&rdquo; and either
+&ldquo;coffee&rdquo; or &ldquo;tea&rdquo;: <code>OR</code>, in capitals, joins the two words
+beside it</td></tr>
+</table>
+<p>They combine: <code>"coffee shop" OR cafe -chain</code>. Words match as always (case,
+accents and plural endings do not matter). Your own keyword's row is the keyword made of the
+words you include, without the operators: <code>coffee -decaf</code> shows
+&ldquo;coffee&rdquo; there. A search that includes nothing (only left-out words) finds
+nothing.</p>
+<p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
+count, and gives every match (up to 100,000) as a CSV file to download, with the columns
+Keyword and Count, the highest count first.</p>
 
 <h2 id="table">Working on the table</h2>
 <ul>

@@ -11,6 +11,8 @@ namespace tarvelo {
 // Text for an HTML text node or attribute value: "&", '"', "<" and ">" as references.
 std::string EscapeHtml(const std::string& text);
 
+// A page's start up to its navigation; title is HTML.
+std::string PageHead(const std::string& charset, const std::string& title);
 std::string PageStyle();
 std::string PageNavigation();
 std::string IndexPage(const std::string& charset);

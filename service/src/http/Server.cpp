@@ -107,6 +107,9 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     if (!answer.location.empty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, answer.location.c_str());
+    if (!answer.disposition.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_DISPOSITION,
+                                answer.disposition.c_str());
     const MHD_Result queued =
         MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);

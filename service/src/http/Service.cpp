@@ -1,7 +1,9 @@
 #include "service/src/http/Service.h"
 
 #include "service/src/http/Pages.h"
+#include "service/src/http/SearchPage.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
 #include <atomic>
@@ -39,12 +41,11 @@ bool HasControlByte(const std::string& s) {
     return false;
 }
 
-// The suggestion page's target for a term: letters, digits and the bytes of extraSafe stay as
-// they are, every other byte becomes %XX.
-std::string SuggestionTargetWith(const std::string& termBytes, const char* extraSafe) {
+// Letters, digits and the bytes of extraSafe stay as they are, every other byte becomes %XX.
+std::string PercentEncodeWith(const std::string& bytes, const char* extraSafe) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out = std::string(kSuggestionPath) + "?term=";
-    for (const char ch : termBytes) {
+    std::string out;
+    for (const char ch : bytes) {
         const unsigned char b = ch;
         if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
             std::char_traits<char>::find(extraSafe, std::char_traits<char>::length(extraSafe),
@@ -57,6 +58,11 @@ std::string SuggestionTargetWith(const std::string& termBytes, const char* extra
         }
     }
     return out;
+}
+
+// The suggestion page's target for a term.
+std::string SuggestionTargetWith(const std::string& termBytes, const char* extraSafe) {
+    return std::string(kSuggestionPath) + "?term=" + PercentEncodeWith(termBytes, extraSafe);
 }
 
 // A link to a keyword's own page: ASCII only, escapes for what an attribute or a URL cannot
@@ -81,7 +87,8 @@ void LogCutShort(const std::string& termUtf8) {
     if (n % 1000 == 0)
         std::cerr << "tarvelo-suggest: the lookup of \"" << termUtf8 << "\" stopped after "
                   << kMaxRefused
-                  << " matching keywords the code page cannot write, so its page may lack "
+                  << " matching keywords it had to leave out (the code page cannot write them, "
+                     "or the term's phrases turn them down), so its page may lack "
                      "rows ranked below them (lookups cut short so far: "
                   << n + 1 << ")\n";
 }
@@ -93,7 +100,7 @@ std::string LeftOutNote(const SSuggestion& suggestion, const std::string& codePa
                        " with every word of this term " + (n == 1 ? "was" : "were") +
                        " left out: this page's code page (" + codePage + ") cannot show " +
                        (n == 1 ? "it." : "them.");
-    if (suggestion.cutShort)
+    if (suggestion.cutShort && suggestion.turnedDown == 0)
         note += " The lookup stopped after " + std::to_string(n) +
                 " of them, so more keywords may have these words.";
     return note;
@@ -125,6 +132,10 @@ bool FormDecode(const std::string& in, std::string& out) {
         if (ch == '+')
             ch = ' ';
     return PercentDecode(spaced, out);
+}
+
+std::string PercentEncode(const std::string& bytes) {
+    return PercentEncodeWith(bytes, "-._~");
 }
 
 std::string SuggestionTarget(const std::string& termBytes) {
@@ -228,8 +239,8 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
             mark == std::string::npos ? std::string() : target.substr(mark + 1);
         if (path == kSuggestionPath || path == "/d/searchinventory/suggestion")
             return HandleSuggestion(query);
-        if (path == "/search")
-            return HandleSearch(query);
+        if (path == "/search" || path == "/search.csv")
+            return HandleSearch(query, path == "/search.csv");
         if (path == "/status")
             return HandleStatus();
         SAnswer answer;
@@ -265,25 +276,63 @@ SAnswer CSuggestService::HandleStatus() const {
     return answer;
 }
 
-SAnswer CSuggestService::HandleSearch(const std::string& query) const {
-    std::string words;
-    for (std::size_t at = 0; at <= query.size();) {
-        std::size_t end = query.find('&', at);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string pair = query.substr(at, end - at);
-        if (pair.rfind("q=", 0) == 0 && !FormDecode(pair.substr(2), words))
-            return ErrorAnswer(400, "The search words hold a malformed %-escape.");
-        at = end + 1;
+SAnswer CSuggestService::HandleSearch(const std::string& query, bool csv) const {
+    SSearchRequest request;
+    std::string why;
+    if (!ReadSearchQuery(query, request, why))
+        return ErrorAnswer(400, why);
+    std::string term = TrimAscii(request.termBytes);
+    if (term.empty()) {
+        SAnswer answer;
+        answer.status = 303;
+        answer.contentType = ContentType();
+        answer.location = "/";
+        answer.body = "<!DOCTYPE html><title>See other</title><a href=\"/\">/</a>";
+        return answer;
     }
+    SAnswer bad;
+    if (!CheckTerm(term, request.termUtf8, bad))
+        return bad;
+    request.termBytes = term;
     SAnswer answer;
-    answer.status = 303;
-    answer.contentType = ContentType();
-    words = TrimAscii(words);
-    answer.location = words.empty() ? "/" : SuggestionTarget(words);
-    answer.body = "<!DOCTYPE html><title>See other</title><a href=\"" +
-                  EscapeHtml(answer.location) + "\">" + EscapeHtml(answer.location) + "</a>";
+    if (csv) {
+        answer.contentType = "text/csv; charset=utf-8";
+        answer.disposition = "attachment; filename=\"" + CsvFileName(request.termUtf8) + "\"";
+        answer.body = SearchCsv(ThreadInventory(), request);
+    } else {
+        answer.contentType = ContentType();
+        answer.body = SearchPage(ThreadInventory(), request, m_codePage);
+    }
     return answer;
+}
+
+bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const {
+    if (HasControlByte(term)) {
+        error = ErrorAnswer(400, "The term holds a control byte (tab, line break or another byte "
+                                 "below 32, or 127); keywords never do.");
+        return false;
+    }
+    term = TrimAscii(term);
+    if (term.empty()) {
+        error = ErrorAnswer(400, "No term: the term is empty.");
+        return false;
+    }
+    if (term.size() > kMaxTermBytes) {
+        error = ErrorAnswer(414, "The term is longer than " + std::to_string(kMaxTermBytes) +
+                                     " bytes; no keyword is.");
+        return false;
+    }
+    if (term.find_first_of("<>") != std::string::npos) {
+        error = ErrorAnswer(400, "The term holds \"<\" or \">\"; no keyword can (they cannot "
+                                 "travel in the page).");
+        return false;
+    }
+    if (!m_codePage.ToUtf8(term, utf8)) {
+        error = ErrorAnswer(400, "The term is not valid text in the code page " +
+                                     m_codePage.Label() + ".");
+        return false;
+    }
+    return true;
 }
 
 SAnswer CSuggestService::HandleSuggestion(const std::string& query) const {
@@ -293,22 +342,10 @@ SAnswer CSuggestService::HandleSuggestion(const std::string& query) const {
     if (!PercentDecode(query.substr(5), term))
         return ErrorAnswer(400, "The term holds a malformed %-escape: \"%\" must be followed by "
                                 "two hexadecimal digits (a space is %20).");
-    if (HasControlByte(term))
-        return ErrorAnswer(400, "The term holds a control byte (tab, line break or another byte "
-                                "below 32, or 127); keywords never do.");
-    term = TrimAscii(term);
-    if (term.empty())
-        return ErrorAnswer(400, "No term: the term is empty.");
-    if (term.size() > kMaxTermBytes)
-        return ErrorAnswer(414, "The term is longer than " + std::to_string(kMaxTermBytes) +
-                                    " bytes; no keyword is.");
-    if (term.find_first_of("<>") != std::string::npos)
-        return ErrorAnswer(400, "The term holds \"<\" or \">\"; no keyword can (they cannot "
-                                "travel in the page).");
     std::string utf8;
-    if (!m_codePage.ToUtf8(term, utf8))
-        return ErrorAnswer(400, "The term is not valid text in the code page " +
-                                    m_codePage.Label() + ".");
+    SAnswer bad;
+    if (!CheckTerm(term, utf8, bad))
+        return bad;
     SSuggestion suggestion = Suggest(ThreadInventory(), term, utf8);
     if (suggestion.cutShort)
         LogCutShort(utf8);
@@ -330,6 +367,8 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
     });
     suggestion.leftOut = lookup.refused;
     suggestion.cutShort = lookup.cutShort;
+    suggestion.syntax = ParseSearch(termUtf8).hasOperators;
+    suggestion.turnedDown = lookup.turnedDown;
     suggestion.seedFound = lookup.seedFound;
     suggestion.seedCount = lookup.seedFound ? lookup.seed.count : 0;
     suggestion.seedUtf8 = lookup.seedFound ? lookup.seed.keyword : termUtf8;
@@ -361,13 +400,23 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
     std::size_t kept = 0;
     const auto footerFor = [&](std::size_t rows) {
         std::string footer = "</table>\n<p class=\"note\">";
+        const bool phrasesCut = suggestion.cutShort && suggestion.turnedDown > 0;
         if (rows > 0)
             footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +
                       ", highest count first.";
+        else if (suggestion.leftOut == 0 && phrasesCut)
+            footer += "No other keyword found.";
         else if (suggestion.leftOut == 0)
-            footer += "No other keyword in the inventory has every word of this term.";
+            footer += suggestion.syntax
+                          ? "No other keyword in the inventory matches this term."
+                          : "No other keyword in the inventory has every word of this term.";
         if (suggestion.leftOut > 0)
             footer += (rows > 0 ? " " : "") + LeftOutNote(suggestion, m_codePage.Label());
+        if (phrasesCut)
+            footer += " The lookup stopped after " + std::to_string(kMaxRefused) +
+                      " keywords it had to leave out (" + std::to_string(suggestion.turnedDown) +
+                      " with the words of a phrase, but not the phrase), so keywords ranked "
+                      "below them may be missing.";
         footer += std::string(" Counts are as the inventory has them; see <a href=\"/help#counts\">"
                               "what they mean</a>.</p>\n</body>\n</html>\n");
         return footer;

@@ -4,7 +4,8 @@
 //
 //   GET /d/searchinventory/suggestion/?term=TERM   the suggestion page (the program's cell markers)
 //   GET /                                          a search form
-//   GET /search?q=WORDS                            303 to the suggestion page (spaces as %20)
+//   GET /search?q=TERM&min=N                       the search page: matches, counted
+//   GET /search.csv?q=TERM&min=N                   every match as a CSV download
 //   GET /help, /about                              the program's help page, the product page
 //   GET /status                                    plain text, one "name<TAB>value" line each:
 //                                                  service, pid, inventory, keywords, codepage
@@ -44,7 +45,8 @@ struct SAnswer {
     int status = 200;
     std::string contentType;
     std::string body;
-    std::string location; // for a redirect
+    std::string location;    // for a redirect
+    std::string disposition; // Content-Disposition, for a download
 };
 
 struct SSuggestionRow {
@@ -57,8 +59,10 @@ struct SSuggestion {
     std::string termCell; // the seed term as the page spells it (code page bytes)
     std::string seedUtf8;
     bool seedFound = false;
-    std::size_t leftOut = 0; // matching keywords the code page cannot write, left out
-    bool cutShort = false;   // the lookup stopped at kMaxRefused of them
+    std::size_t leftOut = 0;    // matching keywords the code page cannot write, left out
+    bool cutShort = false;      // the lookup stopped at kMaxRefused of them and turnedDown
+    bool syntax = false;        // the term uses search operators (SearchSyntax.h)
+    std::size_t turnedDown = 0; // candidates with the words of a phrase but not the phrase
     std::int64_t seedCount = 0;
     std::vector<SSuggestionRow> rows;
 };
@@ -94,8 +98,10 @@ public:
 
 private:
     SAnswer HandleSuggestion(const std::string& query) const;
-    SAnswer HandleSearch(const std::string& query) const;
+    SAnswer HandleSearch(const std::string& query, bool csv) const;
     SAnswer HandleStatus() const;
+    // Trims the term and checks it as every page takes it; false with the error answer.
+    bool CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const;
     CInventory& ThreadInventory() const;
 
     std::string m_strDbPath;
@@ -111,6 +117,8 @@ private:
 bool PercentDecode(const std::string& in, std::string& out);
 // The form decoding of /search: "+" is a space, then percent-escapes.
 bool FormDecode(const std::string& in, std::string& out);
+// Every byte but letters, digits and "-._~" as %XX.
+std::string PercentEncode(const std::string& bytes);
 // A suggestion target for a term (code page bytes): every byte but letters, digits and
 // "-._~" escaped, so spaces become %20.
 std::string SuggestionTarget(const std::string& termBytes);

@@ -114,16 +114,37 @@ struct SMatch {
 
 struct SLookup {
     bool seedFound = false;
-    SMatch seed;              // the term's own keyword (count 0 when not found)
-    std::vector<SMatch> rows; // best first, the seed left out
-    std::size_t scanned = 0;  // matches read from the index
-    std::size_t refused = 0;  // matches accept() refused
-    bool cutShort = false;    // stopped after kMaxRefused refused matches
+    SMatch seed;                // the term's own keyword (count 0 when not found)
+    std::vector<SMatch> rows;   // best first, the seed left out
+    std::size_t scanned = 0;    // matches read from the index
+    std::size_t refused = 0;    // matches accept() refused
+    std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
+    bool cutShort = false;      // stopped after kMaxRefused refused and turned down
 };
 
-// A lookup reads at most this many matches that accept() refuses beyond the rows it returns,
-// so that its work stays bounded whatever the inventory holds.
+// A lookup reads at most this many matches that accept() refuses or the term's phrases turn
+// down beyond the rows it returns, so that its work stays bounded whatever the inventory holds.
 constexpr std::size_t kMaxRefused = 400;
+
+// A lookup of a term with a beginning ("coff*") first looks for its rows among the candidates
+// of the rest of the term, and passes over at most this many before it asks the index for the
+// beginning itself.
+constexpr std::size_t kMaxPrefixScan = 10000;
+// A beginning is common, and looked for so, when at least kCommonPrefixHits of kPrefixSamples
+// keywords spread over the rank have it: about 3 % of the inventory, where the two ways cost
+// about the same in an inventory of 1,000,000 keywords.
+constexpr std::size_t kPrefixSamples = 64;
+constexpr std::size_t kCommonPrefixHits = 2;
+
+// What a walk over every match (WalkMatches) found.
+struct SMatchWalk {
+    std::size_t rows = 0;  // matches visited
+    bool more = false;     // it stopped at maxRows, and more matches follow
+    bool cutShort = false; // it stopped after kMaxWalkTurnedDown candidates phrases turned down
+};
+
+// A walk reads at most this many candidates that the term's phrases turn down.
+constexpr std::size_t kMaxWalkTurnedDown = 100000;
 
 struct SImportLogEntry {
     std::string file, format, importedAt, note;
@@ -137,6 +158,9 @@ struct SStats {
     std::string highestKeyword;
     std::vector<SImportLogEntry> imports;
 };
+
+struct SCandidates;  // a lookup's state (Inventory.cpp)
+struct SSearchQuery; // text/SearchSyntax.h
 
 class CInventory {
 public:
@@ -172,12 +196,18 @@ public:
     // readers that are in the middle of a lookup (new ones go on meanwhile).
     void EmptyLog();
 
-    // The term's own keyword and up to maxRows other keywords containing every word of the
-    // term, best first. accept() sees each candidate in rank order and may refuse it (a
-    // keyword the code page cannot write); refused ones do not count towards maxRows, and
-    // after kMaxRefused of them the lookup stops (cutShort).
+    // The term's own keyword and up to maxRows other keywords matching the term (its words,
+    // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank
+    // order and may refuse it (a keyword the code page cannot write); refused ones, and those
+    // the term's phrases turn down, do not count towards maxRows, and after kMaxRefused of them
+    // the lookup stops (cutShort).
     SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
                    const std::function<bool(const SMatch&)>& accept = {});
+
+    // Every keyword that matches the term (its own keyword too) with a count of at least
+    // minCount, best first, up to maxRows of them, each handed to visit().
+    SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount, std::size_t maxRows,
+                           const std::function<void(const SMatch&)>& visit);
 
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
@@ -195,7 +225,11 @@ private:
     SFileIdentity m_identity;
     int m_nVersion = 0;
     sqlite3* m_db = nullptr;
-    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery;
+    CStatement& MatchQuery();
+    bool CommonBeginning(const SSearchQuery& search);
+    bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
+
+    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery;
 };
 
 // Application id in the database header: "Trvs".

@@ -423,15 +423,19 @@ std::string FtsQuery(const std::string& termUtf8, ETextRules rules) {
     for (const std::string& word : unique) {
         if (!query.empty())
             query += ' ';
-        query += '"';
-        for (const char ch : word) {
-            if (ch == '"')
-                query += '"';
-            query += ch;
-        }
-        query += '"';
+        AppendFtsString(query, word);
     }
     return query;
+}
+
+void AppendFtsString(std::string& out, const std::string& word) {
+    out += '"';
+    for (const char ch : word) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    out += '"';
 }
 
 std::string GroupDigits(std::int64_t value) {

@@ -47,6 +47,8 @@ std::string PluralStem(const std::string& word);
 // The FTS5 query for the words of a term: every word quoted as a string ("" doubles a quote),
 // joined by spaces (implicit AND), duplicates removed. Empty when the term has no words.
 std::string FtsQuery(const std::string& termUtf8, ETextRules rules = ETextRules::Unicode);
+// A word as an FTS5 string: in quotes, a quote doubled.
+void AppendFtsString(std::string& out, const std::string& word);
 
 // Decimal digits with thousands separators for people ("1,234,567").
 std::string GroupDigits(std::int64_t value);

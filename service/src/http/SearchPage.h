@@ -1,0 +1,41 @@
+#pragma once
+
+// The search page for people (/search?q=TERM&min=N): how many keywords match the term (its
+// search syntax included, SearchSyntax.h) with at least that count, the first of them, and a
+// link to all of them as a CSV file (/search.csv with the same query).
+
+#include "service/src/text/CodePage.h"
+#include "service/src/inventory/Inventory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarvelo {
+
+// The CSV file holds at most this many keywords; the page counts up to it.
+constexpr std::size_t kMaxCsvRows = 100000;
+// The page lists this many of them.
+constexpr std::size_t kSearchPageRows = 200;
+
+struct SSearchRequest {
+    std::string termBytes; // in the service's code page, trimmed
+    std::string termUtf8;
+    std::int64_t minCount = 0;
+};
+
+// Reads q= (form-decoded) and min= (digits, empty for none) of /search's query string; false
+// with a reason for people on a malformed one. The term's own checks are the caller's.
+bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::string& why);
+
+std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
+                       const CCodePage& codePage);
+
+// UTF-8 with a byte order mark, "Keyword,Count", every match in rank order (RFC 4180 quoting,
+// CRLF line ends), up to kMaxCsvRows rows.
+std::string SearchCsv(CInventory& inventory, const SSearchRequest& request);
+
+// "keywords-coffee-shop.csv": the term's ASCII letters and digits in lower case, every other
+// run of bytes one "-", so the name can carry neither a path nor a quote into the header.
+std::string CsvFileName(const std::string& termUtf8);
+
+} // namespace tarvelo

@@ -1,0 +1,267 @@
+#include "service/src/text/SearchSyntax.h"
+
+#include "service/src/text/Text.h"
+
+#include <algorithm>
+
+namespace tarvelo {
+namespace {
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// A piece of the term between blanks, or a quoted phrase, as typed.
+struct SToken {
+    std::string text; // without the "-", the quotes
+    bool excluded = false;
+    bool quoted = false;
+};
+
+std::vector<SToken> Tokens(const std::string& term) {
+    std::vector<SToken> tokens;
+    std::size_t i = 0;
+    while (i < term.size()) {
+        if (IsBlank(term[i])) {
+            ++i;
+            continue;
+        }
+        SToken token;
+        // Only a "-" that starts a word, and is followed by something, leaves out.
+        const bool startsWord = i == 0 || IsBlank(term[i - 1]);
+        if (term[i] == '-' && startsWord && i + 1 < term.size() && !IsBlank(term[i + 1])) {
+            token.excluded = true;
+            ++i;
+        }
+        if (term[i] == '"') {
+            token.quoted = true;
+            const std::size_t close = term.find('"', i + 1);
+            const std::size_t end = close == std::string::npos ? term.size() : close;
+            token.text = term.substr(i + 1, end - i - 1);
+            i = close == std::string::npos ? term.size() : close + 1;
+        } else {
+            std::size_t end = i;
+            while (end < term.size() && !IsBlank(term[end]) && term[end] != '"')
+                ++end;
+            token.text = term.substr(i, end - i);
+            i = end;
+        }
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+std::size_t CodePoints(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    }));
+}
+
+// A token read as what it asks for; text is what it adds to the own keyword.
+struct SEntry {
+    SSearchItem item;
+    std::string text;
+    bool excluded = false;
+    bool maybeOr = false; // "OR" as typed: an operator when it stands between two inclusions
+    bool Includes() const { return !excluded && !item.words.empty(); }
+};
+
+SEntry EntryOf(const SToken& token, ETextRules rules, bool& hasOperators) {
+    SEntry entry;
+    entry.excluded = token.excluded;
+    entry.text = token.text;
+    hasOperators = hasOperators || token.excluded || token.quoted;
+    if (token.quoted) {
+        entry.item.words = MatchWords(token.text, rules);
+        if (entry.item.words.size() > 1)
+            entry.item.kind = SSearchItem::EKind::Phrase;
+        return entry;
+    }
+    entry.maybeOr = !token.excluded && token.text == "OR";
+    const std::size_t stars = token.text.find_last_not_of('*');
+    if (stars != std::string::npos && stars + 1 < token.text.size()) {
+        const std::string begins = token.text.substr(0, stars + 1);
+        std::vector<std::string> words = MatchWords(begins, rules);
+        if (!words.empty() && CodePoints(words.back()) >= 2) {
+            entry.item.kind = SSearchItem::EKind::Prefix;
+            entry.item.words = std::move(words);
+            entry.text = begins;
+            hasOperators = true;
+            return entry;
+        }
+    }
+    entry.item.words = MatchWords(token.text, rules);
+    return entry;
+}
+
+// The item as FTS5 sees it: its words, all of them (a phrase is found as its words and
+// checked afterwards, since the index keeps no positions), the last a prefix for Prefix.
+std::string ItemFts(const SSearchItem& item) {
+    std::string out = "(";
+    for (std::size_t k = 0; k < item.words.size(); ++k) {
+        if (k > 0)
+            out += " AND ";
+        AppendFtsString(out, item.words[k]);
+        if (item.kind == SSearchItem::EKind::Prefix && k + 1 == item.words.size())
+            out += '*';
+    }
+    return out + ")";
+}
+
+bool Has(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool ItemMatches(const SSearchItem& item, const std::vector<std::string>& words) {
+    switch (item.kind) {
+    case SSearchItem::EKind::Words:
+        return std::all_of(item.words.begin(), item.words.end(),
+                           [&](const std::string& word) { return Has(words, word); });
+    case SSearchItem::EKind::Phrase:
+        return std::search(words.begin(), words.end(), item.words.begin(), item.words.end()) !=
+               words.end();
+    case SSearchItem::EKind::Prefix: {
+        const std::string& begins = item.words.back();
+        return std::all_of(item.words.begin(), item.words.end() - 1,
+                           [&](const std::string& word) { return Has(words, word); }) &&
+               std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+                   return word.compare(0, begins.size(), begins) == 0;
+               });
+    }
+    }
+    return false;
+}
+
+bool IsPrefix(const SSearchItem& item) {
+    return item.kind == SSearchItem::EKind::Prefix;
+}
+
+bool IsCheckedPhrase(const SSearchItem& item) {
+    return item.kind == SSearchItem::EKind::Phrase;
+}
+
+} // namespace
+
+SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules) {
+    SSearchQuery query;
+    std::vector<SEntry> entries;
+    for (const SToken& token : Tokens(termUtf8))
+        entries.push_back(EntryOf(token, rules, query.hasOperators));
+
+    std::string own;
+    bool joinNext = false;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const SEntry& entry = entries[k];
+        const bool isOr = entry.maybeOr && !joinNext && k > 0 && k + 1 < entries.size() &&
+                          entries[k - 1].Includes() && entries[k + 1].Includes() &&
+                          !entries[k + 1].maybeOr && !query.required.empty();
+        if (isOr) {
+            joinNext = true;
+            query.hasOperators = true;
+            continue;
+        }
+        if (entry.excluded) {
+            if (!entry.item.words.empty())
+                query.excluded.push_back(entry.item);
+            continue;
+        }
+        if (entry.item.words.empty())
+            continue;
+        own += (own.empty() ? "" : " ") + entry.text;
+        if (joinNext)
+            query.required.back().push_back(entry.item);
+        else
+            query.required.push_back({entry.item});
+        joinNext = false;
+    }
+    query.ownKeyword = KeywordKey(query.hasOperators ? own : termUtf8, rules);
+    if (!query.hasOperators) {
+        // Read as before the syntax: the words cut from the whole term, since its folding may
+        // depend on all of it (text that is not UTF-8 is only lower-cased).
+        query.required.clear();
+        for (std::string& word : MatchWords(termUtf8, rules))
+            query.required.push_back({SSearchItem{SSearchItem::EKind::Words, {std::move(word)}}});
+    }
+    return query;
+}
+
+std::string FtsMatch(const SSearchQuery& query) {
+    std::string out;
+    if (query.required.empty())
+        return out;
+    if (!query.hasOperators) {
+        // Exactly the query of a term before the syntax: its words, once each, by spaces.
+        std::vector<std::string> seen;
+        for (const auto& clause : query.required)
+            for (const std::string& word : clause.front().words) {
+                if (Has(seen, word))
+                    continue;
+                seen.push_back(word);
+                if (!out.empty())
+                    out += ' ';
+                AppendFtsString(out, word);
+            }
+        return out;
+    }
+    for (std::size_t c = 0; c < query.required.size(); ++c) {
+        const std::vector<SSearchItem>& clause = query.required[c];
+        out += c > 0 ? " AND " : "";
+        out += clause.size() > 1 ? "(" : "";
+        for (std::size_t a = 0; a < clause.size(); ++a)
+            out += (a > 0 ? " OR " : "") + ItemFts(clause[a]);
+        out += clause.size() > 1 ? ")" : "";
+    }
+    if (query.required.size() > 1 && !query.excluded.empty())
+        out = "(" + out + ")";
+    for (const SSearchItem& item : query.excluded)
+        if (!IsCheckedPhrase(item))
+            out += " NOT " + ItemFts(item);
+    return out;
+}
+
+bool HasPrefixes(const SSearchQuery& query) {
+    for (const auto& clause : query.required)
+        if (std::any_of(clause.begin(), clause.end(), IsPrefix))
+            return true;
+    return std::any_of(query.excluded.begin(), query.excluded.end(), IsPrefix);
+}
+
+std::string FtsMatchWithoutPrefixes(const SSearchQuery& query) {
+    SSearchQuery rest;
+    rest.hasOperators = true;
+    for (const auto& clause : query.required)
+        if (std::none_of(clause.begin(), clause.end(), IsPrefix))
+            rest.required.push_back(clause);
+    for (const SSearchItem& item : query.excluded)
+        if (!IsPrefix(item))
+            rest.excluded.push_back(item);
+    return FtsMatch(rest);
+}
+
+bool NeedsCheck(const SSearchQuery& query) {
+    for (const auto& clause : query.required)
+        if (std::any_of(clause.begin(), clause.end(), IsCheckedPhrase))
+            return true;
+    return std::any_of(query.excluded.begin(), query.excluded.end(), IsCheckedPhrase);
+}
+
+bool MatchesClausesWithPrefixes(const SSearchQuery& query,
+                                const std::vector<std::string>& keywordWords) {
+    for (const auto& clause : query.required)
+        if (std::any_of(clause.begin(), clause.end(), IsPrefix) &&
+            std::none_of(clause.begin(), clause.end(),
+                         [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); }))
+            return false;
+    return true;
+}
+
+bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords) {
+    for (const auto& clause : query.required)
+        if (std::none_of(clause.begin(), clause.end(),
+                         [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); }))
+            return false;
+    return std::none_of(query.excluded.begin(), query.excluded.end(),
+                        [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); });
+}
+
+} // namespace tarvelo

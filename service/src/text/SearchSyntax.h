@@ -1,0 +1,73 @@
+#pragma once
+
+// The search syntax of a term, as search engines taught it:
+//
+//   coffee shop        every word, in any order (matched as MatchWords matches them)
+//   -decaf             keywords with this word are left out; only a "-" that starts a word is
+//                      one ("e-mail" and "coffee-table" stay words)
+//   "coffee shop"      these words next to each other, in this order; -"..." leaves them out;
+//                      a quote that never closes runs to the end of the term
+//   coff*              a word that begins so (at least two characters before the "*")
+//   coffee OR tea      either; OR (in capitals) binds its two neighbours, so
+//                      "iced coffee OR tea" is iced and (coffee or tea)
+//
+// A term is read into an SSearchQuery; FtsMatch() writes the full-text query that finds its
+// candidates, and Matches() decides each candidate exactly where the index cannot (the index
+// keeps no word positions, so a phrase is looked for as its words, then checked). Nothing here
+// touches a database.
+
+#include "service/src/text/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+// One thing a keyword may hold: words (any order), a phrase (in order, next to each other), or
+// words of which the last is a beginning. words are match words (MatchWords), never empty.
+struct SSearchItem {
+    enum class EKind { Words, Phrase, Prefix };
+    EKind kind = EKind::Words;
+    std::vector<std::string> words;
+};
+
+struct SSearchQuery {
+    // Every clause must match; a clause matches when one of its alternatives does.
+    std::vector<std::vector<SSearchItem>> required;
+    // A keyword that matches one of these is left out.
+    std::vector<SSearchItem> excluded;
+    // The words the term includes, in their order, without operators, quotes and left-out
+    // words: the text of the page's own row ("coffee" for `coffee -decaf`).
+    std::string ownKeyword;
+    // False for a term that uses no operator: it is read exactly as before the syntax existed.
+    bool hasOperators = false;
+};
+
+// The words are match words by the given rules (the inventory's: CInventory::Rules()).
+SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules = ETextRules::Unicode);
+
+// The FTS5 query whose matches are the query's candidates; empty when the query includes
+// nothing (only exclusions, a lone "*", empty quotes). Every word is quoted as an FTS5 string,
+// so no term can change the query's structure. Without operators it is FtsQuery(term).
+std::string FtsMatch(const SSearchQuery& query);
+
+// Whether the query has a beginning (word*), included or left out.
+bool HasPrefixes(const SSearchQuery& query);
+
+// The FTS5 query of the query's clauses that have no beginning, without the beginnings left
+// out: candidates that Matches() must check. Empty when every clause has a beginning (then
+// every keyword is a candidate).
+std::string FtsMatchWithoutPrefixes(const SSearchQuery& query);
+
+// Whether a keyword, given as its match words, matches every clause that has a beginning.
+bool MatchesClausesWithPrefixes(const SSearchQuery& query,
+                                const std::vector<std::string>& keywordWords);
+
+// True when some candidates of FtsMatch() may still not match (a phrase of two or more words,
+// included or left out), so that each must be checked with Matches().
+bool NeedsCheck(const SSearchQuery& query);
+
+// Whether a keyword, given as its match words, matches the query.
+bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords);
+
+} // namespace tarvelo

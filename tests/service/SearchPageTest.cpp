@@ -1,0 +1,149 @@
+// The search page for people and its CSV download: the count of matches, the minimum count,
+// rank order, RFC 4180 fields, the row cap, and a file name the term cannot break out of.
+
+#include "TestSupport.h"
+
+#include "service/src/http/SearchPage.h"
+#include "service/src/http/Service.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+const Rows kRows = {{"coffee", 500},
+                    {"coffee, black", 400},
+                    {"coffee 12\" cup", 300},
+                    {"decaf coffee", 200},
+                    {"\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 coffee", 150},
+                    {"coffee shop", 100},
+                    {"tea", 50}};
+
+std::vector<std::string> Lines(const std::string& csv) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(csv.substr(at, end - at));
+    EXPECT_EQ(at, csv.size()) << "every line ends in CRLF";
+    return lines;
+}
+
+TEST(SearchPage, CsvHoldsEveryMatchInRankOrder) {
+    CScratch scratch;
+    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    const struct {
+        std::string query;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"q=coffee",
+         {"Keyword,Count", "coffee,500", "\"coffee, black\",400", "\"coffee 12\"\" cup\",300",
+          "decaf coffee,200", "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 coffee,150", "coffee shop,100"}},
+        {"q=coffee&min=200",
+         {"Keyword,Count", "coffee,500", "\"coffee, black\",400", "\"coffee 12\"\" cup\",300",
+          "decaf coffee,200"}},
+        {"q=coffee+-decaf&min=150",
+         {"Keyword,Count", "coffee,500", "\"coffee, black\",400", "\"coffee 12\"\" cup\",300",
+          "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 coffee,150"}},
+        {"q=%22coffee+shop%22", {"Keyword,Count", "coffee shop,100"}},
+        {"q=-coffee", {"Keyword,Count"}},
+        {"q=coffee&min=501", {"Keyword,Count"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const SAnswer answer = service.Handle("GET", "/search.csv?" + c.query);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.contentType, "text/csv; charset=utf-8");
+        ASSERT_EQ(answer.body.compare(0, 3, kBom), 0);
+        EXPECT_EQ(Lines(answer.body.substr(3)), c.lines);
+    }
+}
+
+TEST(SearchPage, CsvStopsAtItsRowCapAndThePageSaysSo) {
+    Rows many;
+    for (std::size_t i = 0; i < kMaxCsvRows + 5; ++i)
+        many.push_back({"shoe " + std::to_string(i), 1000000 - static_cast<long long>(i)});
+    CScratch scratch;
+    const CSuggestService service(MakeInventory(scratch, many), CCodePage("1252"));
+    const std::string csv = service.Handle("GET", "/search.csv?q=shoe").body;
+    const std::vector<std::string> lines = Lines(csv.substr(3));
+    ASSERT_EQ(lines.size(), kMaxCsvRows + 1);
+    EXPECT_EQ(lines[1], "shoe 0,1000000");
+    EXPECT_EQ(lines.back(), "shoe 99999,900001");
+    const std::string page = service.Handle("GET", "/search?q=shoe").body;
+    EXPECT_NE(page.find("More than 100,000 keywords match."), std::string::npos);
+    EXPECT_NE(service.Handle("GET", "/search?q=shoe&min=999996")
+                  .body.find("5 keywords match with a count of at least 999,996."),
+              std::string::npos);
+}
+
+TEST(SearchPage, PageCountsMatchesAndLinksTheCsv) {
+    CScratch scratch;
+    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    const SAnswer answer = service.Handle("GET", "/search?q=coffee+-decaf&min=150");
+    ASSERT_EQ(answer.status, 200);
+    const std::string& page = answer.body;
+    EXPECT_NE(page.find("4 keywords match with a count of at least 150."), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"/search.csv?q=coffee%20-decaf&amp;min=150\" download>Download "
+                        "CSV</a>"),
+              std::string::npos);
+    EXPECT_NE(page.find("name=\"min\" size=\"8\" value=\"150\""), std::string::npos);
+    EXPECT_NE(page.find("value=\"coffee -decaf\""), std::string::npos);
+    EXPECT_NE(page.find("coffee 12&quot; cup"), std::string::npos);
+    // Windows-1252 cannot write Cyrillic: character references show it all the same.
+    EXPECT_NE(page.find("&#1082;&#1086;&#1092;&#1077; coffee"), std::string::npos);
+    EXPECT_EQ(page.find("decaf", page.find("<table")), std::string::npos);
+    EXPECT_NE(service.Handle("GET", "/search?q=tulip").body.find("0 keywords match."),
+              std::string::npos);
+}
+
+TEST(SearchPage, BadSearchesAreAnsweredPlainly) {
+    CScratch scratch;
+    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    const std::pair<std::string, int> cases[] = {
+        {"/search?q=coffee&min=abc", 400},
+        {"/search.csv?q=coffee&min=-5", 400},
+        {"/search?q=coffee&min=%2", 400},
+        {"/search?q=%3Cb%3E", 400},
+        {"/search.csv?q=a%0Ab", 400},
+        {"/search?q=" + std::string(201, 'a'), 414},
+        {"/search?q=", 303},
+        {"/search.csv?q=+++", 303},
+        {"/search?q=coffee&min=", 200},
+        {"/search?min=3&q=coffee", 200},
+    };
+    for (const auto& [target, status] : cases) {
+        const SAnswer answer = service.Handle("GET", target);
+        EXPECT_EQ(answer.status, status) << target.substr(0, 60);
+        EXPECT_EQ(answer.disposition.empty(), status != 200 || target.rfind("/search?", 0) == 0)
+            << target.substr(0, 60);
+    }
+}
+
+TEST(SearchPage, FileNameCarriesNothingButLettersDigitsAndDashes) {
+    const std::pair<const char*, const char*> names[] = {
+        {"coffee -decaf", "keywords-coffee-decaf.csv"},
+        {"\"Coffee Shop\"", "keywords-coffee-shop.csv"},
+        {"../../etc/passwd", "keywords-etc-passwd.csv"},
+        {"a\"; filename=x.exe", "keywords-a-filename-x-exe.csv"},
+        {"caf\xC3\xA9", "keywords-caf.csv"},
+        {"\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5", "keywords.csv"},
+        {"*", "keywords.csv"},
+    };
+    for (const auto& [term, name] : names)
+        EXPECT_EQ(CsvFileName(term), name) << term;
+    const std::string longName = CsvFileName(std::string(300, 'x'));
+    EXPECT_EQ(longName, "keywords-" + std::string(60, 'x') + ".csv");
+
+    CScratch scratch;
+    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    EXPECT_EQ(service.Handle("GET", "/search.csv?q=..%2F..%2Fcoffee%22%3B+x%3D%22%5C").disposition,
+              "attachment; filename=\"keywords-coffee-x.csv\"");
+}
+
+} // namespace

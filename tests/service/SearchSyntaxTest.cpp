@@ -1,0 +1,114 @@
+// The search syntax read from terms: the full-text query each term becomes (quoted words only,
+// so no term can reach the FTS5 syntax), the own keyword, and which keywords match exactly.
+
+#include "service/src/text/SearchSyntax.h"
+#include "service/src/text/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvelo;
+
+namespace {
+
+struct SParsed {
+    const char* term;
+    const char* fts; // FtsMatch()
+    const char* own; // the own keyword
+    bool operators;
+    bool checked; // NeedsCheck()
+};
+
+const SParsed kParsed[] = {
+    // Without operators, exactly the query of before: words once each, by spaces.
+    {"coffee shop", "\"coffee\" \"shop\"", "coffee shop", false, false},
+    {"Coffee  SHOPS coffee", "\"coffee\" \"shop\"", "coffee shops coffee", false, false},
+    {"e-mail coffee-table", "\"e\" \"mail\" \"coffee\" \"table\"", "e-mail coffee-table", false,
+     false},
+    {"coffee -", "\"coffee\"", "coffee -", false, false},
+    {"c* OR", "\"c\" \"or\"", "c* or", false, false},
+    {"OR tea", "\"or\" \"tea\"", "or tea", false, false},
+    {"*", "", "*", false, false},
+    // Leaving out: a "-" that starts a word.
+    {"coffee -decaf", "(\"coffee\") NOT (\"decaf\")", "coffee", true, false},
+    {"-decaf coffee -e-mail", "(\"coffee\") NOT (\"decaf\") NOT (\"e\" AND \"mail\")", "coffee",
+     true, false},
+    {"-decaf", "", "", true, false},
+    {"-\"coffee shop\"", "", "", true, true},
+    // Phrases: found as their words, then checked.
+    {"\"coffee shop\"", "(\"coffee\" AND \"shop\")", "coffee shop", true, true},
+    {"\"Coffee  Shop\" near", "(\"coffee\" AND \"shop\") AND (\"near\")", "coffee shop near", true,
+     true},
+    {"\"coffee shop", "(\"coffee\" AND \"shop\")", "coffee shop", true, true},
+    {"\"coffee\"", "(\"coffee\")", "coffee", true, false},
+    {"\"\"", "", "", true, false},
+    {"coffee -\"coffee shop\"", "(\"coffee\")", "coffee", true, true},
+    {"\"a\"\"b\"", "(\"a\") AND (\"b\")", "a b", true, false},
+    {"\"a b\"-c", "(\"a\" AND \"b\") AND (\"c\")", "a b -c", true, true},
+    // Beginnings: two characters at least.
+    {"coff*", "(\"coff\"*)", "coff", true, false},
+    {"red coff**", "(\"red\") AND (\"coff\"*)", "red coff", true, false},
+    {"e-ma*", "(\"e\" AND \"ma\"*)", "e-ma", true, false},
+    {"k* \xC3\xA9*", "\"k\" \"e\"", "k* \xC3\xA9*", false, false},
+    {"-ka*", "", "", true, false},
+    // OR binds its two neighbours; elsewhere it is the word "or".
+    {"iced coffee OR tea", "(\"iced\") AND ((\"coffee\") OR (\"tea\"))", "iced coffee tea", true,
+     false},
+    {"a OR b OR c", "((\"a\") OR (\"b\") OR (\"c\"))", "a b c", true, false},
+    {"a OR OR b", "(\"a\") AND ((\"or\") OR (\"b\"))", "a or b", true, false},
+    {"-a OR b", "((\"or\") AND (\"b\")) NOT (\"a\")", "or b", true, false},
+    {"\"coffee shop\" OR tea*", "((\"coffee\" AND \"shop\") OR (\"tea\"*))", "coffee shop tea",
+     true, true},
+    // Quotes inside words stay FTS5 strings.
+    {"a\"\"b OR \"c", "(\"a\") AND ((\"b\") OR (\"c\"))", "a b c", true, false},
+};
+
+TEST(SearchSyntax, TermsBecomeQuotedQueries) {
+    for (const SParsed& c : kParsed) {
+        const SSearchQuery query = ParseSearch(c.term);
+        EXPECT_EQ(FtsMatch(query), c.fts) << c.term;
+        EXPECT_EQ(query.ownKeyword, c.own) << c.term;
+        EXPECT_EQ(query.hasOperators, c.operators) << c.term;
+        EXPECT_EQ(NeedsCheck(query), c.checked) << c.term;
+        if (!c.operators) {
+            EXPECT_EQ(FtsMatch(query), FtsQuery(c.term)) << c.term;
+        }
+    }
+}
+
+struct SMatchCase {
+    const char* term;
+    const char* keyword;
+    bool matches;
+};
+
+const SMatchCase kMatches[] = {
+    {"coffee -decaf", "coffee shop", true},
+    {"coffee -decaf", "decaf coffee", false},
+    {"coffee -decaf", "Decafs and coffees", false},
+    {"\"coffee shop\"", "best coffee shops", true},
+    {"\"coffee shop\"", "shop coffee", false},
+    {"\"coffee shop\"", "coffee to shop", false},
+    {"\"coffee shop near\"", "coffee shop near me", true},
+    {"\"coffee shop near\"", "coffee shop me near", false},
+    {"coffee -\"coffee shop\"", "coffee shop", false},
+    {"coffee -\"coffee shop\"", "shop coffee", true},
+    {"coff*", "iced coffee", true},
+    {"coff*", "cof", false},
+    {"e-ma*", "e-mail marketing", true},
+    {"e-ma*", "email", false},
+    {"iced coffee OR tea", "iced tea", true},
+    {"iced coffee OR tea", "coffee tea", false},
+    {"iced coffee OR tea", "iced water", false},
+    {"\"e mail\" OR coffee*", "mail e", false},
+    {"\"e mail\" OR coffee*", "coffeehouse", true},
+    {"caf\xC3\xA9 -\"men's\"", "cafe mens", false},
+    {"caf\xC3\xA9 -\"men's\"", "Caf\xC3\xA9 women", true},
+};
+
+TEST(SearchSyntax, CandidatesAreDecidedExactly) {
+    for (const SMatchCase& c : kMatches)
+        EXPECT_EQ(Matches(ParseSearch(c.term), MatchWords(c.keyword)), c.matches)
+            << c.term << " / " << c.keyword;
+}
+
+} // namespace
