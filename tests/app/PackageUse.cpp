@@ -35,8 +35,7 @@ void ExpectSearchShows(const std::string& program, const std::string& term, cons
     const HWND hDialog = running.WaitForDialog("Tarvelo", kPatience);
     ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
-    user_input::Click(hKeyword);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+    ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
     user_input::Type(term.c_str());
     ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == term; }, kPatience));
     user_input::PressKey(VK_RETURN);

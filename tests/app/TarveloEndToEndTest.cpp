@@ -90,11 +90,9 @@ TEST(TarveloEndToEnd, TypedKeywordFillsTheTableAndTheProgramEndsCleanly) {
 
     // The field has the focus from the start: the panel takes it first, so that the focus
     // coming back shows the click on the field landed.
-    user_input::Click(hPanel);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hPanel; }, kPatience))
+    ASSERT_TRUE(ClickIntoControl(hDialog, hPanel, kPatience))
         << "the click on the text panel gave it no focus";
-    user_input::Click(hKeyword);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience))
+    ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience))
         << "the click on the keyword field gave it no focus";
     user_input::Type("coffee");
     ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == "coffee"; }, kPatience))
@@ -130,8 +128,7 @@ TEST(TarveloEndToEnd, TypedOperatorsTravelRaw) {
     const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
     ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
-    user_input::Click(hKeyword);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+    ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
     const char kTyped[] = "coff* -\"a b\" OR -x";
     user_input::Type(kTyped);
     ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == kTyped; }, kPatience))
@@ -207,8 +204,7 @@ TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
     };
     for (const auto& search : searches) {
         SCOPED_TRACE(search.typed);
-        user_input::Click(hKeyword);
-        ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+        ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
         // Real keys, so they come after the click: the field empties as a user empties it.
         user_input::PressKey(VK_END);
         for (size_t k = TextOf(hKeyword).size(); k > 0; --k)
@@ -270,8 +266,7 @@ TEST(TarveloEndToEnd, EndsCleanlyWhileALookupRuns) {
             const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
             ASSERT_TRUE(hDialog) << what;
             const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
-            user_input::Click(hKeyword);
-            ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+            ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
             user_input::Type("tea");
             user_input::PressKey(VK_RETURN);
             ASSERT_TRUE(service->WaitForRequests(before + 1, kPatience)) << what;

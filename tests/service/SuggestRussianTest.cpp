@@ -96,8 +96,7 @@ TEST_F(RussianWindows, ProgramFindsCyrillicKeywordsOfAServiceStartedWithoutACode
     const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
     ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
-    user_input::Click(hKeyword);
-    ASSERT_TRUE(PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience));
+    ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
     user_input::TypeUnicode(L"\x043A\x043E\x0444\x0435");
     ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == In1251(L"\x043A\x043E\x0444\x0435"); },
                           kPatience))

@@ -1,4 +1,5 @@
 #include "tests/support/OtherProgram.h"
+#include "tests/support/UserInput.h"
 
 #include <algorithm>
 
@@ -25,6 +26,11 @@ HWND FocusOf(HWND hWindow) {
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(hWindow, nullptr), &info);
     return info.hwndFocus;
+}
+
+bool ClickIntoControl(HWND hDialog, HWND hControl, DWORD timeoutMs) {
+    user_input::Click(hControl);
+    return PollUntil([&] { return FocusOf(hDialog) == hControl; }, timeoutMs);
 }
 
 std::string TextOf(HWND hWindow) {

@@ -20,6 +20,10 @@ bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // The control that has the focus in the thread of another process's window.
 HWND FocusOf(HWND hWindow);
 
+// Clicks a control of another process's dialog as a user does and waits until it has the
+// focus; false if it has not within timeoutMs.
+bool ClickIntoControl(HWND hDialog, HWND hControl, DWORD timeoutMs);
+
 // The text of a control of another process, as typed. GetWindowText would give its creation
 // text: across processes it does not ask the window.
 std::string TextOf(HWND hWindow);

@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
     const HWND hList = GetDlgItem(hDialog, IDC_RESULT_LIST);
 
-    user_input::Click(hKeyword);
-    if (!PollUntil([&] { return FocusOf(hDialog) == hKeyword; }, kPatience))
+    if (!ClickIntoControl(hDialog, hKeyword, kPatience))
         return Fail("the click did not put the focus into the keyword field");
     user_input::Type(argv[1]);
     if (!PollUntil([&] { return TextOf(hKeyword) == argv[1]; }, kPatience))
