@@ -856,6 +856,64 @@ TEST_F(SuggestWindows, StatusSaysWhetherAServiceRunsAndWhatItServes) {
     EXPECT_EQ(Suggest(status).status, 1u);
 }
 
+// A service of ours whose inventory is gone is still ours: status says it runs and what its
+// problem is (exit status 4), and install replaces it as its own. (Windows lets the file be
+// moved while no request has opened it; the page "/" that Listens asks never does.)
+TEST_F(SuggestWindows, AServiceWhoseInventoryIsGoneIsStillOurs) {
+    const std::string db = Inventory("gone.db", "coffee\t10\n");
+    const std::string good = Inventory("good.db", "coffee\t10\ncoffee beans\t5\n");
+    const int port = 18659;
+    const std::string listen = " --listen 127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    ASSERT_TRUE(Listens(port));
+    std::error_code error;
+    std::filesystem::rename(db, Path("moved.db"), error);
+    ASSERT_FALSE(error) << "the served file could not be moved: " << error.message();
+
+    const std::string answer = RawGet(port, "/status");
+    EXPECT_EQ(Status(answer), 503);
+    EXPECT_EQ(Body(answer).rfind("service\ttarvelo-suggest\n", 0), 0u) << answer;
+    const SRun status = Suggest("status" + listen);
+    EXPECT_EQ(status.status, 4u) << status.out;
+    for (const std::string& shown :
+         {std::string("a service runs on http://127.0.0.1:18659 (pid "), "inventory: " + db,
+          std::string("problem: the inventory file is gone")})
+        EXPECT_NE(status.out.find(shown), std::string::npos) << shown << " in:\n" << status.out;
+
+    const SRun install = Suggest("--db \"" + good + "\" install" + listen);
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_NE(install.out.find("stopped the server"), std::string::npos) << install.out;
+    const SRun served = Suggest("status" + listen);
+    EXPECT_EQ(served.status, 0u) << served.out;
+    EXPECT_NE(served.out.find("inventory: " + good + " (2 keywords)"), std::string::npos)
+        << served.out;
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+    EXPECT_FALSE(Listens(port));
+}
+
+// A logon entry naming a program that is no longer there (its folder moved or removed) is
+// reported by install and replaced by one naming this program.
+TEST_F(SuggestWindows, InstallReportsAndReplacesALogonEntryOfAProgramNoLongerThere) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring stale = L"\"C:\\Gone\\Tarvelo\\tarvelo-suggest.exe\" serve --background";
+    RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(stale.c_str()),
+                   static_cast<DWORD>((stale.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    const std::string db = Inventory("own.db", "coffee\t10\n");
+    const SRun install = Suggest("--db \"" + db + "\" install --listen 127.0.0.1:18660");
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_NE(install.out.find("the logon entry started C:\\Gone\\Tarvelo\\tarvelo-suggest.exe, "
+                               "which is no longer there; it is replaced"),
+              std::string::npos)
+        << install.out;
+    EXPECT_NE(RunValues()[kRunValue].find(L"tarvelo-suggest.exe\" --db \""), std::wstring::npos);
+    EXPECT_TRUE(Listens(18660));
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+}
+
 // Without arguments in a Command Prompt, which shares its console with the program: the usage.
 TEST_F(SuggestWindows, NoArgumentsInACommandPromptShowTheUsage) {
     const SRun run = RunCaptured("cmd.exe /c \"\"" + SuggestExe() + "\"\"", kPatience);
