@@ -167,21 +167,23 @@ Section "Uninstall"
         Pop $0
     ; Also when the program was already gone: no logon entry may name it any more.
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
-    ; A server of the program that uninstall did not stop (a `serve` in a Command Prompt) may
-    ; still end meanwhile: the program is removed once it can be, waiting up to 60 s.
+    ; A server of the program that uninstall did not stop (a `serve` in a Command Prompt) holds
+    ; the program and the sample open until it ends: they are removed once they can be,
+    ; waiting up to 60 s.
     StrCpy $1 0
-    removeService:
-        Delete "${SERVICE}"
-        IfFileExists "${SERVICE}" 0 removed
+    removeFiles:
+        !insertmacro Files RemoveFile
+        ; What serving the sample leaves beside it.
+        Delete "$INSTDIR\sample\wordnet.db-wal"
+        Delete "$INSTDIR\sample\wordnet.db-shm"
+        IfFileExists "${SERVICE}" retryRemoving
+        IfFileExists "$INSTDIR\sample\wordnet.db" retryRemoving removed
+    retryRemoving:
         IntOp $1 $1 + 1
         IntCmp $1 120 removed
         Sleep 500
-        Goto removeService
+        Goto removeFiles
     removed:
-    !insertmacro Files RemoveFile
-    ; What serving the sample leaves beside it.
-    Delete "$INSTDIR\sample\wordnet.db-wal"
-    Delete "$INSTDIR\sample\wordnet.db-shm"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR\sample"
     RMDir "$INSTDIR"

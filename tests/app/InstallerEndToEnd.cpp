@@ -323,4 +323,40 @@ TEST(InstallerEndToEnd, ASilentSetupWhoseServiceCannotStartFailsAndKeepsTheFiles
     EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
 }
 
+// The uninstaller removes the program only once no server of it runs any more: here one that
+// uninstall does not stop (its own pid file and port, as a `serve` in a Command Prompt), which
+// ends while the uninstaller waits. Removing files without waiting left the program behind.
+TEST(InstallerEndToEnd, TheUninstallerWaitsForTheProgramToBeFree) {
+    ASSERT_FALSE(SetupProgram().empty()) << "TARVELO_SETUP names no installer";
+    const SInstallation at = Expected();
+    ASSERT_FALSE(Exists(at.folder)) << "the prefix is not fresh";
+    const SRun setup = RunSetup();
+    ASSERT_EQ(setup.status, 0u) << setup.out;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string pidFile = std::string(temp) + "other-server.pid";
+    const std::string service = "\"" + at.Service() + "\" ";
+    const SRun other = RunCaptured(service + "serve --listen 127.0.0.1:18662 --background "
+                                             "--pid-file \"" + pidFile + "\"",
+                                   kPatience);
+    ASSERT_EQ(other.status, 0u) << other.out;
+
+    // Started without waiting: the uninstaller's copy of itself, which does the work, runs
+    // until the program is removed.
+    std::string uninstall = "\"" + at.Uninstaller() + "\" /S";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, uninstall.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // The logon entry goes just before the program's files.
+    ASSERT_TRUE(PollUntil([] { return StringOf(kRunKey, kRunValue) == "(none)"; }, kPatience));
+    EXPECT_TRUE(Exists(at.Service())) << "the program went while a server of it ran";
+    const SRun stop = RunCaptured(service + "stop --pid-file \"" + pidFile + "\"", kPatience);
+    EXPECT_EQ(stop.status, 0u) << stop.out;
+    EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
+}
+
 } // namespace
