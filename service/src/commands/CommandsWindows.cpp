@@ -199,8 +199,7 @@ int Install(const std::string& dbPath, bool given) {
     std::string host;
     int port = 0;
     if (!ParseListen(g_listen.empty() ? "127.0.0.1" : g_listen, kDefaultPort, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
-                  << g_listen << "\"; not installed\n";
+        std::cerr << "tarvelo-suggest: " << ListenMistake(g_listen) << "; not installed\n";
         return 2;
     }
     const std::string taken = AddressTaken(host, port);

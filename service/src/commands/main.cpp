@@ -142,8 +142,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     std::string host;
     int port = 0;
     if (!ParseListen(options.listen, options.port > 0 ? options.port : kDefaultPort, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
-                  << options.listen << "\"\n";
+        std::cerr << "tarvelo-suggest: " << ListenMistake(options.listen) << "\n";
         return 2;
     }
     const std::string shownHost = UrlHost(host);
@@ -242,8 +241,7 @@ int Status(const std::string& listen) {
     std::string host;
     int port = 0;
     if (!ParseListen(listen, kDefaultPort, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
-                  << listen << "\"\n";
+        std::cerr << "tarvelo-suggest: " << ListenMistake(listen) << "\n";
         return 2;
     }
     const std::string where = "http://" + UrlHost(host) + ":" + std::to_string(port);

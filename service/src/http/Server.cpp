@@ -224,6 +224,10 @@ bool ParseListen(const std::string& listen, int defaultPort, std::string& host, 
     return IsListenHost(host) && port > 0 && port < 65536;
 }
 
+std::string ListenMistake(const std::string& listen) {
+    return "--listen wants HOST, HOST:PORT or [IPv6]:PORT, not \"" + listen + "\"";
+}
+
 std::string UrlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }

@@ -58,6 +58,8 @@ inline constexpr int kDefaultPort = 8631;
 // Reads --listen: "HOST", "HOST:PORT", "[IPv6]", "[IPv6]:PORT" or a bare IPv6 address.
 // Without a port, defaultPort. False when it is none of these or the port is out of range.
 bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);
+// What a --listen that ParseListen refuses is told: "--listen wants ..., not "LISTEN"".
+std::string ListenMistake(const std::string& listen);
 
 // The host as a URL or a Host header spells it: an IPv6 address in brackets.
 std::string UrlHost(const std::string& host);
