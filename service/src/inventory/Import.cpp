@@ -5,6 +5,7 @@
 #include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Merge.h"
+#include "service/src/inventory/PrivateName.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/Text.h"
@@ -93,9 +94,10 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     sqlite3* db = inventory.Handle();
     inventory.Exec("PRAGMA temp_store=MEMORY");
     inventory.Exec("PRAGMA cache_size=-262144");
+    inventory.GiveIdentity();
     inventory.Exec("BEGIN IMMEDIATE");
     try {
-        inventory.StampFile();
+        inventory.MarkFirstPage();
         // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
         // the import's keys meet theirs.
         const bool convert = inventory.Rules() == ETextRules::Legacy;
@@ -217,10 +219,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     const std::string target = first ? BuildingPath(dbPath) : dbPath;
     if (first)
         RemoveDatabaseFiles(target);
+    SFileIdentity written;
     try {
         {
             CInventory inventory(target, CInventory::EMode::ReadWrite);
             StoreRows(inventory, rows, options, result, progress);
+            written = inventory.Identity();
         }
         if (first)
             MoveIntoPlace(target, dbPath);
@@ -231,6 +235,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         throw;
     }
     progress.Done();
+    TidyPrivateNames(dbPath);
+    SFileIdentity now;
+    if (!FileIdentityOf(dbPath, now) || now != written)
+        throw CImportError(dbPath + " was replaced or removed while this import ran: its keywords "
+                                    "went into the file that stood there before, not into the "
+                                    "one there now; import again to bring them into it");
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
