@@ -3,7 +3,6 @@
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/inventory/InventoryChoice.h"
-#include "service/src/inventory/PrivateName.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
@@ -204,11 +203,7 @@ CInventory& CSuggestService::ThreadInventory() const {
     constexpr int kOpenAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         try {
-            const bool replaced = slot != nullptr;
             slot = std::make_unique<CInventory>(path, CInventory::EMode::ReadOnly);
-            // The file this thread read until now stood at the path; what is left of it goes.
-            if (replaced)
-                TidyPrivateNames(path);
             return *slot;
         } catch (const CInventoryError& error) {
             if ((error.SqliteCode() & 0xFF) != SQLITE_BUSY)

@@ -164,6 +164,7 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
                                          "(leave out --db), or give another with --db");
         mode = EMode::Fixed;
     }
+    m_strOpenName = path;
     if (mode == EMode::Fixed)
         OpenFixed(exists, size);
     else
@@ -218,7 +219,8 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
             ThrowUnusable(CInventoryError("cannot create the file", SQLITE_CANTOPEN));
     }
     SFileIdentity before;
-    const std::string name = NameToOpen(path, before);
+    m_strOpenName = NameToOpen(path, before);
+    const std::string& name = m_strOpenName;
     if (exists && size > 0)
         DealWithLogAtPath(path, name);
     const int flags =
@@ -257,6 +259,7 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
         m_db = nullptr;
         throw;
     }
+    TidyPrivateNames(path);
 }
 
 CInventory::~CInventory() {
@@ -380,7 +383,10 @@ void CInventory::GiveIdentity() {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    EmptyLog();
+    // A log at the path is told apart by the identity on the file's first page, so that page
+    // must hold it before an import's log does. A log by a private name is the file's own.
+    if (m_strOpenName == m_strPath)
+        EmptyLog();
 }
 
 void CInventory::MarkFirstPage() {

@@ -161,6 +161,7 @@ private:
     [[noreturn]] void ThrowUnusable(const CInventoryError& error) const;
 
     std::string m_strPath;
+    std::string m_strOpenName; // what SQLite opened: the private name, or the path
     SFileIdentity m_identity;
     int m_nVersion = 0;
     sqlite3* m_db = nullptr;

@@ -51,6 +51,41 @@ void EmptyLogAndRemove(const fs::path& name) {
     Remove(name);
 }
 
+// The private names of files that left the folder go (see TidyPrivateNames).
+void TidyFolder(const std::string& path) {
+    std::error_code error;
+    std::map<std::uint64_t, bool> namedHere; // file number: has a name here besides its own
+    std::map<std::uint64_t, fs::path> privateNames;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FolderOf(path), error)) {
+        SFileIdentity file;
+        const std::string fileName = entry.path().filename().u8string();
+        if (!FileIdentityOf(entry.path().u8string(), file))
+            continue;
+        if (IsPrivateName(fileName))
+            privateNames[file.file] = entry.path();
+        else
+            namedHere[file.file] = true;
+    }
+    for (const auto& [number, name] : privateNames) {
+        if (namedHere.count(number) > 0)
+            continue;
+        const std::uintmax_t links = fs::hard_link_count(name, error);
+        if (error)
+            continue;
+        if (links > 1) {
+            EmptyLogAndRemove(name);
+            continue;
+        }
+        // Nothing but this name holds the file: it was replaced or removed, and what it held
+        // (its log too) can no longer be reached. A connection that still reads it goes on
+        // through the files it has open.
+        const std::string text = name.u8string();
+        Remove(fs::u8path(text + "-wal"));
+        Remove(fs::u8path(text + "-shm"));
+        Remove(name);
+    }
+}
+
 } // namespace
 
 bool IsPrivateName(const std::string& fileName) {
@@ -85,38 +120,11 @@ bool PrivateNameOf(const std::string& path, SPrivateName& privateName) {
     }
     throw CInventoryError(path + " was replaced again and again while it was opened", 5);
 }
-
 void TidyPrivateNames(const std::string& path) {
-    std::error_code error;
-    std::map<std::uint64_t, bool> namedHere; // file number: has a name here besides its own
-    std::map<std::uint64_t, fs::path> privateNames;
-    for (const fs::directory_entry& entry : fs::directory_iterator(FolderOf(path), error)) {
-        SFileIdentity file;
-        const std::string fileName = entry.path().filename().u8string();
-        if (!FileIdentityOf(entry.path().u8string(), file))
-            continue;
-        if (IsPrivateName(fileName))
-            privateNames[file.file] = entry.path();
-        else
-            namedHere[file.file] = true;
-    }
-    for (const auto& [number, name] : privateNames) {
-        if (namedHere.count(number) > 0)
-            continue;
-        const std::uintmax_t links = fs::hard_link_count(name, error);
-        if (error)
-            continue;
-        if (links > 1) {
-            EmptyLogAndRemove(name);
-            continue;
-        }
-        // Nothing but this name holds the file: it was replaced or removed, and what it held
-        // (its log too) can no longer be reached. A connection that still reads it goes on
-        // through the files it has open.
-        const std::string text = name.u8string();
-        Remove(fs::u8path(text + "-wal"));
-        Remove(fs::u8path(text + "-shm"));
-        Remove(name);
+    try {
+        TidyFolder(path);
+    } catch (const fs::filesystem_error&) {
+        // A folder that cannot be read now is tidied another time.
     }
 }
 
