@@ -6,6 +6,7 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Merge.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Reproducible.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/Text.h"
@@ -21,12 +22,11 @@
 namespace tarvelo {
 namespace {
 
-// The import's time for the log; SOURCE_DATE_EPOCH, when set, stands for it, so a packaged
-// inventory built from the same sources is the same file.
+// The import's time for the log, the packaging's when it is reproducible.
 std::string Now() {
-    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    std::uint64_t fixed = 0;
     const std::time_t now =
-        fixed && *fixed ? static_cast<std::time_t>(std::atoll(fixed)) : std::time(nullptr);
+        ReproducibleTime(fixed) ? static_cast<std::time_t>(fixed) : std::time(nullptr);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
     return text;

@@ -6,6 +6,7 @@
 #include "service/src/inventory/PrivateName.h"
 #include "service/src/inventory/WriteAheadLog.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/text/Hex.h"
 
 #include <filesystem>
 #include <fstream>
@@ -50,14 +51,10 @@ std::string ImmutableUri(const std::string& path) {
     if (slashed.rfind("//", 0) == 0)
         uri += "//";
     for (const char ch : slashed) {
-        if (ch == '%' || ch == '?' || ch == '#') {
-            static const char kHex[] = "0123456789ABCDEF";
-            uri += '%';
-            uri += kHex[static_cast<unsigned char>(ch) >> 4];
-            uri += kHex[ch & 15];
-        } else {
+        if (ch == '%' || ch == '?' || ch == '#')
+            uri += PercentEscape(static_cast<unsigned char>(ch));
+        else
             uri += ch;
-        }
     }
     return uri + "?immutable=1";
 }

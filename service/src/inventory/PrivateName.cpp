@@ -2,6 +2,7 @@
 
 #include "service/src/inventory/InventoryError.h"
 #include "service/src/inventory/WriteAheadLog.h"
+#include "service/src/text/Hex.h"
 
 #include <filesystem>
 #include <map>
@@ -13,16 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kPrefix[] = ".tarvelo-";
-
-std::string Hex(std::uint64_t value) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    do {
-        hex.insert(hex.begin(), kDigits[value & 15]);
-        value >>= 4;
-    } while (value != 0);
-    return hex;
-}
 
 fs::path FolderOf(const std::string& path) {
     const fs::path folder = fs::u8path(path).parent_path();
@@ -103,7 +94,7 @@ bool PrivateNameOf(const std::string& path, SPrivateName& privateName) {
         SFileIdentity file;
         if (!FileIdentityOf(path, file))
             throw CInventoryError("no inventory at " + path);
-        const fs::path name = FolderOf(path) / (kPrefix + Hex(file.file));
+        const fs::path name = FolderOf(path) / (kPrefix + LowerHex(file.file));
         std::error_code error;
         fs::create_hard_link(fs::u8path(path), name, error);
         const bool made = !error;

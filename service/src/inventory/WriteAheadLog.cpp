@@ -1,5 +1,8 @@
 #include "service/src/inventory/WriteAheadLog.h"
 
+#include "service/src/inventory/Reproducible.h"
+#include "service/src/text/Hex.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -110,14 +113,13 @@ std::string FileFirstPage(const std::string& path) {
 } // namespace
 
 std::string NewFileMarker() {
-    static const char kHex[] = "0123456789abcdef";
-    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
-    std::mt19937_64 random(fixed && *fixed ? std::strtoull(fixed, nullptr, 10)
-                                           : (std::uint64_t(std::random_device()()) << 32) ^
-                                                 std::random_device()());
+    std::uint64_t seed = 0;
+    if (!ReproducibleTime(seed))
+        seed = (std::uint64_t(std::random_device()()) << 32) ^ std::random_device()();
+    std::mt19937_64 random(seed);
     std::string marker = kMarkerPrefix;
     for (std::size_t i = 0; i < kMarkerHexDigits; ++i)
-        marker += kHex[random() & 15];
+        marker += LowerHexDigit(static_cast<unsigned>(random()));
     return marker;
 }
 

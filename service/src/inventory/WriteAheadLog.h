@@ -16,8 +16,7 @@
 namespace tarvelo {
 
 // A new random identity: the text of the view inventory_file. A reproducible build
-// (SOURCE_DATE_EPOCH set) must make the same file from the same sources, so there it comes
-// from that time: such files are copies of one another.
+// (Reproducible.h) seeds it from its time: such files are copies of one another.
 std::string NewFileMarker();
 
 // What the log at PATH-wal is to the file at PATH.
