@@ -103,9 +103,9 @@ class CServer {
 public:
     CServer(const CScratch& scratch, const std::string& db, const std::string& more = "")
         : m_strPidFile(scratch.Path("server.pid")) {
-        const SRun run = RunCommand(scratch, "--db " + db + " serve --listen 127.0.0.1:" +
-                                          std::to_string(kPort) + " --background --pid-file " +
-                                          m_strPidFile + " " + more);
+        const SRun run = RunCommand(
+            scratch, "--db " + db + " serve --listen 127.0.0.1:" + std::to_string(kPort) +
+                         " --background --pid-file " + m_strPidFile + " " + more);
         EXPECT_EQ(run.status, 0) << run.err;
     }
     ~CServer() { Stop(); }
@@ -164,9 +164,9 @@ class CSnapshot {
 public:
     explicit CSnapshot(const std::string& db) {
         sqlite3_open_v2(OpenedName(db).c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM keyword;", nullptr, nullptr,
-                               nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM keyword;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
     ~CSnapshot() { Release(); }
     void Release() {
@@ -182,8 +182,7 @@ private:
 long long ImportsRecorded(const std::string& db) {
     sqlite3* db3 = nullptr;
     long long imports = -1;
-    if (sqlite3_open_v2(OpenedName(db).c_str(), &db3, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_open_v2(OpenedName(db).c_str(), &db3, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db3, "SELECT count(*) FROM import_log", -1, &statement, nullptr) ==
                 SQLITE_OK &&
@@ -224,8 +223,9 @@ std::string Fixture(const CScratch& scratch, const std::string& name, int pageSi
     if (pageSize != 4096) {
         sqlite3* db3 = nullptr;
         sqlite3_open(db.c_str(), &db3);
-        const std::string resize = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" +
-                                   std::to_string(pageSize) + "; VACUUM; PRAGMA journal_mode=WAL;";
+        const std::string resize =
+            "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(pageSize) +
+            "; VACUUM; PRAGMA journal_mode=WAL;";
         EXPECT_EQ(sqlite3_exec(db3, resize.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db3);
     }
@@ -254,7 +254,8 @@ TEST(DataSafety, AnOldInventoryConvertedByAnImportKilledAfterItsCommitKeepsThatI
         EXPECT_EQ(query.out, "seed\tcoffee\t500\n1\tcoffee beans\t900\n2\tcoffee mug\t850\n"
                              "3\tcoffee shop\t800\n4\tάγιος νικόλαος coffee\t700\n");
         // The converted keys hold: the Greek capital folds now.
-        EXPECT_NE(RunCommand(scratch, "--db " + db + " query Άγιος --codepage UTF-8").out.find("άγιος νικόλαος coffee"),
+        EXPECT_NE(RunCommand(scratch, "--db " + db + " query Άγιος --codepage UTF-8")
+                      .out.find("άγιος νικόλαος coffee"),
                   std::string::npos);
         const SRun again = RunCommand(scratch, "--db " + db + " import " + added);
         EXPECT_EQ(again.status, 0) << again.err;
@@ -272,14 +273,15 @@ TEST(DataSafety, AnInventoryMovedOverThePathDuringAnImportIsReadAlone) {
         SCOPED_TRACE(secondReader ? "with a second reader" : "without a second reader");
         CScratch scratch;
         const std::string db = scratch.Path("inventory.db");
-        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 300))
-                      .status,
-                  0);
-        const std::string other = scratch.Path("other.db");
         ASSERT_EQ(
-            RunCommand(scratch, "--db " + other + " import " + DogFile(scratch, "b.tsv", "betaa", 3))
+            RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 300))
                 .status,
             0);
+        const std::string other = scratch.Path("other.db");
+        ASSERT_EQ(RunCommand(scratch,
+                             "--db " + other + " import " + DogFile(scratch, "b.tsv", "betaa", 3))
+                      .status,
+                  0);
         CServer server(scratch, db);
         ASSERT_EQ(TagsOf(Page("dog")), std::set<std::string>{"alpha"});
         std::unique_ptr<CSnapshot> reader;
@@ -323,7 +325,7 @@ TEST(DataSafety, EveryPageComesFromOneInventoryUnderReplacementsAndImports) {
     const std::vector<std::string> tags = {"ta", "tb", "tc", "td"};
     for (const std::string& tag : tags)
         ASSERT_EQ(RunCommand(scratch, "--db " + scratch.Path(tag + ".db") + " import " +
-                                   DogFile(scratch, tag + ".tsv", tag, 400))
+                                          DogFile(scratch, tag + ".tsv", tag, 400))
                       .status,
                   0);
     std::filesystem::copy_file(scratch.Path("ta.db"), db);
@@ -366,7 +368,7 @@ TEST(DataSafety, EveryPageComesFromOneInventoryUnderReplacementsAndImports) {
                         "in-place");
         if (round % 2 == 0)
             import.Finish(); // one that never overlaps a replacement
-        else // one that has opened the file when another replaces it
+        else                 // one that has opened the file when another replaces it
             ASSERT_TRUE(Eventually([&] { return import.Said("staging") || !import.Running(); }));
         std::filesystem::copy_file(scratch.Path(tag + ".db"), stage,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -411,18 +413,20 @@ TEST(DataSafety, ABackupMovedBackIsReadAsItWas) {
         SCOPED_TRACE(serving ? "server running" : "no server");
         CScratch scratch;
         const std::string db = scratch.Path("inventory.db");
-        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 5))
-                      .status,
-                  0);
+        ASSERT_EQ(
+            RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 5))
+                .status,
+            0);
         std::unique_ptr<CServer> server;
         if (serving)
             server = std::make_unique<CServer>(scratch, db);
         const std::string backup = scratch.Path("backup.db");
         std::filesystem::copy_file(db, backup);
         const std::string backupBytes = ReadAll(backup);
-        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "b.tsv", "betaa", 5))
-                      .status,
-                  0);
+        ASSERT_EQ(
+            RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "b.tsv", "betaa", 5))
+                .status,
+            0);
         ImportKilledAfterCommit(scratch, db, DogFile(scratch, "c.tsv", "gamma", 5));
         ASSERT_GT(SizeOf(OpenedName(db) + "-wal"), 0);
         ASSERT_EQ(std::rename(backup.c_str(), db.c_str()), 0);
@@ -480,8 +484,7 @@ TEST(DataSafety, AnOldInventorysLogIsNeverReadWithAnother) {
     EXPECT_EQ(query.status, 0) << query.err;
     EXPECT_EQ(query.out, "seed\tcoffee\t500\n1\tcoffee beans\t900\n"
                          "2\tΆγιος νικόλαος coffee\t700\n");
-    EXPECT_NE(query.err.find("it is kept as " + db + "-wal.kept"), std::string::npos)
-        << query.err;
+    EXPECT_NE(query.err.find("it is kept as " + db + "-wal.kept"), std::string::npos) << query.err;
     EXPECT_EQ(ReadAll(db + "-wal.kept"), saved);
     EXPECT_EQ(SizeOf(db + "-wal"), -1);
 }

@@ -175,9 +175,9 @@ void CInventory::OpenFixed(bool exists, std::int64_t size) {
     if (!exists || size == 0)
         throw CInventoryError("no inventory at " + m_strPath + " (" +
                               platform::SampleInventoryHint() + ")");
-    const int rc = sqlite3_open_v2(ImmutableUri(m_strPath).c_str(), &m_db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(ImmutableUri(m_strPath).c_str(), &m_db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const CInventoryError error(m_db ? sqlite3_errmsg(m_db) : "out of memory", rc);
         sqlite3_close(m_db);
@@ -220,9 +220,8 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
     const std::string& name = m_strOpenName;
     if (exists && size > 0)
         DealWithLogAtPath(path, name);
-    const int flags =
-        (mode == EMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-        SQLITE_OPEN_NOMUTEX;
+    const int flags = (mode == EMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const CInventoryError error(m_db ? sqlite3_errmsg(m_db) : "out of memory", rc);

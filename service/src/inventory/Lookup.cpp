@@ -108,7 +108,6 @@ bool CInventory::ReadPrefixCandidates(SCandidates& state, SLookup& result) {
     return complete;
 }
 
-
 SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
                            const std::function<bool(const SMatch&)>& accept) {
     SLookup result;

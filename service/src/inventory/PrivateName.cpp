@@ -87,6 +87,11 @@ bool IsPrivateName(const std::string& fileName) {
 }
 
 bool PrivateNameOf(const std::string& path, SPrivateName& privateName) {
+    // A link to a symbolic link would name the link, not the file: SQLite reads such a path
+    // where it leads, and so it is opened as it is.
+    std::error_code linkError;
+    if (fs::is_symlink(fs::u8path(path), linkError))
+        return false;
     // Another file may take the path between the look and the link: the name is then checked
     // against the file it holds, and made again.
     constexpr int kAttempts = 3;

@@ -26,8 +26,9 @@ struct SPrivateName {
 };
 
 // The private name of the file at path, made when it is missing. False when the folder cannot
-// hold one (a file system without hard links, or one that refuses this user a link): the file
-// is then opened by its path. Throws CInventoryError when nothing is at path.
+// hold one (a file system without hard links, or one that refuses this user a link), and for
+// a symbolic link: the file is then opened by its path. Throws CInventoryError when nothing is
+// at path.
 bool PrivateNameOf(const std::string& path, SPrivateName& privateName);
 
 // True when the file name (without folder) is one PrivateNameOf makes.

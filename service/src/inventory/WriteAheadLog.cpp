@@ -102,8 +102,8 @@ std::string FileFirstPage(const std::string& path) {
     std::string page(100, '\0');
     if (!in.read(page.data(), static_cast<std::streamsize>(page.size())))
         return std::string();
-    const unsigned size = (static_cast<unsigned char>(page[16]) << 8) |
-                          static_cast<unsigned char>(page[17]);
+    const unsigned size =
+        (static_cast<unsigned char>(page[16]) << 8) | static_cast<unsigned char>(page[17]);
     page.resize(size == 1 ? 65536 : size < 512 ? 512 : size);
     in.read(page.data() + 100, static_cast<std::streamsize>(page.size() - 100));
     page.resize(100 + static_cast<std::size_t>(in.gcount()));
@@ -125,7 +125,8 @@ std::string NewFileMarker() {
 
 ELogAtPath LogAtPath(const std::string& path) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path + "-wal"), error);
+    const std::uintmax_t size =
+        std::filesystem::file_size(std::filesystem::u8path(path + "-wal"), error);
     if (error || size == 0)
         return ELogAtPath::None;
     // Looked at twice before it counts as another's: a checkpoint may be writing the first
