@@ -137,8 +137,8 @@ void EmptyLog(const std::string& path) {
         SFileIdentity file;
         const std::string name = NameToOpen(path, file);
         // By path only a log that is the file's own, or none, is emptied into it.
-        if (name != path || LogAtPath(path) == ELogAtPath::None ||
-            LogAtPath(path) == ELogAtPath::Same)
+        const ELogAtPath log = name == path ? LogAtPath(path) : ELogAtPath::None;
+        if (log == ELogAtPath::None || log == ELogAtPath::Same)
             EmptyLogThrough(name);
     } catch (const CInventoryError&) {
         // Gone meanwhile: nothing to empty.
