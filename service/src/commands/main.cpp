@@ -11,6 +11,7 @@
 
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
