@@ -71,7 +71,7 @@ TEST(Inventory, LockedUnreadableAndDamagedAreToldApart) {
     sqlite3_close(holder);
 
     // Another import writing: this one waits, then says so as opening does.
-    ASSERT_EQ(sqlite3_open(healthy.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(OpenedName(healthy).c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(
         sqlite3_exec(holder, "BEGIN IMMEDIATE; DELETE FROM import_log;", nullptr, nullptr, nullptr),
         SQLITE_OK);

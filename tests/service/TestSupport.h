@@ -4,6 +4,7 @@
 
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/PrivateName.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +51,13 @@ inline std::string MakeInventory(const CScratch& scratch, const Rows& rows,
     options.progress = SImportOptions::EProgress::Never;
     ImportFiles(scratch.Path(name), {file}, options, nullptr);
     return scratch.Path(name);
+}
+
+// The name the service opens the inventory at path by: another process that is to share its
+// locks and its log (a second import, a reader holding a snapshot) opens it by that name too.
+inline std::string OpenedName(const std::string& path) {
+    SPrivateName name;
+    return PrivateNameOf(path, name) ? name.name : path;
 }
 
 // UTF-16LE with a byte order mark, from ASCII-or-UTF-8 text (BMP only).

@@ -16,6 +16,7 @@
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"

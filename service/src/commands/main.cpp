@@ -13,6 +13,7 @@
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"

@@ -2,7 +2,9 @@
 
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
+#include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/text/Hex.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -43,7 +45,6 @@ bool HasControlByte(const std::string& s) {
 
 // Letters, digits and the bytes of extraSafe stay as they are, every other byte becomes %XX.
 std::string PercentEncodeWith(const std::string& bytes, const char* extraSafe) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char ch : bytes) {
         const unsigned char b = ch;
@@ -52,9 +53,7 @@ std::string PercentEncodeWith(const std::string& bytes, const char* extraSafe) {
                                          ch)) {
             out += ch;
         } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            out += PercentEscape(b);
         }
     }
     return out;

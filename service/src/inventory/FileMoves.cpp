@@ -1,20 +1,12 @@
 #include "service/src/inventory/FileMoves.h"
 
 #include "service/src/export/Reader.h"
+#include "service/src/inventory/InventoryFiles.h"
 #include "service/src/platform/Platform.h"
 
 #include <filesystem>
 
 namespace tarvelo {
-
-bool FileSize(const std::string& path, std::int64_t& size) {
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(path), error);
-    if (error)
-        return false;
-    size = static_cast<std::int64_t>(bytes);
-    return true;
-}
 
 std::string BuildingPath(const std::string& dbPath) {
     return dbPath + ".importing-" + std::to_string(platform::ProcessId());

@@ -2,12 +2,9 @@
 
 // Moving a newly built inventory into place (the platform's part: platform/Platform.h).
 
-#include <cstdint>
 #include <string>
 
 namespace tarvelo {
-
-bool FileSize(const std::string& path, std::int64_t& size);
 
 // Where a first import builds the inventory: beside it, named for this process.
 std::string BuildingPath(const std::string& dbPath);

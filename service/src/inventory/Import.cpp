@@ -5,6 +5,8 @@
 #include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Merge.h"
+#include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Reproducible.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/Text.h"
@@ -20,12 +22,11 @@
 namespace tarvelo {
 namespace {
 
-// The import's time for the log; SOURCE_DATE_EPOCH, when set, stands for it, so a packaged
-// inventory built from the same sources is the same file.
+// The import's time for the log, the packaging's when it is reproducible.
 std::string Now() {
-    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    std::uint64_t fixed = 0;
     const std::time_t now =
-        fixed && *fixed ? static_cast<std::time_t>(std::atoll(fixed)) : std::time(nullptr);
+        ReproducibleTime(fixed) ? static_cast<std::time_t>(fixed) : std::time(nullptr);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
     return text;
@@ -93,9 +94,10 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     sqlite3* db = inventory.Handle();
     inventory.Exec("PRAGMA temp_store=MEMORY");
     inventory.Exec("PRAGMA cache_size=-262144");
+    inventory.GiveIdentity();
     inventory.Exec("BEGIN IMMEDIATE");
     try {
-        inventory.StampFile();
+        inventory.MarkFirstPage();
         // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
         // the import's keys meet theirs.
         const bool convert = inventory.Rules() == ETextRules::Legacy;
@@ -217,10 +219,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     const std::string target = first ? BuildingPath(dbPath) : dbPath;
     if (first)
         RemoveDatabaseFiles(target);
+    SFileIdentity written;
     try {
         {
             CInventory inventory(target, CInventory::EMode::ReadWrite);
             StoreRows(inventory, rows, options, result, progress);
+            written = inventory.Identity();
         }
         if (first)
             MoveIntoPlace(target, dbPath);
@@ -231,6 +235,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         throw;
     }
     progress.Done();
+    TidyPrivateNames(dbPath);
+    SFileIdentity now;
+    if (!FileIdentityOf(dbPath, now) || now != written)
+        throw CImportError(dbPath + " was replaced or removed while this import ran: its keywords "
+                                    "went into the file that stood there before, not into the "
+                                    "one there now; import again to bring them into it");
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;

@@ -12,100 +12,33 @@
 //   import_log: one row per imported file (what, when, how many, the note given).
 //   inventory_file: a view holding the file's random identity, on the file's first page.
 //
-// The journal is a write-ahead log (PATH-wal, with its index PATH-shm): readers go on while an
-// import writes, and each sees one whole inventory. The log is emptied after each import and
-// when a server stops, and a log that another file left at the path is refused, not read.
+// The journal is a write-ahead log (NAME-wal, with its index NAME-shm): readers go on while an
+// import writes, and each sees one whole inventory. The file is opened by a private name of its
+// own (PrivateName.h), so its log is never read with another file; a log left at the path by
+// an earlier version is dealt with before the file is opened (WriteAheadLog.h). The log is
+// emptied after each import and when a server stops.
 //
 // Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
 // the full-text query syntax.
 
+#include "service/src/inventory/InventoryFiles.h"
+#include "service/src/inventory/Statement.h"
 #include "service/src/text/Text.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace tarvelo {
 
-// A database that cannot be opened or used, with a message for people.
-class CInventoryError : public std::runtime_error {
-public:
-    explicit CInventoryError(const std::string& what, int sqliteCode = 0)
-        : std::runtime_error(what), m_nCode(sqliteCode) {}
-    int SqliteCode() const { return m_nCode; } // 0 when not from SQLite
-
-private:
-    int m_nCode;
-};
-
-// Where a file lies (here: device and inode), to notice that another file took its path.
-struct SFileIdentity {
-    std::uint64_t device = 0, file = 0;
-    bool operator==(const SFileIdentity& other) const {
-        return device == other.device && file == other.file;
-    }
-    bool operator!=(const SFileIdentity& other) const { return !(*this == other); }
-};
-
-// False when nothing is at path.
-bool FileIdentityOf(const std::string& path, SFileIdentity& identity);
-
-// True when path names the sample inventory that comes with the program
-// (platform::SampleInventory): it is read as a file that never changes, and never written.
-bool IsProgramSample(const std::string& path);
-
-// True when an inventory that opens is at path and holds at least one keyword.
-bool HoldsKeywords(const std::string& path);
-
-// The inventory a server serves. On Windows without --db: the user's own (dbPath) when it
-// holds keywords, else the sample that comes with the program, which the server leaves for the
-// user's own once an import fills that (movesTo). With --db, and on Linux: the file named.
-struct SChosenInventory {
-    std::string path;
-    std::string movesTo; // empty: path is served for good
-};
-SChosenInventory ChooseInventory(const std::string& dbPath, bool given);
-
-// Throws CInventoryError when path names a directory: an inventory is a file.
-void RefuseDirectory(const std::string& path);
-
-// False when path's write-ahead log holds committed changes written for another file (one that
-// stood at the path before): reading the two together would mix two inventories. True when
-// there is no log, an empty one, or one this file's imports wrote (or one that cannot tell).
-bool LogBelongsToFile(const std::string& path);
-
-// Copies the inventory's log into it and empties it, through a writer's connection of its own;
-// the log and its index go when nothing else has the inventory open. For a server that stops,
-// whose connections only read. Does nothing when there is no inventory or the log is not its.
+// Copies the inventory's log into it and empties it, through a writer's connection of its own,
+// then tidies the folder's private names (PrivateName.h); the log and its index go when
+// nothing else has the inventory open. For a server that stops, whose connections only read.
 void EmptyLog(const std::string& path);
-
-class CStatement {
-public:
-    CStatement(sqlite3* db, const char* sql);
-    ~CStatement();
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    CStatement& Bind(int index, const std::string& text);
-    CStatement& Bind(int index, std::int64_t value);
-    CStatement& BindNull(int index);
-    // True while a row is ready; false when done. Throws CInventoryError on an error.
-    bool Step();
-    void Reset();
-    std::string Text(int column) const;
-    std::int64_t Int(int column) const;
-    bool IsNull(int column) const;
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 struct SMatch {
     std::string keyword;
@@ -184,14 +117,19 @@ public:
     const std::string& Path() const { return m_strPath; }
     // The file this connection reads (as it was when opened).
     const SFileIdentity& Identity() const { return m_identity; }
+    // The format as last read: when opened, and again at the start of every lookup, so that
+    // an inventory converted in place is read by its new rules from then on.
     int SchemaVersion() const { return m_nVersion; }
     // The text rules its keys and index words were made by.
     ETextRules Rules() const;
     sqlite3* Handle() const { return m_db; }
     void Exec(const char* sql);
-    // Within an import's transaction: gives the file its identity when it has none and puts the
-    // first page, which holds it, into the transaction (see LogBelongsToFile).
-    void StampFile();
+    // Before an import's transaction: gives the file its identity when it has none, in a
+    // transaction of its own whose log is emptied at once (WriteAheadLog.h).
+    void GiveIdentity();
+    // Within an import's transaction: puts the first page, which holds the identity at the usual
+    // page sizes, into the transaction, so that its log names the file it was written for.
+    void MarkFirstPage();
     // After an import committed: the log copied into the inventory and truncated, waiting for
     // readers that are in the middle of a lookup (new ones go on meanwhile).
     void EmptyLog();
@@ -219,9 +157,11 @@ private:
     void Open(EMode mode, bool exists, std::int64_t size);
     void OpenFixed(bool exists, std::int64_t size);
     void CheckSchema();
+    void ReadFormat();
     [[noreturn]] void ThrowUnusable(const CInventoryError& error) const;
 
     std::string m_strPath;
+    std::string m_strOpenName; // what SQLite opened: the private name, or the path
     SFileIdentity m_identity;
     int m_nVersion = 0;
     sqlite3* m_db = nullptr;
@@ -229,7 +169,8 @@ private:
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
 
-    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery;
+    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,
+        m_formatQuery;
 };
 
 // Application id in the database header: "Trvs".
