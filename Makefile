@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 CMAKE    := cmake -G Ninja -Wno-dev
 
 .PHONY: all deps native sanitize fuzz-build windows-libs windows build test test-native test-sanitize \
-        test-fuzz test-wine dist test-dist bench-dist fuzz bench run screenshot clean
+        test-tsan test-fuzz test-wine dist test-dist bench-dist fuzz bench run screenshot clean
 
 all: build
 
@@ -46,13 +46,25 @@ windows: deps windows-libs
 build: native sanitize fuzz-build windows
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-service test-wine test-dist
+	@$(MAKE) --no-print-directory test-native test-sanitize test-tsan test-fuzz test-service test-wine \
+		test-dist
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+
+# The console buffer that every server thread of the Windows service writes its log lines
+# through, several threads at once, under ThreadSanitizer. TSan cannot be combined with the
+# sanitize build's AddressSanitizer, and the buffer is one small file: one small program.
+TSAN := $(BUILD)/tsan
+test-tsan: deps
+	@mkdir -p $(TSAN)
+	@clang++ -std=c++17 -g -O1 -fsanitize=thread -I. -o $(TSAN)/console_buffer_test \
+		tests/service/ConsoleBufferTest.cpp service/src/platform/ConsoleBuffer.cpp \
+		-lgtest_main -lgtest -pthread
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/console_buffer_test --gtest_brief=1
 
 # A short, seeded run of every target (tools/fuzz.sh lists them): it catches regressions
 # without making the test run long.

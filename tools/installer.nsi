@@ -8,6 +8,10 @@
 ; `tarvelo-suggest install` sets it up (a value in the user's Run key). Installing again, or a
 ; newer version, replaces the files in place and keeps how the service was set up. The
 ; uninstaller keeps %LOCALAPPDATA%\Tarvelo: the user's own inventory is theirs.
+;
+; When the service does not start (another program holds its port, the inventory is refused),
+; the files stay installed, the finish page says why, and the installer ends with exit status
+; 3 (the port) or 4 (anything else), so a silent install (/S) fails visibly.
 
 ; 64-bit, as the programs are (and as Wine runs without its 32-bit part).
 Target amd64-unicode
@@ -54,6 +58,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
     the WordNet sample until then.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_INSTFILES
+; What the finish page says: that all went well, or why the service did not start.
+Var FinishText
+!define MUI_FINISHPAGE_TEXT "$FinishText"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tarvelo.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Open ${APP} now"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
@@ -117,7 +124,7 @@ SectionEnd
 ; Starts the service now and at logon. When this installation's service was set up before
 ; (an upgrade), its Run value is started as it is, so what the user chose stays; otherwise
 ; `install` sets it up to choose: the user's own inventory once it holds keywords, else the
-; sample.
+; sample. Either command's exit status decides what the finish page says and the installer's.
 Function StartService
     ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
     StrCpy $1 '"${SERVICE}"'
@@ -125,22 +132,58 @@ Function StartService
     StrCpy $3 $0 $2
     StrCmp $3 $1 0 install
         nsExec::ExecToLog $0
-        Goto done
+        Goto started
     install:
         nsExec::ExecToLog '"${SERVICE}" install'
+    started:
+    Pop $0
+    StrCpy $FinishText "${APP} is installed, and its keyword suggestion service runs.$\r$\n\
+        $\r$\nClick Finish to close Setup."
+    StrCmp $0 0 done
+    StrCmp $0 3 portTaken
+        DetailPrint "The suggestion service did not start (exit status $0)."
+        StrCpy $FinishText "${APP} is installed, but its keyword suggestion service did not \
+            start (exit status $0): the inventory could not be served. Show details on the \
+            previous page says why.$\r$\n$\r$\nOnce that is put right, double-click \
+            tarvelo-suggest.exe in $INSTDIR to start it."
+        SetErrorLevel 4
+        Goto done
+    portTaken:
+        DetailPrint "The suggestion service did not start: another program uses its address."
+        StrCpy $FinishText "${APP} is installed, but its keyword suggestion service did not \
+            start: another program already uses its address, http://127.0.0.1:8631.\
+            $\r$\n$\r$\nClose that program, then double-click tarvelo-suggest.exe in \
+            $INSTDIR (or run setup again) to start the service."
+        SetErrorLevel 3
     done:
 FunctionEnd
 
 Section "Uninstall"
     SetShellVarContext current
-    IfFileExists "${SERVICE}" 0 +2
+    ; uninstall waits (up to 60 s) for the server's process to end: a server stopping after a
+    ; day's imports empties a large write-ahead log first, and holds its program until then.
+    IfFileExists "${SERVICE}" 0 +3
         nsExec::ExecToLog '"${SERVICE}" uninstall'
+        Pop $0
     ; Also when the program was already gone: no logon entry may name it any more.
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
-    !insertmacro Files RemoveFile
-    ; What serving the sample leaves beside it.
-    Delete "$INSTDIR\sample\wordnet.db-wal"
-    Delete "$INSTDIR\sample\wordnet.db-shm"
+    ; A server of the program that uninstall did not stop (a `serve` in a Command Prompt) holds
+    ; the program and the sample open until it ends: they are removed once they can be,
+    ; waiting up to 60 s.
+    StrCpy $1 0
+    removeFiles:
+        !insertmacro Files RemoveFile
+        ; What serving the sample leaves beside it.
+        Delete "$INSTDIR\sample\wordnet.db-wal"
+        Delete "$INSTDIR\sample\wordnet.db-shm"
+        IfFileExists "${SERVICE}" retryRemoving
+        IfFileExists "$INSTDIR\sample\wordnet.db" retryRemoving removed
+    retryRemoving:
+        IntOp $1 $1 + 1
+        IntCmp $1 120 removed
+        Sleep 500
+        Goto removeFiles
+    removed:
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR\sample"
     RMDir "$INSTDIR"

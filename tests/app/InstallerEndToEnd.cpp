@@ -3,13 +3,15 @@
 // Start menu entry, an entry among the installed apps, the service's logon entry and a running
 // service, and the installed tarvelo.exe searches through its dialog; installed again over
 // that copy after the user set the service up for their own inventory, it keeps that choice;
-// uninstalled silently, nothing of it is left but the user's own inventory.
+// uninstalled silently, nothing of it is left but the user's own inventory. With the service's
+// port taken by another program, a silent setup fails and says so by its exit status.
 #include "tests/app/PackageUse.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 #include <shlobj.h>
 #include <wininet.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -195,6 +198,46 @@ void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
     EXPECT_EQ(Fetch("/about").body.find("no installation"), std::string::npos);
 }
 
+// Another program's web server on the service's port: it answers every request with a page
+// that is not Tarvelo's, until it goes.
+class CAnotherServer {
+public:
+    explicit CAnotherServer(u_short port) {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      listen(m_socket, 16) == 0;
+        if (m_listening)
+            m_answerer = std::thread([this] { Answer(); });
+    }
+    ~CAnotherServer() {
+        closesocket(m_socket); // ends the accept
+        if (m_answerer.joinable())
+            m_answerer.join();
+        WSACleanup();
+    }
+    bool Listening() const { return m_listening; }
+
+private:
+    void Answer() {
+        static const char kPage[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nanother program\n";
+        for (SOCKET client; (client = accept(m_socket, nullptr, nullptr)) != INVALID_SOCKET;) {
+            char request[4096];
+            recv(client, request, sizeof request, 0);
+            send(client, kPage, static_cast<int>(sizeof kPage - 1), 0);
+            closesocket(client);
+        }
+    }
+    SOCKET m_socket = INVALID_SOCKET;
+    bool m_listening = false;
+    std::thread m_answerer;
+};
+
 SRun RunSetup() {
     return RunCaptured("\"" + SetupProgram() + "\" /S", kPatience);
 }
@@ -258,6 +301,62 @@ TEST(InstallerEndToEnd, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersInven
     EXPECT_EQ(FetchPage(kTerm).status, 0u) << "a service still answers";
     EXPECT_TRUE(Exists(inventory)) << "the user's own inventory was not kept";
     CoUninitialize();
+}
+
+// Another program holds the service's port: a silent setup installs the files but fails, with
+// exit status 3, and sets up no logon entry, so nothing reports success that did not happen.
+TEST(InstallerEndToEnd, ASilentSetupWhoseServiceCannotStartFailsAndKeepsTheFiles) {
+    ASSERT_FALSE(SetupProgram().empty()) << "TARVELO_SETUP names no installer";
+    const SInstallation at = Expected();
+    ASSERT_FALSE(Exists(at.folder)) << "the prefix is not fresh";
+    {
+        const CAnotherServer other(8631);
+        ASSERT_TRUE(other.Listening());
+        const SRun setup = RunSetup();
+        EXPECT_EQ(setup.status, 3u) << setup.out;
+        for (const std::string& file : {at.Program(), at.Service(), at.Uninstaller()})
+            EXPECT_TRUE(Exists(file)) << file;
+        EXPECT_EQ(StringOf(kRunKey, kRunValue), "(none)");
+    }
+    const SRun uninstall = RunCaptured("\"" + at.Uninstaller() + "\" /S", kPatience);
+    ASSERT_EQ(uninstall.status, 0u) << uninstall.out;
+    EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
+}
+
+// The uninstaller removes the program only once no server of it runs any more: here one that
+// uninstall does not stop (its own pid file and port, as a `serve` in a Command Prompt), which
+// ends while the uninstaller waits. Removing files without waiting left the program behind.
+TEST(InstallerEndToEnd, TheUninstallerWaitsForTheProgramToBeFree) {
+    ASSERT_FALSE(SetupProgram().empty()) << "TARVELO_SETUP names no installer";
+    const SInstallation at = Expected();
+    ASSERT_FALSE(Exists(at.folder)) << "the prefix is not fresh";
+    const SRun setup = RunSetup();
+    ASSERT_EQ(setup.status, 0u) << setup.out;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string pidFile = std::string(temp) + "other-server.pid";
+    const std::string service = "\"" + at.Service() + "\" ";
+    const SRun other = RunCaptured(service + "serve --listen 127.0.0.1:18662 --background "
+                                             "--pid-file \"" + pidFile + "\"",
+                                   kPatience);
+    ASSERT_EQ(other.status, 0u) << other.out;
+
+    // Started without waiting: the uninstaller's copy of itself, which does the work, runs
+    // until the program is removed.
+    std::string uninstall = "\"" + at.Uninstaller() + "\" /S";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, uninstall.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // The logon entry goes just before the program's files.
+    ASSERT_TRUE(PollUntil([] { return StringOf(kRunKey, kRunValue) == "(none)"; }, kPatience));
+    EXPECT_TRUE(Exists(at.Service())) << "the program went while a server of it ran";
+    const SRun stop = RunCaptured(service + "stop --pid-file \"" + pidFile + "\"", kPatience);
+    EXPECT_EQ(stop.status, 0u) << stop.out;
+    EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "lookup/Suggestions.h"
+#include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 
 #include <chrono>
@@ -273,6 +274,51 @@ TEST(Command, StatusSaysWhatAnswersOnTheAddress) {
     EXPECT_NE(foreign.err.find("no Tarvelo service listens on http://127.0.0.1:18657"),
               std::string::npos)
         << foreign.err;
+}
+
+// A service whose inventory is gone or unreadable is still ours: status says it runs, with its
+// problem, and exits with 4; its /status page names the service in the error answer too.
+TEST(Command, StatusNamesTheProblemOfAServiceThatCannotReadItsInventory) {
+    struct SCase {
+        const char* name;
+        const char* replacement; // what stands at the path afterwards; null: nothing
+        int httpStatus;
+        const char* problem;
+    };
+    const SCase cases[] = {
+        {"moved away", nullptr, 503, "problem: the inventory file is gone (moved or removed)"},
+        {"replaced by a file that is no database", "not a database, only text\n", 500,
+         "problem: the inventory cannot be read"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScratch scratch;
+        const std::string db = MakeInventory(scratch, {{"dog", 1}, {"cat", 3}});
+        const std::string pidFile = scratch.Path("service.pid");
+        const SRun started = RunCommand(
+            scratch, "--db " + db + " serve --listen 127.0.0.1:18658 --background --pid-file " +
+                         pidFile);
+        ASSERT_EQ(started.status, 0) << started.err;
+        ASSERT_EQ(std::rename(db.c_str(), scratch.Path("moved.db").c_str()), 0);
+        if (c.replacement)
+            std::ofstream(db) << c.replacement;
+        httplib::Client client("127.0.0.1", 18658);
+        client.set_read_timeout(5);
+        const auto page = client.Get("/status");
+        const SRun status = RunForOutput(scratch, "status --listen 127.0.0.1:18658");
+        StopServer(pidFile);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, c.httpStatus);
+        EXPECT_EQ(page->body.rfind("service\ttarvelo-suggest\n", 0), 0u) << page->body;
+        EXPECT_NE(page->body.find("inventory\t" + db + "\n"), std::string::npos) << page->body;
+        EXPECT_EQ(page->body.find("keywords\t"), std::string::npos) << page->body;
+        EXPECT_EQ(status.status, 4) << status.err;
+        for (const std::string& shown :
+             {std::string("a service runs on http://127.0.0.1:18658 (pid "), "inventory: " + db,
+              std::string(c.problem)})
+            EXPECT_NE(status.err.find(shown), std::string::npos) << shown << " in:\n"
+                                                                 << status.err;
+    }
 }
 
 namespace {

@@ -98,6 +98,20 @@ bool Listens(int port) {
     return Status(RawGet(port, "/")) == 200;
 }
 
+// Sets a value in the user's Run key (a logon entry), or removes it (value empty).
+void SetRunValue(const wchar_t* name, const std::wstring& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (value.empty())
+        RegDeleteValueW(key, name);
+    else
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
 // The values of the user's Run key, by name.
 std::map<std::wstring, std::wstring> RunValues() {
     std::map<std::wstring, std::wstring> values;
@@ -669,13 +683,7 @@ TEST_F(SuggestWindows, TakenPortExitsWithThreeAndChangesNothing) {
 
 TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
     // One of the user's own logon entries, there before and after.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    const std::wstring own = L"\"C:\\Program Files\\Other\\other.exe\" /tray";
-    RegSetValueExW(key, L"Other program", 0, REG_SZ, reinterpret_cast<const BYTE*>(own.c_str()),
-                   static_cast<DWORD>((own.size() + 1) * sizeof(wchar_t)));
+    SetRunValue(L"Other program", L"\"C:\\Program Files\\Other\\other.exe\" /tray");
     const auto before = RunValues();
     ASSERT_EQ(before.count(kRunValue), 0u) << "a logon entry of ours is left from elsewhere";
 
@@ -719,8 +727,7 @@ TEST_F(SuggestWindows, InstallAndUninstallLeaveTheUsersSettingsAsTheyWere) {
     EXPECT_NE(twice.out.find("was not installed"), std::string::npos) << twice.out;
     EXPECT_EQ(RunValues(), before);
 
-    RegDeleteValueW(key, L"Other program");
-    RegCloseKey(key);
+    SetRunValue(L"Other program", L"");
 }
 
 // What cannot be imported or installed is refused with what to do about it, and changes
@@ -856,6 +863,57 @@ TEST_F(SuggestWindows, StatusSaysWhetherAServiceRunsAndWhatItServes) {
     EXPECT_EQ(Suggest(status).status, 1u);
 }
 
+// A service of ours whose inventory is gone is still ours: status says it runs and what its
+// problem is (exit status 4), and install replaces it as its own. (Windows lets the file be
+// moved while no request has opened it; the page "/" that Listens asks never does.)
+TEST_F(SuggestWindows, AServiceWhoseInventoryIsGoneIsStillOurs) {
+    const std::string db = Inventory("gone.db", "coffee\t10\n");
+    const std::string good = Inventory("good.db", "coffee\t10\ncoffee beans\t5\n");
+    const int port = 18659;
+    const std::string listen = " --listen 127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    ASSERT_TRUE(Listens(port));
+    std::error_code error;
+    std::filesystem::rename(db, Path("moved.db"), error);
+    ASSERT_FALSE(error) << "the served file could not be moved: " << error.message();
+
+    const std::string answer = RawGet(port, "/status");
+    EXPECT_EQ(Status(answer), 503);
+    EXPECT_EQ(Body(answer).rfind("service\ttarvelo-suggest\n", 0), 0u) << answer;
+    const SRun status = Suggest("status" + listen);
+    EXPECT_EQ(status.status, 4u) << status.out;
+    for (const std::string& shown :
+         {std::string("a service runs on http://127.0.0.1:18659 (pid "), "inventory: " + db,
+          std::string("problem: the inventory file is gone")})
+        EXPECT_NE(status.out.find(shown), std::string::npos) << shown << " in:\n" << status.out;
+
+    const SRun install = Suggest("--db \"" + good + "\" install" + listen);
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_NE(install.out.find("stopped the server"), std::string::npos) << install.out;
+    const SRun served = Suggest("status" + listen);
+    EXPECT_EQ(served.status, 0u) << served.out;
+    EXPECT_NE(served.out.find("inventory: " + good + " (2 keywords)"), std::string::npos)
+        << served.out;
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+    EXPECT_FALSE(Listens(port));
+}
+
+// A logon entry naming a program that is no longer there (its folder moved or removed) is
+// reported by install and replaced by one naming this program.
+TEST_F(SuggestWindows, InstallReportsAndReplacesALogonEntryOfAProgramNoLongerThere) {
+    SetRunValue(kRunValue, L"\"C:\\Gone\\Tarvelo\\tarvelo-suggest.exe\" serve --background");
+    const std::string db = Inventory("own.db", "coffee\t10\n");
+    const SRun install = Suggest("--db \"" + db + "\" install --listen 127.0.0.1:18660");
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_NE(install.out.find("the logon entry started C:\\Gone\\Tarvelo\\tarvelo-suggest.exe, "
+                               "which is no longer there; it is replaced"),
+              std::string::npos)
+        << install.out;
+    EXPECT_NE(RunValues()[kRunValue].find(L"tarvelo-suggest.exe\" --db \""), std::wstring::npos);
+    EXPECT_TRUE(Listens(18660));
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+}
+
 // Without arguments in a Command Prompt, which shares its console with the program: the usage.
 TEST_F(SuggestWindows, NoArgumentsInACommandPromptShowTheUsage) {
     const SRun run = RunCaptured("cmd.exe /c \"\"" + SuggestExe() + "\"\"", kPatience);
@@ -891,6 +949,71 @@ TEST_F(SuggestWindows, DoubleClickedItStartsTheServiceAndKeepsItsWindowOpen) {
     CloseHandle(process.hProcess);
     EXPECT_TRUE(Listens(8631)) << "the service ended with the window";
     EXPECT_EQ(Suggest("stop").status, 0u);
+}
+
+// The text a console window shows, read from another process's console. The test's own
+// console is left for it and attached again after.
+std::string ConsoleText(DWORD pid) {
+    FreeConsole();
+    std::string text;
+    if (AttachConsole(pid)) {
+        const HANDLE screen =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info)) {
+            const short width = info.dwSize.X;
+            for (short row = 0; row <= info.dwCursorPosition.Y; ++row) {
+                std::wstring line(static_cast<std::size_t>(width), L' ');
+                DWORD read = 0;
+                ReadConsoleOutputCharacterW(screen, line.data(), width, COORD{0, row}, &read);
+                line.resize(read);
+                line.erase(line.find_last_not_of(L' ') + 1);
+                text += Narrow(line) + "\n";
+            }
+        }
+        if (screen != INVALID_HANDLE_VALUE)
+            CloseHandle(screen);
+        FreeConsole();
+    }
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    return text;
+}
+
+// A double-click while another program holds the program's port says so, and not that the
+// service runs.
+TEST_F(SuggestWindows, DoubleClickedWithThePortTakenItSaysSo) {
+    ASSERT_FALSE(Listens(8631)) << "something already serves the program's port";
+    const SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(8631);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(other, 16), 0);
+    std::string commandLine = "\"" + SuggestExe() + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
+    std::string text;
+    // Nothing answers on the socket: the program's question times out after a few seconds.
+    EXPECT_TRUE(PollUntil(
+        [&] { return (text = ConsoleText(process.dwProcessId)).find("Press any key") !=
+                     std::string::npos; },
+        kPatience))
+        << text;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, kPatience);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    closesocket(other);
+    EXPECT_NE(text.find("Something that is no Tarvelo service already uses "
+                        "http://127.0.0.1:8631"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("The service runs until you log off"), std::string::npos) << text;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 // Windows runs it at this user's logon only, the user sees it (and can turn it off) in Task
 // Manager's Startup apps, and removing it is removing one value.
 
+#include "service/src/commands/PlatformCommands.h"
+#include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -32,6 +34,9 @@ namespace {
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunValue[] = L"Tarvelo suggestion service";
 constexpr DWORD kStopTimeoutMs = 10000;
+// uninstall waits longer: the uninstaller deletes the program once it returns, and a server
+// stopping after a day's imports empties a large write-ahead log first.
+constexpr DWORD kUninstallStopTimeoutMs = 60000;
 // The address the program asks.
 constexpr int kProgramPort = 8631;
 
@@ -47,10 +52,36 @@ std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
 }
 
+bool ReadRunValue(std::wstring& value) {
+    wchar_t data[4096];
+    DWORD bytes = sizeof data;
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ, &type, data, &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    value = data;
+    return true;
+}
+
 std::string ThisProgram() {
-    wchar_t exe[MAX_PATH * 2];
-    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
-    return Narrow(std::wstring(exe, length));
+    return Narrow(ThisProgramPath());
+}
+
+// The program a command line starts: its first argument, quoted or not.
+std::wstring ProgramOf(const std::wstring& commandLine) {
+    if (!commandLine.empty() && commandLine[0] == L'"')
+        return commandLine.substr(1, commandLine.find(L'"', 1) - 1);
+    return commandLine.substr(0, commandLine.find(L' '));
+}
+
+// The Run value, when it names a program that is no longer there (the program folder moved
+// or removed without uninstalling): empty otherwise.
+std::wstring StaleRunValue() {
+    std::wstring value;
+    if (!ReadRunValue(value))
+        return {};
+    const DWORD attributes = GetFileAttributesW(ProgramOf(value).c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ? value : std::wstring();
 }
 
 // The command line the Run value holds: this program, serving the inventory in the background
@@ -64,17 +95,6 @@ std::wstring ServeCommandLine(const std::string& dbPath, const std::string& list
            L" serve --background" +
            (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
            (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
-}
-
-bool ReadRunValue(std::wstring& value) {
-    wchar_t data[4096];
-    DWORD bytes = sizeof data;
-    DWORD type = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_REG_SZ, &type, data, &bytes) !=
-        ERROR_SUCCESS)
-        return false;
-    value = data;
-    return true;
 }
 
 bool WriteRunValue(const std::wstring& value) {
@@ -98,11 +118,12 @@ bool DeleteRunValue() {
     return result == ERROR_SUCCESS;
 }
 
-// Stops the background server of the pid file, if one of ours runs; says what it did.
-void StopRunningServer(const std::string& pidFile, bool& wasRunning) {
+// Stops the background server of the pid file, if one of ours runs, waiting up to timeoutMs
+// for its process to end; says what it did.
+void StopRunningServer(const std::string& pidFile, DWORD timeoutMs, bool& wasRunning) {
     const unsigned long pid = ReadPidFile(pidFile);
     bool stopped = false;
-    wasRunning = pid != 0 && StopServer(pid, kStopTimeoutMs, stopped);
+    wasRunning = pid != 0 && StopServer(pid, timeoutMs, stopped);
     if (wasRunning)
         std::cout << "tarvelo-suggest: " << (stopped ? "stopped" : "asked to stop")
                   << " the server (pid " << pid << ")\n";
@@ -115,8 +136,7 @@ std::string AddressTaken(const std::string& host, int port) {
     const EListener listener = AskStatus(host, port, fields);
     if (listener == EListener::Nothing)
         return {};
-    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                              ":" + std::to_string(port);
+    const std::string where = UrlHost(host) + ":" + std::to_string(port);
     const unsigned long pid = ReadPidFile(DefaultPidFile());
     HANDLE ours = pid ? OpenEventW(SYNCHRONIZE, FALSE, StopEventName(pid).c_str()) : nullptr;
     if (ours)
@@ -145,8 +165,11 @@ int RunAndWait(std::wstring commandLine) {
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
+                        &startup, &process)) {
+        std::cerr << "tarvelo-suggest: cannot start " << Narrow(ProgramOf(commandLine)) << " ("
+                  << ErrorText(GetLastError()) << ")\n";
         return 1;
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.hProcess, &status);
@@ -177,8 +200,7 @@ int Install(const std::string& dbPath, bool given) {
     std::string host;
     int port = 0;
     if (!ParseListen(g_listen.empty() ? "127.0.0.1" : g_listen, kDefaultPort, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
-                  << g_listen << "\"; not installed\n";
+        std::cerr << "tarvelo-suggest: " << ListenMistake(g_listen) << "; not installed\n";
         return 2;
     }
     const std::string taken = AddressTaken(host, port);
@@ -188,6 +210,9 @@ int Install(const std::string& dbPath, bool given) {
     }
     const std::wstring commandLine =
         ServeCommandLine(given ? absolute : std::string(), g_listen, g_codePage.value_or(""));
+    if (const std::wstring stale = StaleRunValue(); !stale.empty())
+        std::cout << "tarvelo-suggest: the logon entry started " << Narrow(ProgramOf(stale))
+                  << ", which is no longer there; it is replaced by this program's\n";
     if (!WriteRunValue(commandLine)) {
         std::cerr
             << "tarvelo-suggest: cannot write the logon entry in the registry; not installed\n";
@@ -201,17 +226,20 @@ int Install(const std::string& dbPath, bool given) {
               << " from every logon of this user on\n"
               << std::flush;
     bool wasRunning = false;
-    StopRunningServer(DefaultPidFile(), wasRunning);
+    StopRunningServer(DefaultPidFile(), kStopTimeoutMs, wasRunning);
     const int status = RunAndWait(commandLine);
     if (status == 3)
         std::cout << "tarvelo-suggest: something else serves the port now; this inventory is "
                      "served from the next logon on\n";
+    else if (status != 0)
+        std::cerr << "tarvelo-suggest: installed, but the service did not start now (exit status "
+                  << status << "; see above); it tries again at the next logon\n";
     return status;
 }
 
 int Uninstall() {
     bool wasRunning = false;
-    StopRunningServer(DefaultPidFile(), wasRunning);
+    StopRunningServer(DefaultPidFile(), kUninstallStopTimeoutMs, wasRunning);
     std::wstring value;
     const bool installed = ReadRunValue(value);
     if (installed && !DeleteRunValue()) {
@@ -241,21 +269,42 @@ int Stop(const std::string& pidFile) {
 }
 
 // Starts the service on the program's address as the logon would (with what `install` set up,
-// if it was), unless something answers there; says what runs.
+// if it was), unless something answers there; says what runs, or why nothing does. Returns
+// 0 when a Tarvelo service runs there now, else the failing exit status (3: another program
+// holds the address).
 int StartUnlessRunning() {
+    const std::string where = "http://127.0.0.1:" + std::to_string(kProgramPort);
     std::map<std::string, std::string> fields;
-    const EListener listener = AskStatus("127.0.0.1", kProgramPort, fields);
-    if (listener != EListener::Nothing) {
-        const bool ours = listener == EListener::Tarvelo;
-        std::cout << (ours ? "The Tarvelo suggestion service already runs on "
-                           : "Something that is no Tarvelo service already uses ")
-                  << "http://127.0.0.1:" << kProgramPort << ".\n";
-        return ours ? 0 : 3;
+    switch (AskStatus("127.0.0.1", kProgramPort, fields)) {
+    case EListener::Tarvelo:
+        std::cout << "The Tarvelo suggestion service already runs on " << where
+                  << (fields["problem"].empty() ? "" : ", but cannot serve its inventory now: " +
+                                                           fields["problem"])
+                  << ".\n";
+        return 0;
+    case EListener::Other:
+        std::cout << "Something that is no Tarvelo service already uses " << where
+                  << ": Tarvelo finds no suggestions until that program ends.\n";
+        return 3;
+    case EListener::Nothing:
+        break;
     }
     std::wstring commandLine;
-    if (!ReadRunValue(commandLine))
+    if (const std::wstring stale = StaleRunValue(); !stale.empty()) {
+        std::cout << "The logon entry starts " << Narrow(ProgramOf(stale))
+                  << ", which is no longer there: starting this program instead (install it "
+                     "again to start it at logon).\n";
         commandLine = ServeCommandLine(std::string(), "", "");
-    return RunAndWait(commandLine);
+    } else if (!ReadRunValue(commandLine)) {
+        commandLine = ServeCommandLine(std::string(), "", "");
+    }
+    const int status = RunAndWait(commandLine);
+    if (status == 0)
+        std::cout << "The Tarvelo suggestion service runs on " << where << " now.\n";
+    else
+        std::cout << "\nThe Tarvelo suggestion service did not start (exit status " << status
+                  << "): the lines above say why.\n";
+    return status;
 }
 
 // Reads the console window's own keyboard, whatever the standard input is.
@@ -283,11 +332,12 @@ int RunDoubleClicked() {
     if (GetConsoleProcessList(processes, 2) != 1)
         return -1;
     const int status = StartUnlessRunning();
-    std::cout << "\nOpen Tarvelo (Tarvelo in the Start menu, or tarvelo.exe beside this program),\n"
-                 "type a keyword and press Enter. The service runs until you log off, and from\n"
-                 "every logon once installed (the installer, or \"tarvelo-suggest install\").\n\n"
-                 "Press any key to close this window.\n"
-              << std::flush;
+    if (status == 0)
+        std::cout
+            << "\nOpen Tarvelo (Tarvelo in the Start menu, or tarvelo.exe beside this program),\n"
+               "type a keyword and press Enter. The service runs until you log off, and from\n"
+               "every logon once installed (the installer, or \"tarvelo-suggest install\").\n";
+    std::cout << "\nPress any key to close this window.\n" << std::flush;
     WaitForAKey();
     return status;
 }

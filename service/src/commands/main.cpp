@@ -7,12 +7,15 @@
 //   tarvelo-suggest status [--listen HOST[:PORT]]
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there;
-// status: 0 a service runs, 1 none does.
+// status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
+// but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
@@ -140,11 +143,10 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     std::string host;
     int port = 0;
     if (!ParseListen(options.listen, options.port > 0 ? options.port : kDefaultPort, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
-                  << options.listen << "\"\n";
+        std::cerr << "tarvelo-suggest: " << ListenMistake(options.listen) << "\n";
         return 2;
     }
-    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    const std::string shownHost = UrlHost(host);
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage =
@@ -232,18 +234,18 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     return ran ? 0 : 1;
 }
 
+// `status`: a Tarvelo service answers, but its pages fail (its inventory gone or unreadable).
+constexpr int kStatusServiceHasAProblem = 4;
+
 // Whether a Tarvelo service answers at the address, and what it serves (its /status page).
 int Status(const std::string& listen) {
     std::string host;
     int port = 0;
     if (!ParseListen(listen, kDefaultPort, host, port)) {
-        std::cerr << "tarvelo-suggest: --listen wants HOST, HOST:PORT or [IPv6]:PORT, not \""
-                  << listen << "\"\n";
+        std::cerr << "tarvelo-suggest: " << ListenMistake(listen) << "\n";
         return 2;
     }
-    const std::string where = "http://" +
-                              (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                              ":" + std::to_string(port);
+    const std::string where = "http://" + UrlHost(host) + ":" + std::to_string(port);
     std::map<std::string, std::string> fields;
     switch (AskStatus(host, port, fields)) {
     case EListener::Nothing:
@@ -257,8 +259,14 @@ int Status(const std::string& listen) {
         break;
     }
     std::cout << "tarvelo-suggest: a service runs on " << where << " (pid " << fields["pid"]
-              << ")\n  inventory: " << fields["inventory"] << " ("
-              << GroupDigits(std::atoll(fields["keywords"].c_str())) << " keywords)\n"
+              << ")\n  inventory: " << fields["inventory"];
+    if (!fields["problem"].empty()) {
+        // Ours, but it cannot serve its pages now.
+        std::cout << "\n  problem: " << fields["problem"] << "\n  code page: " << fields["codepage"]
+                  << "\n";
+        return kStatusServiceHasAProblem;
+    }
+    std::cout << " (" << GroupDigits(std::atoll(fields["keywords"].c_str())) << " keywords)\n"
               << "  code page: " << fields["codepage"] << "\n";
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstring>
 #include <microhttpd.h>
-#include <sstream>
 #include <thread>
 
 namespace tarvelo {
@@ -225,6 +224,14 @@ bool ParseListen(const std::string& listen, int defaultPort, std::string& host, 
     return IsListenHost(host) && port > 0 && port < 65536;
 }
 
+std::string ListenMistake(const std::string& listen) {
+    return "--listen wants HOST, HOST:PORT or [IPv6]:PORT, not \"" + listen + "\"";
+}
+
+std::string UrlHost(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
 CHttpServer::CHttpServer(const CSuggestService& service, int threads)
     : m_service(service),
       m_nThreads(threads > 0 ? static_cast<unsigned>(threads)
@@ -279,74 +286,6 @@ void CHttpServer::Stop() {
 bool CHttpServer::IsRunning() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_daemon != nullptr;
-}
-
-namespace {
-
-// A socket connected to host:port, trying each address the name resolves to; kNoSocket when
-// none accepts.
-socket_t ConnectTo(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return kNoSocket;
-    socket_t fd = kNoSocket;
-    for (addrinfo* at = found; at && fd == kNoSocket; at = at->ai_next) {
-        fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd != kNoSocket &&
-            connect(fd, at->ai_addr, static_cast<socklen_t>(at->ai_addrlen)) != 0) {
-            CloseSocket(fd);
-            fd = kNoSocket;
-        }
-    }
-    freeaddrinfo(found);
-    return fd;
-}
-
-} // namespace
-
-bool SomethingListens(const std::string& host, int port) {
-    const socket_t fd = ConnectTo(host, port);
-    if (fd == kNoSocket)
-        return false;
-    CloseSocket(fd);
-    return true;
-}
-
-bool FetchOnce(const std::string& host, int port, const std::string& target, std::string& answer) {
-    const socket_t fd = ConnectTo(host, port);
-    if (fd == kNoSocket)
-        return false;
-    SetWaitLimit(fd, 5);
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " +
-                                (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                                "\r\n\r\n";
-    answer.clear();
-    if (send(fd, request.data(), static_cast<int>(request.size()), 0) ==
-        static_cast<int>(request.size())) {
-        char buffer[4096];
-        int got = 0;
-        while (answer.size() < kMaxPageBytes && (got = recv(fd, buffer, sizeof buffer, 0)) > 0)
-            answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    CloseSocket(fd);
-    return true;
-}
-
-EListener AskStatus(const std::string& host, int port, std::map<std::string, std::string>& fields) {
-    std::string answer;
-    if (!FetchOnce(host, port, "/status", answer))
-        return EListener::Nothing;
-    const std::size_t body = answer.find("\r\n\r\n");
-    std::istringstream lines(body == std::string::npos ? "" : answer.substr(body + 4));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos)
-            fields[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    const bool ok = answer.rfind("HTTP/1.0 200", 0) == 0 || answer.rfind("HTTP/1.1 200", 0) == 0;
-    return ok && fields["service"] == "tarvelo-suggest" ? EListener::Tarvelo : EListener::Other;
 }
 
 } // namespace tarvelo

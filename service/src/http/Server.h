@@ -11,7 +11,6 @@
 #include "service/src/http/Service.h"
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -59,18 +58,10 @@ inline constexpr int kDefaultPort = 8631;
 // Reads --listen: "HOST", "HOST:PORT", "[IPv6]", "[IPv6]:PORT" or a bare IPv6 address.
 // Without a port, defaultPort. False when it is none of these or the port is out of range.
 bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);
+// What a --listen that ParseListen refuses is told: "--listen wants ..., not "LISTEN"".
+std::string ListenMistake(const std::string& listen);
 
-// True when something accepts TCP connections at host:port.
-bool SomethingListens(const std::string& host, int port);
-
-// Asks host:port for target (HTTP/1.0 GET) and reads the answer, status line and headers
-// included, up to kMaxPageBytes; each wait is bounded by a few seconds. False when nothing
-// accepts the connection.
-bool FetchOnce(const std::string& host, int port, const std::string& target, std::string& answer);
-
-// What listens at host:port: nothing, something else, or a Tarvelo service, whose /status
-// lines then go to fields by name (pid, inventory, keywords, codepage).
-enum class EListener { Nothing, Other, Tarvelo };
-EListener AskStatus(const std::string& host, int port, std::map<std::string, std::string>& fields);
+// The host as a URL or a Host header spells it: an IPv6 address in brackets.
+std::string UrlHost(const std::string& host);
 
 } // namespace tarvelo

@@ -177,6 +177,10 @@ std::string CSuggestService::ContentType() const {
 }
 
 CInventory& CSuggestService::ThreadInventory() const {
+    return InventoryAt(ServedPath());
+}
+
+CInventory& CSuggestService::InventoryAt(const std::string& path) const {
     // One read-only connection per server thread; SQLite connections are not shared. Before
     // each lookup the path must still name the file the connection reads: when another file
     // was moved over it, every thread opens the new one; when it is gone, nothing is served
@@ -187,7 +191,6 @@ CInventory& CSuggestService::ThreadInventory() const {
     // and while the new file cannot be opened for a moment (being moved in, locked), the file
     // this thread read so far answers: every page comes from the old or the new inventory.
     thread_local std::map<std::string, std::unique_ptr<CInventory>> inventories;
-    const std::string& path = ServedPath();
     if (path != m_strDbPath)
         inventories.erase(m_strDbPath);
     auto& slot = inventories[path];
@@ -266,12 +269,32 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
 }
 
 SAnswer CSuggestService::HandleStatus() const {
+    // One snapshot: the path is chosen once and the count read from that same file, so a switch
+    // from the sample to the user's inventory meanwhile cannot pair one's path with the other's
+    // count. A page that cannot read its inventory still names the service (clients tell it
+    // from another program by its first line) and says what its problem is.
+    const std::string path = ServedPath();
     SAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
+    std::string keywords, problem;
+    try {
+        keywords = "keywords\t" + std::to_string(InventoryAt(path).Stats().keywords) + "\n";
+    } catch (const CInventoryGone&) {
+        answer.status = 503;
+        problem = "the inventory file is gone (moved or removed); pages answer 503 until one is "
+                  "back in its place";
+    } catch (const std::exception& error) {
+        answer.status = 500;
+        problem = std::string("the inventory cannot be read: ") + error.what();
+        std::cerr << "tarvelo-suggest: the status page cannot read the inventory: "
+                  << error.what() << "\n";
+    }
+    for (char& ch : problem)
+        if (ch == '\n' || ch == '\r' || ch == '\t')
+            ch = ' ';
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
-                  "\ninventory\t" + ServedPath() + "\nkeywords\t" +
-                  std::to_string(ThreadInventory().Stats().keywords) + "\ncodepage\t" +
-                  m_codePage.Label() + "\n";
+                  "\ninventory\t" + path + "\n" + keywords + "codepage\t" + m_codePage.Label() +
+                  "\n" + (problem.empty() ? "" : "problem\t" + problem + "\n");
     return answer;
 }
 

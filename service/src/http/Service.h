@@ -9,7 +9,10 @@
 //   GET /help, /about                              the program's help page, the product page
 //   GET /status                                    plain text, one "name<TAB>value" line each:
 //                                                  service, pid, inventory, keywords, codepage
-//                                                  (what `tarvelo-suggest status` shows)
+//                                                  (what `tarvelo-suggest status` shows); when
+//                                                  the inventory cannot be read, 503 (gone) or
+//                                                  500 with the same lines but keywords, and
+//                                                  "problem", which says why
 //
 // The term is everything after "term=" in the raw target: percent-escapes are decoded, "+"
 // stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
@@ -102,7 +105,9 @@ private:
     SAnswer HandleStatus() const;
     // Trims the term and checks it as every page takes it; false with the error answer.
     bool CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const;
+    // This thread's connection to the inventory served now, or to the one at path.
     CInventory& ThreadInventory() const;
+    CInventory& InventoryAt(const std::string& path) const;
 
     std::string m_strDbPath;
     CCodePage m_codePage;

@@ -2,15 +2,11 @@
 
 // What the service does differently on Linux (PlatformPosix.cpp) and on Windows
 // (PlatformWindows.cpp): where its files live, sockets, starting in the background and
-// stopping, and the commands only Windows has (install, uninstall, stop).
+// stopping. The commands only Windows has are in commands/ (PlatformCommands.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace tarvelo::platform {
 
@@ -89,16 +85,5 @@ public:
     // Blocks until a stop is asked for.
     void Wait();
 };
-
-// Commands only this platform has. AddCommands registers them; after parsing, RunCommand runs
-// the one given and returns its exit status, or -1 when none of them was given.
-void AddCommands(CLI::App& app, const std::string& dbPath);
-int RunCommand();
-// What the program does when started without arguments in a console window of its own (a
-// double-click in Explorer, not a Command Prompt): on Windows it starts the service in the
-// background unless one runs, says how to use Tarvelo and waits for a key before the window
-// closes; it returns the exit status. -1 when the program was not started so (always on Linux):
-// the usage applies then.
-int RunDoubleClicked();
 
 } // namespace tarvelo::platform

@@ -221,14 +221,4 @@ void CStopRequests::Wait() {
     sigwait(&signals, &signal);
 }
 
-void AddCommands(CLI::App&, const std::string&) {}
-
-int RunCommand() {
-    return -1;
-}
-
-int RunDoubleClicked() {
-    return -1;
-}
-
 } // namespace tarvelo::platform

@@ -19,6 +19,12 @@
 
 namespace tarvelo {
 
+std::wstring ThisProgramPath() {
+    wchar_t exe[MAX_PATH * 2];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
+    return length == 0 || length >= MAX_PATH * 2 ? std::wstring() : std::wstring(exe, length);
+}
+
 unsigned long ReadPidFile(const std::string& path) {
     std::ifstream in(std::filesystem::u8path(path));
     unsigned long pid = 0;
@@ -107,8 +113,7 @@ bool StartDetached(HANDLE output, HANDLE readyWrite, PROCESS_INFORMATION& proces
                               sizeof inherited, nullptr, nullptr);
     SetEnvironmentVariableW(kReadyVariable,
                             std::to_wstring(reinterpret_cast<std::uintptr_t>(readyWrite)).c_str());
-    wchar_t exe[MAX_PATH * 2];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
+    const std::wstring exe = ThisProgramPath();
     std::wstring commandLine = GetCommandLineW();
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -119,11 +124,11 @@ bool StartDetached(HANDLE output, HANDLE readyWrite, PROCESS_INFORMATION& proces
     startup.lpAttributeList = attributes;
     // Out of the starter's job where allowed, so closing the window it ran in does not end it.
     const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT;
-    bool started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE,
+    bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                   flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
                                   &startup.StartupInfo, &process);
     if (!started)
-        started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+        started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                  nullptr, &startup.StartupInfo, &process);
     SetEnvironmentVariableW(kReadyVariable, nullptr);
     DeleteProcThreadAttributeList(attributes);
@@ -157,9 +162,8 @@ std::string SampleInventoryHint() {
 }
 
 std::string SampleInventory() {
-    wchar_t exe[MAX_PATH * 2];
-    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
-    if (length == 0 || length >= MAX_PATH * 2)
+    const std::wstring exe = ThisProgramPath();
+    if (exe.empty())
         return std::string();
     const std::filesystem::path folder = std::filesystem::path(exe).parent_path();
     return Narrow((folder / L"sample" / L"wordnet.db").wstring());

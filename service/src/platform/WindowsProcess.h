@@ -12,11 +12,19 @@ inline std::wstring StopEventName(unsigned long pid) {
     return L"Local\\tarvelo-suggest-stop-" + std::to_wstring(pid);
 }
 
+// This program's own executable, in full (empty if Windows cannot say).
+std::wstring ThisProgramPath();
+
 // The pid in a pid file, or 0.
 unsigned long ReadPidFile(const std::string& path);
 
 // Asks the server of ours with this pid to stop and waits (up to timeoutMs) until it has.
 // False when no server of ours runs with that pid.
 bool StopServer(unsigned long pid, DWORD timeoutMs, bool& stopped);
+
+namespace platform {
+// Windows' own text for an error code ("The system cannot find the file specified").
+std::string ErrorText(DWORD error);
+} // namespace platform
 
 } // namespace tarvelo
