@@ -92,7 +92,7 @@ void WorstCaseLookups(const std::string& dir) {
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
     ImportFiles(db, {tsv}, options, nullptr);
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     std::printf("%-34s %6s %10s %10s %10s\n", "worst case (us, Windows-1252)", "rows", "p50", "p99",
                 "mean");
@@ -120,7 +120,7 @@ void WorstCaseLookups(const std::string& dir) {
 // The search syntax as the server answers it (lookup, code page, page), beside the plain word
 // in the same run; then the 100,000-row CSV file and the search page that counts its rows.
 void SyntaxLookups(const std::string& db) {
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     // "kalo milo" without quotes shows what the phrase's two words cost before its check.
     const char* const terms[] = {"kalo", "kalo -milo", "\"kalo milo\"", "kalo milo",          "ka*",

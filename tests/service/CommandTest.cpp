@@ -1,10 +1,8 @@
 // The tarvelo-suggest command: exit statuses, the pid file, listen addresses, what serve
-// says at start, what status finds, and the write-ahead log that a server and an import leave
-// at the path.
+// says at start, and what status finds. What happens to inventory files is in DataSafetyTest.
 
 #include "TestSupport.h"
 
-#include "lookup/Suggestions.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 
@@ -14,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -55,20 +52,6 @@ SRun RunForOutput(const CScratch& scratch, const std::string& arguments) {
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// What the command prints on stdout.
-std::string OutputOf(const CScratch& scratch, const std::string& arguments) {
-    const std::string out = scratch.Path("command.out");
-    std::system((std::string(TARVELO_SUGGEST_EXE) + " " + arguments + " >" + out +
-                 " 2>/dev/null </dev/null")
-                    .c_str());
-    return ReadAll(out);
-}
-
-std::int64_t SizeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 // Stops the background server whose pid the file holds.
@@ -296,8 +279,8 @@ TEST(Command, StatusNamesTheProblemOfAServiceThatCannotReadItsInventory) {
         const std::string db = MakeInventory(scratch, {{"dog", 1}, {"cat", 3}});
         const std::string pidFile = scratch.Path("service.pid");
         const SRun started = RunCommand(
-            scratch, "--db " + db + " serve --listen 127.0.0.1:18658 --background --pid-file " +
-                         pidFile);
+            scratch,
+            "--db " + db + " serve --listen 127.0.0.1:18658 --background --pid-file " + pidFile);
         ASSERT_EQ(started.status, 0) << started.err;
         ASSERT_EQ(std::rename(db.c_str(), scratch.Path("moved.db").c_str()), 0);
         if (c.replacement)
@@ -316,172 +299,6 @@ TEST(Command, StatusNamesTheProblemOfAServiceThatCannotReadItsInventory) {
         for (const std::string& shown :
              {std::string("a service runs on http://127.0.0.1:18658 (pid "), "inventory: " + db,
               std::string(c.problem)})
-            EXPECT_NE(status.err.find(shown), std::string::npos) << shown << " in:\n"
-                                                                 << status.err;
+            EXPECT_NE(status.err.find(shown), std::string::npos) << shown << " in:\n" << status.err;
     }
-}
-
-namespace {
-
-constexpr int kLogTestPort = 18653;
-
-// A keyword file: "PREFIX dog NNNNN" with counts from high to low.
-std::string DogFile(const CScratch& scratch, const std::string& name, const std::string& prefix,
-                    int rows) {
-    std::string tsv = "Keyword\tCount\n";
-    for (int i = 0; i < rows; ++i) {
-        char keyword[64];
-        std::snprintf(keyword, sizeof keyword, "%s dog %05d", prefix.c_str(), i);
-        tsv += std::string(keyword) + "\t" + std::to_string(100000 - i) + "\n";
-    }
-    return scratch.Write(name, tsv);
-}
-
-// The keywords of the page for "dog", from a server on kLogTestPort.
-std::vector<std::string> DogPage() {
-    httplib::Client client("127.0.0.1", kLogTestPort);
-    client.set_read_timeout(5);
-    const auto answer = client.Get("/d/searchinventory/suggestion/?term=dog");
-    std::vector<std::string> keywords;
-    if (!answer || answer->status != 200)
-        return {"status " + std::to_string(answer ? answer->status : 0)};
-    CLookupRecord record;
-    ExtractSuggestions(CString(answer->body.data(), static_cast<int>(answer->body.size())), record);
-    for (int i = 0; i < record.m_nResults; ++i)
-        keywords.emplace_back(record.m_strKeyword[i].GetString());
-    return keywords;
-}
-
-} // namespace
-
-// The write-ahead log of an inventory outlives neither the import nor the server, so whatever
-// file later stands at the path is read alone: each case ends in the pages and `query` of the
-// new inventory only.
-TEST(Command, NoLogIsLeftToBeReadIntoAnotherInventory) {
-    enum class ENew { MovedOver, FirstImportAfterMovingAway };
-    const struct {
-        const char* name;
-        ENew how;
-        bool stopFirst; // the server stops before the new inventory comes
-    } cases[] = {
-        {"a new file moved over a served inventory after an import", ENew::MovedOver, false},
-        {"the old file moved away and a first import at its path", ENew::FirstImportAfterMovingAway,
-         false},
-        {"the same with the server stopped before the move", ENew::FirstImportAfterMovingAway,
-         true},
-        {"a new file moved over after the server stopped", ENew::MovedOver, true},
-    };
-    for (const auto& c : cases) {
-        CScratch scratch;
-        const std::string db = scratch.Path("inventory.db");
-        const std::string pidFile = scratch.Path("service.pid");
-        const struct SStopAtTheEnd {
-            std::string pidFile;
-            ~SStopAtTheEnd() { StopServer(pidFile); }
-        } stopAtTheEnd{pidFile};
-        const std::string serve = "--db " + db +
-                                  " serve --listen 127.0.0.1:" + std::to_string(kLogTestPort) +
-                                  " --background --pid-file " + pidFile;
-        ASSERT_EQ(RunCommand(scratch,
-                             "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 2000))
-                      .status,
-                  0);
-        ASSERT_EQ(RunCommand(scratch, serve).status, 0) << c.name;
-        ASSERT_EQ(DogPage().size(), kMaxRows) << c.name; // the server's connections are open
-        // A large import while serving: its log is written while the server reads.
-        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " +
-                                          DogFile(scratch, "more.tsv", "alpha", 30000))
-                      .status,
-                  0)
-            << c.name;
-        if (c.stopFirst) {
-            StopServer(pidFile);
-            EXPECT_EQ(SizeOf(db + "-wal"), -1) << c.name << ": the stopped server left a log";
-        }
-        const std::string newRows = DogFile(scratch, "b.tsv", "betaa", 3);
-        if (c.how == ENew::MovedOver) {
-            const std::string other = scratch.Path("new.db");
-            ASSERT_EQ(RunCommand(scratch, "--db " + other + " import " + newRows).status, 0);
-            ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
-        } else {
-            ASSERT_EQ(std::rename(db.c_str(), scratch.Path("moved-away.db").c_str()), 0);
-            ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + newRows).status, 0);
-        }
-        if (c.stopFirst) {
-            ASSERT_EQ(RunCommand(scratch, serve).status, 0) << c.name;
-        }
-        const std::vector<std::string> expected = {"betaa dog 00000", "betaa dog 00001",
-                                                   "betaa dog 00002"};
-        EXPECT_EQ(DogPage(), expected) << c.name;
-        EXPECT_EQ(OutputOf(scratch, "--db " + db + " query dog"),
-                  "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog 00000\t100000\n"
-                  "2\tbetaa dog 00001\t99999\n3\tbetaa dog 00002\t99998\n")
-            << c.name;
-        EXPECT_EQ(OutputOf(scratch, "--db " + db + " query alpha"),
-                  "seed\talpha\t0\t(not in the inventory)\n")
-            << c.name;
-        // An import of a keyword the new inventory has counts it as updated, not new.
-        const std::string again =
-            scratch.Write("again.tsv", "Keyword\tCount\nbetaa dog 00001\t5\n");
-        EXPECT_NE(OutputOf(scratch, "--db " + db + " import " + again)
-                      .find("inventory: 3 keywords (0 new, 1 updated)"),
-                  std::string::npos)
-            << c.name;
-        StopServer(pidFile);
-        EXPECT_EQ(SizeOf(db + "-wal"), -1) << c.name << ": the stopped server left a log";
-    }
-}
-
-// A log that holds committed changes of another file (as a killed import leaves it) is refused
-// with what to do, and changes nothing; its own file's log is read as it should be.
-TEST(Command, AnotherInventorysLogIsRefusedNotRead) {
-    CScratch scratch;
-    const std::string db = MakeInventory(scratch, {{"alpha dog", 7}, {"shared dog", 1}});
-    // A committed change left in the log, as an import killed before it emptied it leaves it.
-    sqlite3* writer = nullptr;
-    sqlite3* holder = nullptr; // keeps the log from being removed when the writer closes
-    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
-    const std::string change = "PRAGMA wal_autocheckpoint=0; BEGIN IMMEDIATE;"
-                               " UPDATE keyword SET count = 70 WHERE keyword = 'alpha dog';"
-                               " PRAGMA user_version=" +
-                               std::to_string(kSchemaVersion) + "; COMMIT;";
-    ASSERT_EQ(sqlite3_exec(writer, change.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::string saved = scratch.Path("saved-wal");
-    ASSERT_EQ(std::system(("cp " + db + "-wal " + saved).c_str()), 0);
-    ASSERT_GT(SizeOf(saved), 4096);
-    sqlite3_close(holder);
-    sqlite3_close(writer);
-
-    // Its own log: read with it.
-    ASSERT_EQ(std::system(("cp " + saved + " " + db + "-wal").c_str()), 0);
-    EXPECT_NE(OutputOf(scratch, "--db " + db + " query alpha").find("alpha dog\t70"),
-              std::string::npos);
-
-    // Another inventory moved to the path, the old log still there.
-    const std::string other =
-        MakeInventory(scratch, {{"betaa dog", 3}, {"shared dog", 2}}, "other.db");
-    ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
-    ASSERT_EQ(std::system(("cp " + saved + " " + db + "-wal").c_str()), 0);
-    const std::string file = scratch.Write("more.tsv", "Keyword\tCount\nshared dog\t9\n");
-    const struct {
-        std::string arguments;
-    } refused[] = {
-        {"--db " + db + " stats"},
-        {"--db " + db + " query dog"},
-        {"--db " + db + " import " + file},
-        {"--db " + db + " serve --listen 127.0.0.1:" + std::to_string(kLogTestPort)},
-    };
-    for (const auto& r : refused) {
-        const SRun run = RunCommand(scratch, r.arguments);
-        EXPECT_EQ(run.status, 1) << r.arguments;
-        EXPECT_NE(run.err.find("left by another inventory"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(db + "-shm"), std::string::npos) << run.err;
-        EXPECT_EQ(SizeOf(db + "-wal"), SizeOf(saved)) << r.arguments;
-    }
-    // Following the advice: the file is read alone.
-    ASSERT_EQ(std::rename((db + "-wal").c_str(), scratch.Path("old-wal").c_str()), 0);
-    std::remove((db + "-shm").c_str());
-    EXPECT_EQ(OutputOf(scratch, "--db " + db + " query dog"),
-              "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog\t3\n2\tshared dog\t2\n");
 }

@@ -488,3 +488,129 @@ TEST(DataSafety, AnOldInventorysLogIsNeverReadWithAnother) {
     EXPECT_EQ(ReadAll(db + "-wal.kept"), saved);
     EXPECT_EQ(SizeOf(db + "-wal"), -1);
 }
+
+// The write-ahead log of an inventory outlives neither the import nor the server, so whatever
+// file later stands at the path is read alone: each case ends in the pages and `query` of the
+// new inventory only.
+TEST(DataSafety, NoLogIsLeftToBeReadIntoAnotherInventory) {
+    enum class ENew { MovedOver, FirstImportAfterMovingAway };
+    const struct {
+        const char* name;
+        ENew how;
+        bool stopFirst; // the server stops before the new inventory comes
+    } cases[] = {
+        {"a new file moved over a served inventory after an import", ENew::MovedOver, false},
+        {"the old file moved away and a first import at its path", ENew::FirstImportAfterMovingAway,
+         false},
+        {"the same with the server stopped before the move", ENew::FirstImportAfterMovingAway,
+         true},
+        {"a new file moved over after the server stopped", ENew::MovedOver, true},
+    };
+    for (const auto& c : cases) {
+        CScratch scratch;
+        const std::string db = scratch.Path("inventory.db");
+        ASSERT_EQ(RunCommand(scratch,
+                             "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 2000))
+                      .status,
+                  0);
+        auto server = std::make_unique<CServer>(scratch, db);
+        ASSERT_EQ(Page("dog").size(), kMaxRows) << c.name; // the server's connections are open
+        // A large import while serving: its log is written while the server reads.
+        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " +
+                                          DogFile(scratch, "more.tsv", "alpha", 30000))
+                      .status,
+                  0)
+            << c.name;
+        if (c.stopFirst) {
+            server.reset();
+            EXPECT_EQ(SizeOf(OpenedName(db) + "-wal"), -1)
+                << c.name << ": the stopped server left a log";
+        }
+        const std::string newRows = DogFile(scratch, "b.tsv", "betaa", 3);
+        if (c.how == ENew::MovedOver) {
+            const std::string other = scratch.Path("new.db");
+            ASSERT_EQ(RunCommand(scratch, "--db " + other + " import " + newRows).status, 0);
+            ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
+        } else {
+            ASSERT_EQ(std::rename(db.c_str(), scratch.Path("moved-away.db").c_str()), 0);
+            ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + newRows).status, 0);
+        }
+        if (c.stopFirst)
+            server = std::make_unique<CServer>(scratch, db);
+        const std::vector<std::string> expected = {"betaa dog 00000", "betaa dog 00001",
+                                                   "betaa dog 00002"};
+        EXPECT_EQ(Page("dog"), expected) << c.name;
+        EXPECT_EQ(RunCommand(scratch, "--db " + db + " query dog").out,
+                  "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog 00000\t1000000\n"
+                  "2\tbetaa dog 00001\t999999\n3\tbetaa dog 00002\t999998\n")
+            << c.name;
+        EXPECT_EQ(RunCommand(scratch, "--db " + db + " query alpha").out,
+                  "seed\talpha\t0\t(not in the inventory)\n")
+            << c.name;
+        // An import of a keyword the new inventory has counts it as updated, not new.
+        const std::string again =
+            scratch.Write("again.tsv", "Keyword\tCount\nbetaa dog 00001\t5\n");
+        EXPECT_NE(RunCommand(scratch, "--db " + db + " import " + again)
+                      .out.find("inventory: 3 keywords (0 new, 1 updated)"),
+                  std::string::npos)
+            << c.name;
+        const std::string privateName = OpenedName(db);
+        server.reset();
+        EXPECT_EQ(SizeOf(privateName + "-wal"), -1) << c.name << ": the stopped server left a log";
+    }
+}
+
+// A log at the path itself, as an earlier version left it, that holds committed changes of
+// another file (an import killed after its commit, then another file moved there) is refused
+// with what to do, and changes nothing; the file's own is read with it.
+TEST(DataSafety, ALogAnEarlierVersionLeftForAnotherInventoryIsRefused) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"alpha dog", 7}, {"shared dog", 1}});
+    // A committed change left in the log, as an import killed before it emptied it leaves it.
+    sqlite3* writer = nullptr;
+    sqlite3* holder = nullptr; // keeps the log from being removed when the writer closes
+    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
+    const std::string change = "PRAGMA wal_autocheckpoint=0; BEGIN IMMEDIATE;"
+                               " UPDATE keyword SET count = 70 WHERE keyword = 'alpha dog';"
+                               " PRAGMA user_version=" +
+                               std::to_string(kSchemaVersion) + "; COMMIT;";
+    ASSERT_EQ(sqlite3_exec(writer, change.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string saved = scratch.Path("saved-wal");
+    ASSERT_EQ(std::system(("cp " + db + "-wal " + saved).c_str()), 0);
+    ASSERT_GT(SizeOf(saved), 4096);
+    sqlite3_close(holder);
+    sqlite3_close(writer);
+
+    // Its own log: read with it.
+    ASSERT_EQ(std::system(("cp " + saved + " " + db + "-wal").c_str()), 0);
+    EXPECT_NE(RunCommand(scratch, "--db " + db + " query alpha").out.find("alpha dog\t70"),
+              std::string::npos);
+
+    // Another inventory moved to the path, the old log still there.
+    const std::string other =
+        MakeInventory(scratch, {{"betaa dog", 3}, {"shared dog", 2}}, "other.db");
+    ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
+    ASSERT_EQ(std::system(("cp " + saved + " " + db + "-wal").c_str()), 0);
+    const std::string file = scratch.Write("more.tsv", "Keyword\tCount\nshared dog\t9\n");
+    const struct {
+        std::string arguments;
+    } refused[] = {
+        {"--db " + db + " stats"},
+        {"--db " + db + " query dog"},
+        {"--db " + db + " import " + file},
+        {"--db " + db + " serve --listen 127.0.0.1:" + std::to_string(kPort)},
+    };
+    for (const auto& r : refused) {
+        const SRun run = RunCommand(scratch, r.arguments);
+        EXPECT_EQ(run.status, 1) << r.arguments;
+        EXPECT_NE(run.err.find("left by another inventory"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(db + "-shm"), std::string::npos) << run.err;
+        EXPECT_EQ(SizeOf(db + "-wal"), SizeOf(saved)) << r.arguments;
+    }
+    // Following the advice: the file is read alone.
+    ASSERT_EQ(std::rename((db + "-wal").c_str(), scratch.Path("old-wal").c_str()), 0);
+    std::remove((db + "-shm").c_str());
+    EXPECT_EQ(RunCommand(scratch, "--db " + db + " query dog").out,
+              "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog\t3\n2\tshared dog\t2\n");
+}

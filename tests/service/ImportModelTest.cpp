@@ -340,7 +340,7 @@ private:
             EXPECT_EQ(a.totalCount, b.totalCount);
             EXPECT_EQ(a.highestKeyword, b.highestKeyword);
 
-            const CSuggestService service(m_strDb, CCodePage("UTF-8"));
+            CSuggestService service(m_strDb, CCodePage("UTF-8"));
             for (const std::string& term : Terms()) {
                 SCOPED_TRACE("term \"" + term + "\"");
                 const std::vector<SLookupRow> found = RowsOf(incremental.Lookup(term, kMaxRows));

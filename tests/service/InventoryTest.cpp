@@ -128,7 +128,7 @@ TEST(Inventory, AReplacedInventoryIsNoticedAtTheNextRequest) {
     const std::string db = MakeInventory(scratch, {{"dog", 1}, {"dog old", 1}});
     const std::string newer =
         MakeInventory(scratch, {{"dog", 2}, {"dog new", 9}, {"dog two", 8}}, "newer.db");
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     const std::string target = "/d/searchinventory/suggestion/?term=dog";
     // This thread keeps its connection between requests, as a server thread does.
     const auto eachRequest = [&](const std::function<void(const SAnswer&)>& check) {
@@ -195,7 +195,7 @@ TEST(Inventory, AFixedInventoryWritesNothingBesideIt) {
 TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, ShopRows());
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::Fixed);
     const SSuggestion few = service.Suggest(inventory, "shop", "shop");
     EXPECT_TRUE(few.cutShort);
@@ -207,7 +207,7 @@ TEST(Inventory, LookupsStayBoundedWhenTheCodePageRefusesTheirMatches) {
     // The page is still a page, just without those rows; where the code page can write the
     // keywords, the lookup is whole.
     EXPECT_EQ(service.Handle("GET", "/d/searchinventory/suggestion/?term=shop").status, 200);
-    const CSuggestService utf8(db, CCodePage("UTF-8"));
+    CSuggestService utf8(db, CCodePage("UTF-8"));
     const SSuggestion all = utf8.Suggest(inventory, "shop", "shop");
     EXPECT_FALSE(all.cutShort);
     EXPECT_EQ(all.rows.size(), kMaxRows);
@@ -228,7 +228,7 @@ TEST(Inventory, PhrasesThatTurnDownManyCandidatesStopAndSaySo) {
         for (int i = 0; i < 5; ++i)
             rows.push_back({"coffee shop " + std::to_string(i), 10 - i});
         const std::string db = MakeInventory(scratch, rows);
-        const CSuggestService service(db, CCodePage("1252"));
+        CSuggestService service(db, CCodePage("1252"));
         CInventory inventory(db, CInventory::EMode::ReadOnly);
         SSuggestion suggestion = service.Suggest(inventory, "\"coffee shop\"", "\"coffee shop\"");
         const std::string page = service.RenderPage(suggestion);
@@ -305,7 +305,7 @@ TEST(Inventory, APageSaysWhatItLeftOut) {
         {"shop", "UTF-8", {"200 keywords, highest count first."}, {"left out", "No other"}},
     };
     for (const auto& c : cases) {
-        const CSuggestService service(db, CCodePage(c.codePage));
+        CSuggestService service(db, CCodePage(c.codePage));
         const SAnswer answer =
             service.Handle("GET", std::string("/d/searchinventory/suggestion/?term=") + c.term);
         ASSERT_EQ(answer.status, 200) << c.term;

@@ -37,7 +37,7 @@ SExpected Meant(const CSuggestService& service, const std::string& db,
 
 // The program's side: BuildRequestUrl, then the service answers the target, then
 // ExtractSuggestions reads the page.
-CLookupRecord RoundTrip(const CSuggestService& service, const std::string& typed,
+CLookupRecord RoundTrip(CSuggestService& service, const std::string& typed,
                         std::string* page = nullptr) {
     CString term(typed.c_str(), static_cast<int>(typed.size()));
     const CString url = BuildRequestUrl(term);
@@ -141,7 +141,7 @@ TEST(PageRoundTrip, TableOfInventories) {
         SCOPED_TRACE(c.name);
         CScratch scratch;
         const std::string db = MakeInventory(scratch, c.inventory);
-        const CSuggestService service(db, CCodePage("1252"));
+        CSuggestService service(db, CCodePage("1252"));
         std::string page;
         const CLookupRecord record = RoundTrip(service, c.typed, &page);
         CString trimmed(c.typed.c_str());
@@ -163,7 +163,7 @@ TEST(PageRoundTrip, TableOfInventories) {
 TEST(PageRoundTrip, SeedTermCellSpellsTheInventoryKeyword) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, {{"Hot Dog", 12}, {"hot dog stand", 4}});
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     const CLookupRecord record = RoundTrip(service, "HOT DOG");
     EXPECT_EQ(Str(record.m_strSeedTerm), "hot dog");
     EXPECT_EQ(Str(record.m_strSeedCount), "12");
@@ -176,7 +176,7 @@ TEST(PageRoundTrip, OtherCodePage) {
     CScratch scratch;
     const std::string db = MakeInventory(
         scratch, {{"\xD0\xBC\xD0\xB8\xD1\x80", 3}, {"\xD0\xBC\xD0\xB8\xD1\x80 2", 2}});
-    const CSuggestService service(db, CCodePage("1251"));
+    CSuggestService service(db, CCodePage("1251"));
     std::string page;
     const CLookupRecord record = RoundTrip(service, "\xEC\xE8\xF0", &page); // "mir" in Windows-1251
     EXPECT_NE(page.find("charset=\"windows-1251\""), std::string::npos);
@@ -188,7 +188,7 @@ TEST(PageRoundTrip, OtherCodePage) {
 TEST(PageRoundTrip, BadRequestsCarryNoRows) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, {{"red shoes", 50}});
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     const std::string path = "/d/searchinventory/suggestion/";
     const std::pair<std::string, int> bad[] = {
         {path + "?term=", 400},
@@ -292,7 +292,7 @@ TEST(PageRoundTrip, SearchSyntaxThroughTheProgram) {
     };
     CScratch scratch;
     const std::string db = MakeInventory(scratch, kCoffeeInventory);
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     for (const SSyntaxCase& c : cases) {
         SCOPED_TRACE(c.typed);
         const CLookupRecord record = RoundTrip(service, c.typed);
@@ -309,7 +309,7 @@ TEST(PageRoundTrip, SearchSyntaxThroughTheProgram) {
 TEST(PageRoundTrip, RawQuotesMeanTheSameAsEscapedOnes) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, kCoffeeInventory);
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     const std::string path = "/d/searchinventory/suggestion/?term=";
     const std::pair<std::string, std::string> same[] = {
         {"\"coffee%20shop\"", "%22coffee%20shop%22"},
@@ -333,7 +333,7 @@ TEST(PageRoundTrip, TermsWithoutOperatorsGiveTheirPageOfBefore) {
     };
     CScratch scratch;
     const std::string db = MakeInventory(scratch, kCoffeeInventory);
-    const CSuggestService service(db, CCodePage("1252"));
+    CSuggestService service(db, CCodePage("1252"));
     for (const auto& [typed, file] : kept) {
         std::ifstream in(std::string(TARVELO_PAGES_BEFORE_SYNTAX) + "/" + file + ".html",
                          std::ios::binary);

@@ -36,7 +36,7 @@ std::vector<std::string> Lines(const std::string& csv) {
 
 TEST(SearchPage, CsvHoldsEveryMatchInRankOrder) {
     CScratch scratch;
-    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     const struct {
         std::string query;
         std::vector<std::string> lines;
@@ -69,7 +69,7 @@ TEST(SearchPage, CsvStopsAtItsRowCapAndThePageSaysSo) {
     for (std::size_t i = 0; i < kMaxCsvRows + 5; ++i)
         many.push_back({"shoe " + std::to_string(i), 1000000 - static_cast<long long>(i)});
     CScratch scratch;
-    const CSuggestService service(MakeInventory(scratch, many), CCodePage("1252"));
+    CSuggestService service(MakeInventory(scratch, many), CCodePage("1252"));
     const std::string csv = service.Handle("GET", "/search.csv?q=shoe").body;
     const std::vector<std::string> lines = Lines(csv.substr(3));
     ASSERT_EQ(lines.size(), kMaxCsvRows + 1);
@@ -84,7 +84,7 @@ TEST(SearchPage, CsvStopsAtItsRowCapAndThePageSaysSo) {
 
 TEST(SearchPage, PageCountsMatchesAndLinksTheCsv) {
     CScratch scratch;
-    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     const SAnswer answer = service.Handle("GET", "/search?q=coffee+-decaf&min=150");
     ASSERT_EQ(answer.status, 200);
     const std::string& page = answer.body;
@@ -104,7 +104,7 @@ TEST(SearchPage, PageCountsMatchesAndLinksTheCsv) {
 
 TEST(SearchPage, BadSearchesAreAnsweredPlainly) {
     CScratch scratch;
-    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     const std::pair<std::string, int> cases[] = {
         {"/search?q=coffee&min=abc", 400},
         {"/search.csv?q=coffee&min=-5", 400},
@@ -141,7 +141,7 @@ TEST(SearchPage, FileNameCarriesNothingButLettersDigitsAndDashes) {
     EXPECT_EQ(longName, "keywords-" + std::string(60, 'x') + ".csv");
 
     CScratch scratch;
-    const CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     EXPECT_EQ(service.Handle("GET", "/search.csv?q=..%2F..%2Fcoffee%22%3B+x%3D%22%5C").disposition,
               "attachment; filename=\"keywords-coffee-x.csv\"");
 }

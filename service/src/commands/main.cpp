@@ -200,7 +200,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         }
     }
     platform::CStopRequests stopRequests;
-    const CSuggestService service(dbPath, *codePage, chosen.movesTo);
+    CSuggestService service(dbPath, *codePage, chosen.movesTo);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
@@ -324,7 +324,7 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
     }
     const CCodePage& codePage = *page;
     try {
-        const CSuggestService service(dbPath, codePage);
+        CSuggestService service(dbPath, codePage);
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         std::string bytes;
         if (!codePage.FromUtf8(term, bytes))

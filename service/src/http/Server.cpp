@@ -56,7 +56,7 @@ MHD_Result CountHost(void* count, MHD_ValueKind, const char* name, const char*) 
 
 SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const char* url,
                   const char* method, const char* version, const SRequest* request) {
-    const CSuggestService& service = server.Service();
+    CSuggestService& service = server.Service();
     // HTTP allows one Host; with two, which one a check reads is the client's choice.
     int hosts = 0;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHost, &hosts);
@@ -232,7 +232,7 @@ std::string UrlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
-CHttpServer::CHttpServer(const CSuggestService& service, int threads)
+CHttpServer::CHttpServer(CSuggestService& service, int threads)
     : m_service(service),
       m_nThreads(threads > 0 ? static_cast<unsigned>(threads)
                              : std::max(2u, std::thread::hardware_concurrency())) {}

@@ -21,7 +21,7 @@ namespace tarvelo {
 class CHttpServer {
 public:
     // threads 0: one per processor.
-    CHttpServer(const CSuggestService& service, int threads);
+    CHttpServer(CSuggestService& service, int threads);
     ~CHttpServer();
     CHttpServer(const CHttpServer&) = delete;
     CHttpServer& operator=(const CHttpServer&) = delete;
@@ -33,13 +33,13 @@ public:
     void Stop();
     bool IsRunning() const;
 
-    const CSuggestService& Service() const { return m_service; }
+    CSuggestService& Service() const { return m_service; }
     // Listening on a loopback address: only requests naming a loopback host are answered, so
     // a web page cannot reach the inventory through the browser by DNS rebinding.
     bool LoopbackOnly() const { return m_bLoopbackOnly; }
 
 private:
-    const CSuggestService& m_service;
+    CSuggestService& m_service;
     unsigned m_nThreads;
     bool m_bLoopbackOnly = false;
     MHD_Daemon* m_daemon = nullptr;

@@ -141,35 +141,12 @@ std::string SuggestionTarget(const std::string& termBytes) {
     return SuggestionTargetWith(termBytes, "-._~");
 }
 
-CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage)
-    : m_strDbPath(std::move(dbPath)), m_codePage(std::move(codePage)) {}
-
 CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo)
-    : m_strDbPath(std::move(dbPath)), m_codePage(std::move(codePage)),
-      m_strMovesTo(std::move(movesTo)) {}
+    : m_strDbPath(dbPath), m_codePage(std::move(codePage)),
+      m_served({std::move(dbPath), std::move(movesTo)}) {}
 
 const std::string& CSuggestService::ServedPath() const {
-    if (m_strMovesTo.empty())
-        return m_strDbPath;
-    if (m_bMoved.load(std::memory_order_acquire))
-        return m_strMovesTo;
-    SFileIdentity now;
-    if (!FileIdentityOf(m_strMovesTo, now))
-        return m_strDbPath;
-    // A file is there: opened once per file that comes there, and once a second while it holds
-    // no keywords (an import may fill it in place), by one thread while the others go on.
-    std::unique_lock<std::mutex> lock(m_moveLock, std::try_to_lock);
-    const auto clock = std::chrono::steady_clock::now();
-    if (!lock || m_bMoved || (now == m_lookedAt && clock < m_nextLook))
-        return m_bMoved ? m_strMovesTo : m_strDbPath;
-    m_lookedAt = now;
-    m_nextLook = clock + std::chrono::seconds(1);
-    if (!HoldsKeywords(m_strMovesTo))
-        return m_strDbPath;
-    std::cerr << "tarvelo-suggest: " << m_strMovesTo << " holds keywords now: serving it "
-              << "instead of the sample " << m_strDbPath << "\n";
-    m_bMoved.store(true, std::memory_order_release);
-    return m_strMovesTo;
+    return m_served.Path();
 }
 
 std::string CSuggestService::ContentType() const {
@@ -225,8 +202,9 @@ SAnswer CSuggestService::ErrorAnswer(int status, const std::string& why) const {
     return answer;
 }
 
-SAnswer CSuggestService::Handle(const std::string& method, const std::string& target) const {
+SAnswer CSuggestService::Handle(const std::string& method, const std::string& target) {
     try {
+        m_served.FollowTheUsersInventory();
         if (method != "GET" && method != "HEAD")
             return ErrorAnswer(405, "Only GET (and HEAD) requests are answered here.");
         if (target.size() > kMaxTargetBytes)
@@ -286,8 +264,8 @@ SAnswer CSuggestService::HandleStatus() const {
     } catch (const std::exception& error) {
         answer.status = 500;
         problem = std::string("the inventory cannot be read: ") + error.what();
-        std::cerr << "tarvelo-suggest: the status page cannot read the inventory: "
-                  << error.what() << "\n";
+        std::cerr << "tarvelo-suggest: the status page cannot read the inventory: " << error.what()
+                  << "\n";
     }
     for (char& ch : problem)
         if (ch == '\n' || ch == '\r' || ch == '\t')

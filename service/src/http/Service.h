@@ -18,13 +18,11 @@
 // stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
 // page is sent in the same code page.
 
-#include "service/src/text/CodePage.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/InventoryChoice.h"
+#include "service/src/text/CodePage.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,18 +70,17 @@ struct SSuggestion {
 
 class CSuggestService {
 public:
-    CSuggestService(std::string dbPath, CCodePage codePage);
-    // Serves dbPath (the sample) until an inventory holding keywords is at movesTo (the user's
-    // own, after their first import), then that one for good. Lookups notice it themselves: while
-    // the sample is served, each looks whether a file is at movesTo (as cheap as the check of
-    // the served file), and opens it when another file came there or a second has passed.
-    CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo);
+    // Serves dbPath; with movesTo (the user's own inventory while dbPath is the sample), that one
+    // for good once it holds keywords (CServedInventory): every request looks first, as cheaply
+    // as the check of the served file.
+    CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo = "");
 
-    // The inventory served now.
+    // The inventory served now. Reads no file.
     const std::string& ServedPath() const;
 
-    // Never throws: a failure becomes an error answer.
-    SAnswer Handle(const std::string& method, const std::string& target) const;
+    // Never throws: a failure becomes an error answer. Switches to the user's inventory first
+    // when it came (see the constructor).
+    SAnswer Handle(const std::string& method, const std::string& target);
 
     // The rows of one lookup. termBytes is in the code page. Throws CInventoryError.
     SSuggestion Suggest(CInventory& inventory, const std::string& termBytes,
@@ -111,11 +108,7 @@ private:
 
     std::string m_strDbPath;
     CCodePage m_codePage;
-    std::string m_strMovesTo; // empty: m_strDbPath is served for good
-    mutable std::atomic<bool> m_bMoved{false};
-    mutable std::mutex m_moveLock;
-    mutable SFileIdentity m_lookedAt; // the file at m_strMovesTo when last opened
-    mutable std::chrono::steady_clock::time_point m_nextLook;
+    CServedInventory m_served;
 };
 
 // Percent-decoding of a raw target's part; false on a malformed escape. "+" stays "+".

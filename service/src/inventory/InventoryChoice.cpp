@@ -3,6 +3,8 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/platform/Platform.h"
 
+#include <iostream>
+
 namespace tarvelo {
 
 bool IsProgramSample(const std::string& path) {
@@ -27,6 +29,32 @@ SChosenInventory ChooseInventory(const std::string& dbPath, bool given) {
     if (given || sample.empty() || !FileIdentityOf(sample, file) || HoldsKeywords(dbPath))
         return {dbPath, std::string()};
     return {sample, dbPath};
+}
+
+CServedInventory::CServedInventory(SChosenInventory chosen) : m_chosen(std::move(chosen)) {}
+
+const std::string& CServedInventory::Path() const {
+    return m_bMoved.load(std::memory_order_acquire) ? m_chosen.movesTo : m_chosen.path;
+}
+
+const std::string& CServedInventory::FollowTheUsersInventory() {
+    if (m_chosen.movesTo.empty() || m_bMoved.load(std::memory_order_acquire))
+        return Path();
+    SFileIdentity now;
+    if (!FileIdentityOf(m_chosen.movesTo, now))
+        return Path();
+    std::unique_lock<std::mutex> lock(m_lookLock, std::try_to_lock);
+    const auto clock = std::chrono::steady_clock::now();
+    if (!lock || m_bMoved || (now == m_lookedAt && clock < m_nextLook))
+        return Path();
+    m_lookedAt = now;
+    m_nextLook = clock + std::chrono::seconds(1);
+    if (!HoldsKeywords(m_chosen.movesTo))
+        return Path();
+    std::cerr << "tarvelo-suggest: " << m_chosen.movesTo << " holds keywords now: serving it "
+              << "instead of the sample " << m_chosen.path << "\n";
+    m_bMoved.store(true, std::memory_order_release);
+    return Path();
 }
 
 } // namespace tarvelo

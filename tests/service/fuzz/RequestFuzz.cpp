@@ -164,7 +164,7 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
     }
 }
 
-void CheckAnswer(const CSuggestService& service, const std::string& target) {
+void CheckAnswer(CSuggestService& service, const std::string& target) {
     const SAnswer answer = service.Handle("GET", target);
     const int status = answer.status;
     Require(status == 200 || status == 303 || status == 400 || status == 404 || status == 414,
