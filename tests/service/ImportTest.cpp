@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "service/src/export/Cells.h"
+
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/text/Text.h"
@@ -204,6 +206,34 @@ TEST(Import, LookAlikesOfAngleBracketsAreRefused) {
     EXPECT_EQ(RefusedLines(parsed), (std::vector<std::int64_t>{2, 3, 4}));
     for (const SLineNote& note : parsed.report.refused)
         EXPECT_NE(note.reason.find("cannot travel in the page"), std::string::npos) << note.line;
+}
+
+// A cell a spreadsheet would take for a formula gets a leading "'" in the CSV download; the
+// import takes off exactly such a "'" and no other, so every keyword comes back as it was, one
+// that really begins with "'" too.
+TEST(Import, SpreadsheetSafeCellsComeBackAsTheyWere) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+1 phone", "'+1 phone"},
+        {"-5 off", "'-5 off"},
+        {"@cmd(1)", "'@cmd(1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "'\rx"},
+        {"'=x", "''=x"},
+        {"''@x", "'''@x"},
+        {"'quoted", "'quoted"},
+        {"'", "'"},
+        {"''", "''"},
+        {"coffee =x", "coffee =x"},
+        {"", ""},
+        {"e-mail", "e-mail"},
+    };
+    for (const auto& [cell, safe] : cases) {
+        EXPECT_EQ(SpreadsheetSafe(cell), safe) << cell;
+        EXPECT_EQ(FromSpreadsheetSafe(safe), cell) << safe;
+    }
+    const SParsed parsed = Parse("Keyword,Count\n'=1+1,5\n'quoted,3\n\"'@sum(a1)\",2\n");
+    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"=1+1", 5}, {"'quoted", 3}, {"@sum(a1)", 2}}));
 }
 
 TEST(Import, NoHeaderIsAnError) {

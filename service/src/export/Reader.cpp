@@ -193,7 +193,7 @@ void ParseExportText(const std::string& text, const SImportOptions& options,
             report.refused.push_back({record.line, "the row has no count column"});
             continue;
         }
-        const std::string raw = TrimCell(record.fields[best.keywordColumn]);
+        const std::string raw = FromSpreadsheetSafe(TrimCell(record.fields[best.keywordColumn]));
         const std::string key = KeywordKey(raw);
         if (const char* problem = KeywordProblem(raw, key)) {
             report.refused.push_back({record.line, problem});

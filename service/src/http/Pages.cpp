@@ -124,7 +124,9 @@ words you include, without the operators: <code>coffee -decaf</code> shows
 nothing.</p>
 <p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
 count, and gives every match (up to 100,000) as a CSV file to download, with the columns
-Keyword and Count, the highest count first.</p>
+Keyword and Count, the highest count first. A keyword that begins with <code>=</code>,
+<code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
+a spreadsheet shows it as text instead of running it as a formula.</p>
 
 <h2 id="table">Working on the table</h2>
 <ul>
