@@ -112,7 +112,8 @@ has the count 0.</p>
 (&ldquo;best coffee shops&rdquo;, not &ldquo;shop coffee&rdquo;); <code>-"coffee shop"</code>
 leaves them out</td></tr>
 <tr><td><code>coff*</code></td><td>with a word that begins so (&ldquo;coffee&rdquo;,
-&ldquo;coffeehouse&rdquo;); at least two letters before the <code>*</code></td></tr>
+&ldquo;coffeehouse&rdquo;; <code>movie*</code> finds &ldquo;movies&rdquo;); at least two
+letters before the <code>*</code></td></tr>
 <tr><td><code>iced coffee OR tea</code></td><td>with &ldquo;iced&rdquo; and either
 &ldquo;coffee&rdquo; or &ldquo;tea&rdquo;: <code>OR</code>, in capitals, joins the two words
 beside it</td></tr>

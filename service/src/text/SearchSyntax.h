@@ -24,12 +24,21 @@
 namespace tarvelo {
 
 // One thing a keyword may hold: words (any order), a phrase (in order, next to each other), or
-// words of which the last is a beginning. words are match words (MatchWords), never empty.
+// words of which the last is a beginning. words are match words (MatchWords), never empty; the
+// beginning of a Prefix is as typed (WordsAsTyped: "movie" begins "movies"), with the stored
+// forms that the index finds it by besides (BeginningForms).
 struct SSearchItem {
     enum class EKind { Words, Phrase, Prefix };
     EKind kind = EKind::Words;
     std::vector<std::string> words;
+    SBeginning beginning; // Prefix only
 };
+
+// A keyword's words as Matches() compares them: as typed (for beginnings) and as matched.
+struct SKeywordWords {
+    std::vector<std::string> typed, matched;
+};
+SKeywordWords KeywordWords(const std::string& keywordUtf8, ETextRules rules = ETextRules::Unicode);
 
 struct SSearchQuery {
     // Every clause must match; a clause matches when one of its alternatives does.
@@ -59,15 +68,15 @@ bool HasPrefixes(const SSearchQuery& query);
 // every keyword is a candidate).
 std::string FtsMatchWithoutPrefixes(const SSearchQuery& query);
 
-// Whether a keyword, given as its match words, matches every clause that has a beginning.
-bool MatchesClausesWithPrefixes(const SSearchQuery& query,
-                                const std::vector<std::string>& keywordWords);
+// Whether a keyword, given as its words, matches every clause that has a beginning.
+bool MatchesClausesWithPrefixes(const SSearchQuery& query, const SKeywordWords& keywordWords);
 
-// True when some candidates of FtsMatch() may still not match (a phrase of two or more words,
-// included or left out), so that each must be checked with Matches().
+// True when some candidates of FtsMatch() may still not match (a phrase of two or more words, or
+// a beginning the index finds only together with other words, included or left out), so that
+// each must be checked with Matches().
 bool NeedsCheck(const SSearchQuery& query);
 
-// Whether a keyword, given as its match words, matches the query.
-bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords);
+// Whether a keyword, given as its words, matches the query.
+bool Matches(const SSearchQuery& query, const SKeywordWords& keywordWords);
 
 } // namespace tarvelo
