@@ -124,6 +124,13 @@ const SMatchCase kMatches[] = {
     {"coffee -movie*", "coffee movies", false},
     {"coffee -movie*", "coffee movy", true},
     {"new movie*", "new movies", true},
+    // Decided on the text where a word visibly starts, else on the words as typed.
+    {"mail*", "e-mail", true},
+    {"mail*", "email", false},
+    {"kalo*", "o'kalo", false},
+    {"kalo*", "ka'lo", true},
+    {"kalo*", "KALO", true},
+    {"cafe*", "caf\xC3\xA9s", true},
 };
 
 TEST(SearchSyntax, CandidatesAreDecidedExactly) {

@@ -127,23 +127,44 @@ bool Has(const std::vector<std::string>& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-bool ItemMatches(const SSearchItem& item, const SKeywordWords& keyword) {
-    const std::vector<std::string>& words = keyword.matched;
+bool IsAsciiWordByte(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '+' || ch == '#' || ch == '&';
+}
+
+// A sure yes without cutting the words: the text holds the beginning (ASCII) where a word
+// starts, after nothing or after an ASCII byte that ends a word (no word byte, no apostrophe,
+// which words drop). False says nothing: the words as typed decide.
+bool VisiblyBegins(const std::string& text, const std::string& begins) {
+    if (begins.empty() ||
+        std::any_of(begins.begin(), begins.end(), [](char ch) { return ch & 0x80; }))
+        return false;
+    for (std::size_t at = text.find(begins); at != std::string::npos;
+         at = text.find(begins, at + 1)) {
+        const char before = at == 0 ? ' ' : text[at - 1];
+        if (!(before & 0x80) && !IsAsciiWordByte(before) && before != '\'' && before != '`')
+            return true;
+    }
+    return false;
+}
+
+bool ItemMatches(const SSearchItem& item, const CKeywordWords& keyword) {
     switch (item.kind) {
     case SSearchItem::EKind::Words:
         return std::all_of(item.words.begin(), item.words.end(),
-                           [&](const std::string& word) { return Has(words, word); });
+                           [&](const std::string& word) { return Has(keyword.Matched(), word); });
     case SSearchItem::EKind::Phrase:
-        return std::search(words.begin(), words.end(), item.words.begin(), item.words.end()) !=
-               words.end();
+        return std::search(keyword.Matched().begin(), keyword.Matched().end(), item.words.begin(),
+                           item.words.end()) != keyword.Matched().end();
     case SSearchItem::EKind::Prefix: {
         const std::string& begins = item.words.back();
         return std::all_of(item.words.begin(), item.words.end() - 1,
-                           [&](const std::string& word) { return Has(words, word); }) &&
-               std::any_of(keyword.typed.begin(), keyword.typed.end(),
-                           [&](const std::string& word) {
-                               return word.compare(0, begins.size(), begins) == 0;
-                           });
+                           [&](const std::string& word) { return Has(keyword.Matched(), word); }) &&
+               (VisiblyBegins(keyword.Text(), begins) ||
+                std::any_of(keyword.Typed().begin(), keyword.Typed().end(),
+                            [&](const std::string& word) {
+                                return word.compare(0, begins.size(), begins) == 0;
+                            }));
     }
     }
     return false;
@@ -273,16 +294,24 @@ bool NeedsCheck(const SSearchQuery& query) {
     return std::any_of(query.excluded.begin(), query.excluded.end(), IsChecked);
 }
 
-SKeywordWords KeywordWords(const std::string& keywordUtf8, ETextRules rules) {
-    SKeywordWords words;
-    words.typed = WordsAsTyped(keywordUtf8, rules);
-    words.matched.reserve(words.typed.size());
-    for (const std::string& word : words.typed)
-        words.matched.push_back(PluralStem(word));
-    return words;
+const std::vector<std::string>& CKeywordWords::Typed() const {
+    if (!m_bTyped)
+        m_typed = WordsAsTyped(m_strText, m_rules);
+    m_bTyped = true;
+    return m_typed;
 }
 
-bool MatchesClausesWithPrefixes(const SSearchQuery& query, const SKeywordWords& keywordWords) {
+const std::vector<std::string>& CKeywordWords::Matched() const {
+    if (!m_bMatched) {
+        m_matched.clear();
+        for (const std::string& word : Typed())
+            m_matched.push_back(PluralStem(word));
+    }
+    m_bMatched = true;
+    return m_matched;
+}
+
+bool MatchesClausesWithPrefixes(const SSearchQuery& query, const CKeywordWords& keywordWords) {
     for (const auto& clause : query.required)
         if (std::any_of(clause.begin(), clause.end(), IsPrefix) &&
             std::none_of(clause.begin(), clause.end(),
@@ -291,7 +320,7 @@ bool MatchesClausesWithPrefixes(const SSearchQuery& query, const SKeywordWords& 
     return true;
 }
 
-bool Matches(const SSearchQuery& query, const SKeywordWords& keywordWords) {
+bool Matches(const SSearchQuery& query, const CKeywordWords& keywordWords) {
     for (const auto& clause : query.required)
         if (std::none_of(clause.begin(), clause.end(),
                          [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); }))

@@ -34,11 +34,26 @@ struct SSearchItem {
     SBeginning beginning; // Prefix only
 };
 
-// A keyword's words as Matches() compares them: as typed (for beginnings) and as matched.
-struct SKeywordWords {
-    std::vector<std::string> typed, matched;
+// A keyword's words as Matches() compares them: as typed (for beginnings) and as matched,
+// each cut when first asked for, since a beginning is mostly decided on the text itself.
+class CKeywordWords {
+public:
+    CKeywordWords(std::string keywordUtf8, ETextRules rules)
+        : m_strText(std::move(keywordUtf8)), m_rules(rules) {}
+    const std::string& Text() const { return m_strText; }
+    const std::vector<std::string>& Typed() const;
+    const std::vector<std::string>& Matched() const;
+
+private:
+    std::string m_strText;
+    ETextRules m_rules;
+    mutable std::vector<std::string> m_typed, m_matched; // caches of the words
+    mutable bool m_bTyped = false, m_bMatched = false;
 };
-SKeywordWords KeywordWords(const std::string& keywordUtf8, ETextRules rules = ETextRules::Unicode);
+inline CKeywordWords KeywordWords(const std::string& keywordUtf8,
+                                  ETextRules rules = ETextRules::Unicode) {
+    return CKeywordWords(keywordUtf8, rules);
+}
 
 struct SSearchQuery {
     // Every clause must match; a clause matches when one of its alternatives does.
@@ -69,7 +84,7 @@ bool HasPrefixes(const SSearchQuery& query);
 std::string FtsMatchWithoutPrefixes(const SSearchQuery& query);
 
 // Whether a keyword, given as its words, matches every clause that has a beginning.
-bool MatchesClausesWithPrefixes(const SSearchQuery& query, const SKeywordWords& keywordWords);
+bool MatchesClausesWithPrefixes(const SSearchQuery& query, const CKeywordWords& keywordWords);
 
 // True when some candidates of FtsMatch() may still not match (a phrase of two or more words, or
 // a beginning the index finds only together with other words, included or left out), so that
@@ -77,6 +92,6 @@ bool MatchesClausesWithPrefixes(const SSearchQuery& query, const SKeywordWords& 
 bool NeedsCheck(const SSearchQuery& query);
 
 // Whether a keyword, given as its words, matches the query.
-bool Matches(const SSearchQuery& query, const SKeywordWords& keywordWords);
+bool Matches(const SSearchQuery& query, const CKeywordWords& keywordWords);
 
 } // namespace tarvelo

@@ -429,8 +429,8 @@ SBeginning BeginningForms(const std::string& beginning) {
                     forms.otherForms.end())
                 forms.otherForms.push_back(stored);
         }
-        // A stored form that ends as this ending's replacement begins may be that of a word that
-        // does not begin so: "movy" is the stored form of "movies".
+        // A beginning that ends in this ending's replacement may itself be the stored form of a
+        // word that does not begin so: "movy" is that of "movies".
         const std::string stem = plural.stem;
         if (!stem.empty() && EndsWith(beginning, stem.c_str())) {
             const std::string start = beginning.substr(0, beginning.size() - stem.size());
