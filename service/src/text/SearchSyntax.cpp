@@ -296,7 +296,7 @@ bool NeedsCheck(const SSearchQuery& query) {
 
 const std::vector<std::string>& CKeywordWords::Typed() const {
     if (!m_bTyped)
-        m_typed = WordsAsTyped(m_strText, m_rules);
+        m_typed = WordsAsTyped(m_text, m_rules);
     m_bTyped = true;
     return m_typed;
 }

@@ -35,17 +35,18 @@ struct SSearchItem {
 };
 
 // A keyword's words as Matches() compares them: as typed (for beginnings) and as matched,
-// each cut when first asked for, since a beginning is mostly decided on the text itself.
+// each cut when first asked for, since a beginning is mostly decided on the text itself. It
+// reads the text it was made from, which must outlive it (a candidate's, for one check).
 class CKeywordWords {
 public:
-    CKeywordWords(std::string keywordUtf8, ETextRules rules)
-        : m_strText(std::move(keywordUtf8)), m_rules(rules) {}
-    const std::string& Text() const { return m_strText; }
+    CKeywordWords(const std::string& keywordUtf8, ETextRules rules)
+        : m_text(keywordUtf8), m_rules(rules) {}
+    const std::string& Text() const { return m_text; }
     const std::vector<std::string>& Typed() const;
     const std::vector<std::string>& Matched() const;
 
 private:
-    std::string m_strText;
+    const std::string& m_text;
     ETextRules m_rules;
     mutable std::vector<std::string> m_typed, m_matched; // caches of the words
     mutable bool m_bTyped = false, m_bMatched = false;
