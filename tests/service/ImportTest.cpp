@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "service/src/export/Cells.h"
+
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/text/Text.h"
@@ -204,6 +206,34 @@ TEST(Import, LookAlikesOfAngleBracketsAreRefused) {
     EXPECT_EQ(RefusedLines(parsed), (std::vector<std::int64_t>{2, 3, 4}));
     for (const SLineNote& note : parsed.report.refused)
         EXPECT_NE(note.reason.find("cannot travel in the page"), std::string::npos) << note.line;
+}
+
+// A cell a spreadsheet would take for a formula gets a leading "'" in the CSV download; the
+// import takes off exactly such a "'" and no other, so every keyword comes back as it was, one
+// that really begins with "'" too.
+TEST(Import, SpreadsheetSafeCellsComeBackAsTheyWere) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+1 phone", "'+1 phone"},
+        {"-5 off", "'-5 off"},
+        {"@cmd(1)", "'@cmd(1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "'\rx"},
+        {"'=x", "''=x"},
+        {"''@x", "'''@x"},
+        {"'quoted", "'quoted"},
+        {"'", "'"},
+        {"''", "''"},
+        {"coffee =x", "coffee =x"},
+        {"", ""},
+        {"e-mail", "e-mail"},
+    };
+    for (const auto& [cell, safe] : cases) {
+        EXPECT_EQ(SpreadsheetSafe(cell), safe) << cell;
+        EXPECT_EQ(FromSpreadsheetSafe(safe), cell) << safe;
+    }
+    const SParsed parsed = Parse("Keyword,Count\n'=1+1,5\n'quoted,3\n\"'@sum(a1)\",2\n");
+    EXPECT_EQ(Pairs(parsed), (Pairs_t{{"=1+1", 5}, {"'quoted", 3}, {"@sum(a1)", 2}}));
 }
 
 TEST(Import, NoHeaderIsAnError) {
@@ -479,6 +509,38 @@ TEST(Import, FormatOneInventoriesAreConvertedByTheNextImport) {
     EXPECT_EQ(check.ids.size(), 4u);
 }
 
+namespace {
+
+// An inventory of format 2 as the tables of formats 1 and 2 made it (their keys, their index
+// words), from rows in rank order: what a service of that time left behind. Only the keys are
+// written as those tables made them; what an import of that time refused is not looked at.
+std::string MakeFormatTwoInventory(const CScratch& scratch, const Rows& raw) {
+    const std::string db = MakeInventory(scratch, {});
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    CStatement insert(inventory.Handle(),
+                      "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
+    CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+    std::int64_t id = 0;
+    for (const auto& [keyword, count] : raw) {
+        id += std::int64_t(1) << 40;
+        insert.Bind(1, id)
+            .Bind(2, KeywordKey(keyword, ETextRules::Legacy))
+            .Bind(3, std::int64_t(count));
+        insert.Step();
+        insert.Reset();
+        std::string words;
+        for (const std::string& word : MatchWords(keyword, ETextRules::Legacy))
+            words += (words.empty() ? "" : " ") + word;
+        index.Bind(1, id).Bind(2, words);
+        index.Step();
+        index.Reset();
+    }
+    inventory.Exec("PRAGMA user_version=2");
+    return db;
+}
+
+} // namespace
+
 // An inventory of format 2, whose keys and index words the earlier tables made, is read by
 // those rules until the next import converts it; converted, keywords that now have one key
 // merge with the highest count.
@@ -494,31 +556,7 @@ TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
                        "e beach",
                        20},
                       {"red beach", 10}};
-    const std::string db = MakeInventory(scratch, {});
-    {
-        // Format 2 as the tables made it: their keys, their index words.
-        CInventory inventory(db, CInventory::EMode::ReadWrite);
-        CStatement insert(inventory.Handle(),
-                          "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
-        CStatement index(inventory.Handle(),
-                         "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
-        std::int64_t id = 0;
-        for (const auto& [keyword, count] : raw) {
-            id += std::int64_t(1) << 40;
-            insert.Bind(1, id)
-                .Bind(2, KeywordKey(keyword, ETextRules::Legacy))
-                .Bind(3, std::int64_t(count));
-            insert.Step();
-            insert.Reset();
-            std::string words;
-            for (const std::string& word : MatchWords(keyword, ETextRules::Legacy))
-                words += (words.empty() ? "" : " ") + word;
-            index.Bind(1, id).Bind(2, words);
-            index.Step();
-            index.Reset();
-        }
-        inventory.Exec("PRAGMA user_version=2");
-    }
+    const std::string db = MakeFormatTwoInventory(scratch, raw);
     const auto rowsOf = [&](const std::string& term) {
         CInventory inventory(db, CInventory::EMode::ReadOnly);
         std::vector<std::string> rows;
@@ -556,6 +594,101 @@ TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
     EXPECT_EQ(rowsOf("strasse"), (std::vector<std::string>{"stra\xC3\x9F"
                                                            "e beach 20"}));
     EXPECT_EQ(rowsOf("beach").size(), 5u);
+}
+
+// The conversion folds the keys of formats 1 and 2 by the Unicode rules, so the small and
+// full-width "<" and ">" that imports of that time took become markup, and a key of ligatures
+// grows past 200 bytes. Each re-keyed row passes the import's own check: those it refuses leave
+// the keyword table, are kept as they were (with their counts) in the table refused_keyword,
+// and the report lists them; no stored keyword holds "<" or ">", none is over 200 bytes.
+TEST(Import, TheConversionRefusesWhatAnImportRefusesAndKeepsIt) {
+    CScratch scratch;
+    const std::string small = "coffee \xEF\xB9\xA4img src=x onerror=alert(1)\xEF\xB9\xA5";
+    const std::string fullWidth = "\xEF\xBC\x9C"
+                                  "b\xEF\xBC\x9E tea";
+    std::string ligatures; // U+FDFA, 3 bytes, is 33 bytes folded
+    for (int i = 0; i < 8; ++i)
+        ligatures += "\xEF\xB7\xBA ";
+    ligatures += "coffee";
+    const std::string db =
+        MakeFormatTwoInventory(scratch, {{small, 40},
+                                         {"coffee shop", 30},
+                                         {fullWidth, 20},
+                                         {ligatures, 10},
+                                         {"\xEF\xBC\xA1\xEF\xBC\xA2 coffee", 5}});
+    const SImportResult result = ImportText(scratch, db, "tea\t1\n");
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.refusedStoredCount, 3);
+    EXPECT_EQ(result.added, 1);
+    const Pairs_t stored = StoredRows(db);
+    EXPECT_EQ(stored, (Pairs_t{{"coffee shop", 30}, {"ab coffee", 5}, {"tea", 1}}));
+    for (const auto& [keyword, count] : stored) {
+        EXPECT_EQ(keyword.find_first_of("<>"), std::string::npos) << keyword;
+        EXPECT_LE(keyword.size(), kMaxKeywordBytes) << keyword;
+    }
+    const std::string report = FormatReport(result);
+    const std::string said[] = {
+        "converted the inventory to format 3",
+        "3 keywords of the inventory cannot be stored by these rules and were taken out of it; "
+        "each is kept as it was, with its count, in its table refused_keyword",
+        "  refused: \"" + small +
+            "\" (count 40): the keyword has \"<\" or \">\", which cannot travel in the page",
+        "  refused: \"" + fullWidth + "\" (count 20): the keyword has \"<\" or \">\"",
+        "  refused: \"" + ligatures + "\" (count 10): the keyword is longer than 200 bytes",
+    };
+    for (const std::string& text : said)
+        EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+    // Kept where the user can get them back, as they were.
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CStatement kept(inventory.Handle(),
+                    "SELECT keyword, count FROM refused_keyword ORDER BY count DESC");
+    Pairs_t refused;
+    while (kept.Step())
+        refused.emplace_back(kept.Text(0), kept.Int(1));
+    EXPECT_EQ(refused, (Pairs_t{{small, 40}, {fullWidth, 20}, {ligatures, 10}}));
+    EXPECT_EQ(inventory.Lookup("coffee", 10).rows.size(), 2u);
+}
+
+// A rebuild stores every row again, and through the same check: a keyword that a file written
+// by other means holds ("<" in it) leaves the keyword table for refused_keyword, reported, and
+// the counts of the report stay true.
+TEST(Import, ARebuildStoresAgainOnlyWhatAnImportWould) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"w a", 5}, {"w b", 3}});
+    InsertDirectly(db, "w <x>", 9);
+    const SImportResult result = ImportText(scratch, db, "w c\t1\nw d\t2\n");
+    EXPECT_EQ(result.refusedStoredCount, 1);
+    EXPECT_EQ(result.added, 2);
+    EXPECT_EQ(result.keywordsAfter, 4);
+    EXPECT_EQ(StoredRows(db), (Pairs_t{{"w a", 5}, {"w b", 3}, {"w d", 2}, {"w c", 1}}));
+    EXPECT_NE(FormatReport(result).find("  refused: \"w <x>\" (count 9): the keyword has \"<\""),
+              std::string::npos)
+        << FormatReport(result);
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CStatement kept(inventory.Handle(), "SELECT keyword, count FROM refused_keyword");
+    ASSERT_TRUE(kept.Step());
+    EXPECT_EQ(kept.Text(0), "w <x>");
+    EXPECT_EQ(kept.Int(1), 9);
+}
+
+// A file with only a header row converts an inventory of an earlier format without changing a
+// count; a file with no text at all is still refused as empty (more often a download that
+// failed than a wish to convert).
+TEST(Import, AFileWithOnlyAHeaderRowConvertsAnInventory) {
+    CScratch scratch;
+    const std::string db = MakeFormatTwoInventory(
+        scratch, {{"\xCE\x86\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82", 7}, {"red beach", 3}});
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    EXPECT_THROW(ImportFiles(db, {scratch.Write("empty.csv", "")}, options, nullptr), CImportError);
+    const SImportResult result =
+        ImportFiles(db, {scratch.Write("header.csv", "Keyword,Count\r\n")}, options, nullptr);
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(StoredRows(db),
+              (Pairs_t{{"\xCE\xAC\xCE\xB3\xCE\xB9\xCE\xBF\xCF\x82", 7}, {"red beach", 3}}));
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    EXPECT_EQ(inventory.SchemaVersion(), kSchemaVersion);
 }
 
 TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {

@@ -6,6 +6,7 @@
 #include "lookup/Suggestions.h"
 #include "service/src/http/Service.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -177,8 +178,8 @@ TEST(Inventory, AFixedInventoryWritesNothingBesideIt) {
     const CScratch scratch;
     const std::string dir = scratch.Path("odd %41 ?# folder");
     mkdir(dir.c_str(), 0755);
-    const std::string db = MakeInventory(scratch, {{"red shoes", 5}, {"red hat", 3}},
-                                         "odd %41 ?# folder/wordnet.db");
+    const std::string db =
+        MakeInventory(scratch, {{"red shoes", 5}, {"red hat", 3}}, "odd %41 ?# folder/wordnet.db");
     chmod(dir.c_str(), 0555);
     {
         CInventory inventory(db, CInventory::EMode::Fixed);
@@ -315,5 +316,47 @@ TEST(Inventory, APageSaysWhatItLeftOut) {
         for (const std::string& words : c.never)
             EXPECT_EQ(answer.body.find(words), std::string::npos)
                 << c.term << " in " << c.codePage << " says: " << words;
+    }
+}
+
+// A beginning finds every keyword with a word that begins so as typed, plural forms included,
+// although the index holds the words without their plural endings ("movies" as "movy"): in
+// the suggestion page's lookup (without its own keyword) and in the search page's walk.
+TEST(Inventory, BeginningsFindTheWordsThatBeginSoAsTyped) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"movies", 90},
+                                                   {"new movies", 80},
+                                                   {"movie night", 70},
+                                                   {"movy", 60},
+                                                   {"moving", 50},
+                                                   {"shoes", 40},
+                                                   {"shoe", 30},
+                                                   {"shoestring", 20},
+                                                   {"coffee movies", 10}});
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const struct {
+        const char* term;
+        std::vector<std::string> matches; // in rank order, the term's own keyword too
+    } cases[] = {
+        {"movie*", {"movies", "new movies", "movie night", "coffee movies"}},
+        {"movi*", {"movies", "new movies", "movie night", "moving", "coffee movies"}},
+        {"movies*", {"movies", "new movies", "coffee movies"}},
+        {"movy*", {"movy"}},
+        {"shoes*", {"shoes", "shoestring"}},
+        {"shoe*", {"shoes", "shoe", "shoestring"}},
+        {"mov* -movie*", {"movy", "moving"}},
+        {"new movie*", {"new movies"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> walked, looked;
+        inventory.WalkMatches(c.term, 0, 100,
+                              [&](const SMatch& m) { walked.push_back(m.keyword); });
+        EXPECT_EQ(walked, c.matches) << c.term;
+        const SLookup lookup = inventory.Lookup(c.term, kMaxRows);
+        for (const SMatch& m : lookup.rows)
+            looked.push_back(m.keyword);
+        std::vector<std::string> others = c.matches;
+        others.erase(std::remove(others.begin(), others.end(), lookup.seed.keyword), others.end());
+        EXPECT_EQ(looked, others) << c.term;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -343,5 +344,58 @@ TEST(PageRoundTrip, TermsWithoutOperatorsGiveTheirPageOfBefore) {
         std::string page;
         RoundTrip(service, typed, &page);
         EXPECT_EQ(page, before) << typed;
+    }
+}
+
+namespace {
+
+bool HoldsMarkupOrControlByte(const std::string& cell) {
+    return std::any_of(cell.begin(), cell.end(), [](char ch) {
+        return ch == '<' || ch == '>' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F;
+    });
+}
+
+} // namespace
+
+// The suggestion page writes its cells as they are, for the program's scanner. Whatever the
+// inventory holds (here keywords written into it with SQLite, past every check of an import), no
+// cell the program reads holds "<", ">" or a control byte: such a keyword is left out (and the
+// log says so), and a seed keyword that would bring one into the term cell counts as not found.
+TEST(PageRoundTrip, NoCellHoldsMarkupWhateverTheInventoryHolds) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"coffee shop", 5}, {"iced coffee", 3}});
+    InsertDirectly(db, "coffee <img src=x onerror=alert(1)>", 100);
+    InsertDirectly(db, "coffee \x1b[31mred", 200);
+    InsertDirectly(db, "coffee <b>", 300);
+    const std::vector<std::string> both = {"coffee shop", "iced coffee"};
+    const struct {
+        const char* codePage;
+        std::string typed;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"1252", "coffee", both},
+        {"UTF-8", "coffee", both},
+        // Small "<" and ">": the term may hold them, and its key folds them into the seed's.
+        {"UTF-8",
+         "coffee \xEF\xB9\xA4"
+         "b\xEF\xB9\xA5",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage + (" " + c.typed));
+        CSuggestService service(db, CCodePage(c.codePage));
+        std::string page;
+        const CLookupRecord record = RoundTrip(service, c.typed, &page);
+        EXPECT_FALSE(HoldsMarkupOrControlByte(Str(record.m_strSeedTerm)))
+            << Str(record.m_strSeedTerm);
+        std::vector<std::string> rows;
+        for (int k = 0; k < record.m_nResults; ++k) {
+            rows.push_back(Str(record.m_strKeyword[k]));
+            EXPECT_FALSE(HoldsMarkupOrControlByte(rows.back())) << rows.back();
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(page.find("<img"), std::string::npos);
+        EXPECT_EQ(page.find("<b>"), std::string::npos);
+        EXPECT_EQ(page.find('\x1b'), std::string::npos);
     }
 }

@@ -50,6 +50,13 @@ const SParsed kParsed[] = {
     {"e-ma*", "(\"e\" AND \"ma\"*)", "e-ma", true, false},
     {"k* \xC3\xA9*", "\"k\" \"e\"", "k* \xC3\xA9*", false, false},
     {"-ka*", "", "", true, false},
+    // A beginning as typed: words that begin so but are stored without their plural ending
+    // ("movies" as "movy") are asked for by their stored forms too, then checked.
+    {"movie*", "((\"movie\"* OR \"movy\"))", "movie", true, true},
+    {"shoes*", "((\"shoes\"* OR \"shoe\"))", "shoes", true, true},
+    {"movy*", "(\"movy\"*)", "movy", true, true},
+    {"coffee -movie*", "(\"coffee\") NOT (\"movie\"*)", "coffee", true, true},
+    {"coffee -movy*", "(\"coffee\")", "coffee", true, true},
     // OR binds its two neighbours; elsewhere it is the word "or".
     {"iced coffee OR tea", "(\"iced\") AND ((\"coffee\") OR (\"tea\"))", "iced coffee tea", true,
      false},
@@ -103,11 +110,32 @@ const SMatchCase kMatches[] = {
     {"\"e mail\" OR coffee*", "coffeehouse", true},
     {"caf\xC3\xA9 -\"men's\"", "cafe mens", false},
     {"caf\xC3\xA9 -\"men's\"", "Caf\xC3\xA9 women", true},
+    // A beginning is compared with the words as typed.
+    {"movie*", "movies", true},
+    {"movie*", "new movies", true},
+    {"movie*", "movie night", true},
+    {"movie*", "movy", false},
+    {"movy*", "movies", false},
+    {"movy*", "movy", true},
+    {"shoes*", "shoe", false},
+    {"shoes*", "shoestring", true},
+    {"berri*", "Berries", true},
+    {"boxe*", "boxes", true},
+    {"coffee -movie*", "coffee movies", false},
+    {"coffee -movie*", "coffee movy", true},
+    {"new movie*", "new movies", true},
+    // Decided on the text where a word visibly starts, else on the words as typed.
+    {"mail*", "e-mail", true},
+    {"mail*", "email", false},
+    {"kalo*", "o'kalo", false},
+    {"kalo*", "ka'lo", true},
+    {"kalo*", "KALO", true},
+    {"cafe*", "caf\xC3\xA9s", true},
 };
 
 TEST(SearchSyntax, CandidatesAreDecidedExactly) {
     for (const SMatchCase& c : kMatches)
-        EXPECT_EQ(Matches(ParseSearch(c.term), MatchWords(c.keyword)), c.matches)
+        EXPECT_EQ(Matches(ParseSearch(c.term), KeywordWords(c.keyword)), c.matches)
             << c.term << " / " << c.keyword;
 }
 

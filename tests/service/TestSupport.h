@@ -5,6 +5,7 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/text/Text.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,33 @@ inline std::string MakeInventory(const CScratch& scratch, const Rows& rows,
 inline std::string OpenedName(const std::string& path) {
     SPrivateName name;
     return PrivateNameOf(path, name) ? name.name : path;
+}
+
+// Writes a keyword into an inventory with SQLite, past every check an import makes, as a file
+// written by other means may hold it: ranked first (its count above every other), indexed by
+// its words.
+inline void InsertDirectly(const std::string& db, const std::string& keyword, long long count) {
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    CStatement first(inventory.Handle(), "SELECT coalesce(min(id), 0) - 1 FROM keyword");
+    first.Step();
+    const std::int64_t id = first.Int(0);
+    CStatement insert(inventory.Handle(),
+                      "INSERT INTO keyword(id, keyword, count) VALUES(?1, ?2, ?3)");
+    insert.Bind(1, id).Bind(2, keyword).Bind(3, static_cast<std::int64_t>(count));
+    insert.Step();
+    CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+    index.Bind(1, id).Bind(2, IndexText(keyword));
+    index.Step();
+}
+
+// Every keyword of an inventory with its count, in rank order.
+inline std::vector<std::pair<std::string, std::int64_t>> StoredRows(const std::string& db) {
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CStatement rows(inventory.Handle(), "SELECT keyword, count FROM keyword ORDER BY id");
+    std::vector<std::pair<std::string, std::int64_t>> stored;
+    while (rows.Step())
+        stored.emplace_back(rows.Text(0), rows.Int(1));
+    return stored;
 }
 
 // UTF-16LE with a byte order mark, from ASCII-or-UTF-8 text (BMP only).

@@ -3,6 +3,7 @@
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tarvelo;
@@ -141,6 +142,41 @@ TEST(Text, MatchWordsIgnoreCaseAccentsPluralsAndApostrophes) {
                          "e"),
               (std::vector<std::string>{"strasse"}));
     EXPECT_EQ(IndexText("Prairie  Dogs"), "prairie dog");
+}
+
+// A beginning, as typed, against the stored words (without their plural endings): the forms the
+// index finds it by besides the prefix, and whether the prefix finds only words that begin so.
+TEST(Text, BeginningsKnowTheStoredFormsOfTheWordsTheyBegin) {
+    const struct {
+        const char* beginning;
+        std::vector<std::string> otherForms;
+        bool exact;
+    } cases[] = {
+        {"movie", {"movy"}, true},  {"movi", {"movy"}, true},  {"movies", {"movy"}, true},
+        {"movy", {}, false},        {"shoes", {"shoe"}, true}, {"boxe", {"box"}, true},
+        {"berri", {"berry"}, true}, {"coff", {}, true},        {"glass", {}, true},
+        {"gas", {}, true},          {"bu", {}, true},
+    };
+    for (const auto& c : cases) {
+        const SBeginning forms = BeginningForms(c.beginning);
+        EXPECT_EQ(forms.otherForms, c.otherForms) << c.beginning;
+        EXPECT_EQ(forms.exact, c.exact) << c.beginning;
+    }
+    // Every beginning of a word finds its stored form: as a prefix, or among the other forms.
+    for (const std::string word : {"movies", "berries", "boxes", "glasses", "dresses", "churches",
+                                   "shoes", "cars", "buses", "series", "ponies", "news", "gas"}) {
+        const std::string stored = PluralStem(word);
+        for (std::size_t n = 2; n <= word.size(); ++n) {
+            const std::string beginning = word.substr(0, n);
+            const SBeginning forms = BeginningForms(beginning);
+            EXPECT_TRUE(stored.compare(0, n, beginning) == 0 ||
+                        std::find(forms.otherForms.begin(), forms.otherForms.end(), stored) !=
+                            forms.otherForms.end())
+                << word << " / " << beginning;
+        }
+    }
+    EXPECT_EQ(WordsAsTyped("New MOVIES, men's"),
+              (std::vector<std::string>{"new", "movies", "mens"}));
 }
 
 TEST(Text, FtsQueryQuotesEveryWord) {

@@ -36,6 +36,24 @@ std::string TrimCell(const std::string& s) {
     return s.substr(first, last - first);
 }
 
+namespace {
+
+// True when the text, after its leading "'"s, begins with what a spreadsheet reads as a formula.
+bool ReadAsFormula(const std::string& text, std::size_t from) {
+    const std::size_t at = text.find_first_not_of('\'', from);
+    return at != std::string::npos && std::string("=+-@\t\r").find(text[at]) != std::string::npos;
+}
+
+} // namespace
+
+std::string SpreadsheetSafe(const std::string& cell) {
+    return ReadAsFormula(cell, 0) ? "'" + cell : cell;
+}
+
+std::string FromSpreadsheetSafe(const std::string& cell) {
+    return !cell.empty() && cell[0] == '\'' && ReadAsFormula(cell, 1) ? cell.substr(1) : cell;
+}
+
 std::string AsciiLower(std::string s) {
     for (char& ch : s)
         if (ch >= 'A' && ch <= 'Z')

@@ -14,4 +14,12 @@ std::string TrimCell(const std::string& s);
 
 std::string AsciiLower(std::string s);
 
+// A cell for a file made for spreadsheets: one that begins with "=", "+", "-", "@", a tab or a
+// carriage return, after any number of "'", gets a leading "'", so that no spreadsheet takes it
+// for a formula ("=hyperlink(...)", "@cmd(1)"). The "'"s count so that a cell that really begins
+// with "'" followed by one of those comes back as it was: FromSpreadsheetSafe() takes one "'"
+// off exactly where SpreadsheetSafe() would have put one on, and leaves every other cell alone.
+std::string SpreadsheetSafe(const std::string& cell);
+std::string FromSpreadsheetSafe(const std::string& cell);
+
 } // namespace tarvelo

@@ -6,6 +6,7 @@
 #include "service/src/export/Header.h"
 #include "service/src/export/Progress.h"
 #include "service/src/export/Records.h"
+#include "service/src/text/KeywordCheck.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -14,29 +15,6 @@
 
 namespace tarvelo {
 namespace {
-
-// Why a keyword cannot travel in the page, or nullptr. The key is checked as well as the cell:
-// folding writes compatibility forms as their plain characters ("＜" and "﹤" as "<").
-const char* KeywordProblem(const std::string& raw, const std::string& key) {
-    for (const std::string* text : {&raw, &key}) {
-        for (std::size_t i = 0; i < text->size(); ++i) {
-            const unsigned char ch = (*text)[i];
-            if (ch < 0x20 || ch == 0x7F)
-                return "the keyword has a control character";
-            // C1 controls U+0080..U+009F are C2 80..C2 9F in UTF-8.
-            if (ch == 0xC2 && i + 1 < text->size() &&
-                static_cast<unsigned char>((*text)[i + 1]) <= 0x9F)
-                return "the keyword has a control character";
-            if (ch == '<' || ch == '>')
-                return "the keyword has \"<\" or \">\", which cannot travel in the page";
-        }
-    }
-    if (key.empty())
-        return "the keyword is empty";
-    if (key.size() > kMaxKeywordBytes)
-        return "the keyword is longer than 200 bytes";
-    return nullptr;
-}
 
 std::string Quote(const std::string& s) {
     return "\"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"";
@@ -215,7 +193,7 @@ void ParseExportText(const std::string& text, const SImportOptions& options,
             report.refused.push_back({record.line, "the row has no count column"});
             continue;
         }
-        const std::string raw = TrimCell(record.fields[best.keywordColumn]);
+        const std::string raw = FromSpreadsheetSafe(TrimCell(record.fields[best.keywordColumn]));
         const std::string key = KeywordKey(raw);
         if (const char* problem = KeywordProblem(raw, key)) {
             report.refused.push_back({record.line, problem});

@@ -112,7 +112,8 @@ has the count 0.</p>
 (&ldquo;best coffee shops&rdquo;, not &ldquo;shop coffee&rdquo;); <code>-"coffee shop"</code>
 leaves them out</td></tr>
 <tr><td><code>coff*</code></td><td>with a word that begins so (&ldquo;coffee&rdquo;,
-&ldquo;coffeehouse&rdquo;); at least two letters before the <code>*</code></td></tr>
+&ldquo;coffeehouse&rdquo;; <code>movie*</code> finds &ldquo;movies&rdquo;); at least two
+letters before the <code>*</code></td></tr>
 <tr><td><code>iced coffee OR tea</code></td><td>with &ldquo;iced&rdquo; and either
 &ldquo;coffee&rdquo; or &ldquo;tea&rdquo;: <code>OR</code>, in capitals, joins the two words
 beside it</td></tr>
@@ -124,7 +125,9 @@ words you include, without the operators: <code>coffee -decaf</code> shows
 nothing.</p>
 <p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
 count, and gives every match (up to 100,000) as a CSV file to download, with the columns
-Keyword and Count, the highest count first.</p>
+Keyword and Count, the highest count first. A keyword that begins with <code>=</code>,
+<code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
+a spreadsheet shows it as text instead of running it as a formula.</p>
 
 <h2 id="table">Working on the table</h2>
 <ul>

@@ -1,5 +1,6 @@
 #include "service/src/http/SearchPage.h"
 
+#include "service/src/export/Cells.h"
 #include "service/src/http/Pages.h"
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
@@ -41,21 +42,29 @@ std::string SearchQuery(const SSearchRequest& request) {
     return query;
 }
 
+// What a walk cut short by kMaxWalkTurnedDown means for its count: more keywords may match.
+std::string CutShortNote() {
+    return "The search stopped after " + GroupDigits(kMaxWalkTurnedDown) +
+           " keywords that have the words of a phrase but not the phrase, so keywords ranked "
+           "below them may match too.";
+}
+
 std::string HowMany(const SMatchWalk& walk, const SSearchRequest& request) {
     std::string text;
+    const std::string minimum =
+        request.minCount > 0 ? " with a count of at least " + GroupDigits(request.minCount) : "";
     if (walk.more)
-        text = "More than " + GroupDigits(kMaxCsvRows) + " keywords match";
+        text = "More than " + GroupDigits(kMaxCsvRows) + " keywords match" + minimum + ".";
+    else if (walk.cutShort && walk.rows == 0)
+        text = "No keyword found" + minimum + " before the search stopped.";
     else if (walk.cutShort)
         text = "At least " + GroupDigits(walk.rows) +
-               (walk.rows == 1 ? " keyword matches" : " keywords match");
+               (walk.rows == 1 ? " keyword matches" : " keywords match") + minimum + ".";
     else
-        text = GroupDigits(walk.rows) + (walk.rows == 1 ? " keyword matches" : " keywords match");
-    if (request.minCount > 0)
-        text += " with a count of at least " + GroupDigits(request.minCount);
-    text += ".";
+        text = GroupDigits(walk.rows) + (walk.rows == 1 ? " keyword matches" : " keywords match") +
+               minimum + ".";
     if (walk.cutShort)
-        text += " The count stopped after " + GroupDigits(kMaxWalkTurnedDown) +
-                " keywords that have the words of a phrase but not the phrase.";
+        text += " " + CutShortNote();
     return text;
 }
 
@@ -151,12 +160,20 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
 }
 
 std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
-    std::string csv = "\xEF\xBB\xBFKeyword,Count\r\n";
-    inventory.WalkMatches(request.termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
-        AppendCsvField(csv, m.keyword);
-        csv += ',' + std::to_string(m.count) + "\r\n";
-    });
-    return csv;
+    std::string rows;
+    const SMatchWalk walk = inventory.WalkMatches(
+        request.termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
+            AppendCsvField(rows, SpreadsheetSafe(m.keyword));
+            rows += ',' + std::to_string(m.count) + "\r\n";
+        });
+    std::string csv = "\xEF\xBB\xBF";
+    // A list cut short says so on its first line, where a spreadsheet shows it first; the
+    // service's own import skips it as a title line, as it skips Keyword Planner's.
+    if (walk.cutShort) {
+        AppendCsvField(csv, "Incomplete list: " + CutShortNote());
+        csv += "\r\n";
+    }
+    return csv + "Keyword,Count\r\n" + rows;
 }
 
 std::string CsvFileName(const std::string& termUtf8) {

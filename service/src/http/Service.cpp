@@ -5,6 +5,7 @@
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
+#include "service/src/text/KeywordCheck.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -90,6 +91,21 @@ void LogCutShort(const std::string& termUtf8) {
                      "or the term's phrases turn them down), so its page may lack "
                      "rows ranked below them (lookups cut short so far: "
                   << n + 1 << ")\n";
+}
+
+// Says in the log that a keyword of the inventory was left out of a page because its cell would
+// hold markup or a control byte, which no import stores: the file was written by other means.
+// The first time, then every 1000th.
+void LogUnsafeCell(const std::string& keywordUtf8) {
+    static std::atomic<std::uint64_t> times{0};
+    const std::uint64_t n = times++;
+    if (n % 1000 != 0)
+        return;
+    std::cerr << "tarvelo-suggest: left the keyword \"" << Printable(keywordUtf8)
+              << "\" out of a suggestion page: it holds \"<\", \">\" or a control byte, which "
+                 "no import stores, so the inventory was written by other means (keywords left "
+                 "out so far: "
+              << n + 1 << ")\n";
 }
 
 // What a page says of the keywords it could not show: they exist, and how many were seen.
@@ -359,20 +375,36 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
                                      const std::string& termUtf8) const {
     SSuggestion suggestion;
     std::string cell;
+    // The page's cells are written as they are, for the program's scanner: a keyword whose cell
+    // would hold markup is left out whatever the inventory holds (and counts with the refused
+    // ones, so that a file full of them still bounds the lookup).
+    std::size_t unsafe = 0;
     const SLookup lookup = inventory.Lookup(termUtf8, kMaxRows, [&](const SMatch& match) {
         if (!m_codePage.FromUtf8(match.keyword, cell))
             return false;
+        if (HoldsMarkupOrControl(cell)) {
+            LogUnsafeCell(match.keyword);
+            ++unsafe;
+            return false;
+        }
         suggestion.rows.push_back({match.keyword, cell, match.count});
         return true;
     });
-    suggestion.leftOut = lookup.refused;
+    suggestion.leftOut = lookup.refused - unsafe;
     suggestion.cutShort = lookup.cutShort;
     suggestion.syntax = ParseSearch(termUtf8).hasOperators;
     suggestion.turnedDown = lookup.turnedDown;
+    // The term cell, too: a seed keyword that would put markup there is taken as not found, so
+    // the cell holds the term as received, which CheckTerm() has checked.
     suggestion.seedFound = lookup.seedFound;
-    suggestion.seedCount = lookup.seedFound ? lookup.seed.count : 0;
-    suggestion.seedUtf8 = lookup.seedFound ? lookup.seed.keyword : termUtf8;
-    if (!lookup.seedFound || !m_codePage.FromUtf8(lookup.seed.keyword, suggestion.termCell))
+    if (lookup.seedFound && m_codePage.FromUtf8(lookup.seed.keyword, suggestion.termCell) &&
+        HoldsMarkupOrControl(suggestion.termCell)) {
+        LogUnsafeCell(lookup.seed.keyword);
+        suggestion.seedFound = false;
+    }
+    suggestion.seedCount = suggestion.seedFound ? lookup.seed.count : 0;
+    suggestion.seedUtf8 = suggestion.seedFound ? lookup.seed.keyword : termUtf8;
+    if (!suggestion.seedFound || !m_codePage.FromUtf8(lookup.seed.keyword, suggestion.termCell))
         suggestion.termCell = termBytes;
     return suggestion;
 }

@@ -4,11 +4,13 @@
 #include "service/src/export/Progress.h"
 #include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/KeywordGate.h"
 #include "service/src/inventory/Merge.h"
 #include "service/src/inventory/PrivateName.h"
 #include "service/src/inventory/Reproducible.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
+#include "service/src/text/KeywordCheck.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -98,11 +100,12 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.Exec("BEGIN IMMEDIATE");
     try {
         inventory.MarkFirstPage();
+        CKeywordGate gate(inventory, result, Now());
         // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
         // the import's keys meet theirs.
         const bool convert = inventory.Rules() == ETextRules::Legacy;
         if (convert)
-            result.merged = RekeyOwnRows(inventory, progress);
+            result.merged = RekeyOwnRows(inventory, gate, progress);
         const std::string own = convert ? "temp.rekeyed" : "main.keyword";
         {
             CStatement before(db, ("SELECT count(*) FROM " + own).c_str());
@@ -114,9 +117,11 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         {
             CStatement insert(db, "INSERT INTO temp.staged(keyword, count) VALUES(?1, ?2)");
             for (std::size_t i = 0; i < rows.size(); ++i) {
-                insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
-                insert.Step();
-                insert.Reset();
+                if (gate.Admit(rows[i].keyword, rows[i].keyword, rows[i].count)) {
+                    insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
+                    insert.Step();
+                    insert.Reset();
+                }
                 if ((i & 0x3FFF) == 0)
                     progress.Show("staging", static_cast<std::int64_t>(i),
                                   static_cast<std::int64_t>(rows.size()));
@@ -133,10 +138,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             result.updated = updated.Int(0);
         }
         result.converted = inventory.SchemaVersion() < kSchemaVersion;
-        if (result.converted || staged * 4 >= result.keywordsBefore)
-            RebuildFromStaged(inventory, own, result, progress);
-        else
+        if (result.converted || staged * 4 >= result.keywordsBefore) {
+            // Own rows a rebuild cannot store again (a file written by other means) leave the
+            // inventory: they are no longer among those it had, nor new ones.
+            const std::int64_t refused = result.refusedStoredCount;
+            RebuildFromStaged(inventory, own, gate, result, progress);
+            result.keywordsBefore -= result.refusedStoredCount - refused;
+        } else {
             MergeStaged(inventory, result, progress);
+        }
         inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
                                : "DROP TABLE temp.staged");
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"
@@ -281,6 +291,19 @@ std::string FormatReport(const SImportResult& result) {
             << GroupDigits(result.merged)
             << " keywords that now have one key with another were merged (highest count "
                "kept)\n";
+    if (result.refusedStoredCount > 0) {
+        out << GroupDigits(result.refusedStoredCount)
+            << " keywords of the inventory cannot be stored by these rules and were taken out "
+               "of it; each is kept as it was, with its count, in its table refused_keyword\n";
+        for (const SRefusedKeyword& row : result.refusedStored)
+            out << "  refused: \"" << Printable(row.keyword) << "\" (count " << row.count
+                << "): " << row.reason << "\n";
+        if (result.refusedStoredCount > static_cast<std::int64_t>(result.refusedStored.size()))
+            out << "  refused: "
+                << result.refusedStoredCount -
+                       static_cast<std::int64_t>(result.refusedStored.size())
+                << " more\n";
+    }
     if (result.unshown.count > 0) {
         out << "the code page served, " << result.unshown.codePage << ", cannot show "
             << GroupDigits(result.unshown.count) << " of these keywords (such as ";

@@ -15,11 +15,23 @@ namespace tarvelo {
 class CInventory;
 class CProgress;
 
+// A row the inventory could not store (CKeywordGate): as it was read, its count, and why.
+struct SRefusedKeyword {
+    std::string keyword;
+    std::int64_t count = 0;
+    std::string reason;
+};
+
 struct SImportResult {
     std::vector<SFileReport> files;
     std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
     bool converted = false;  // an inventory of an earlier format was converted
     std::int64_t merged = 0; // its keywords that, converted, had one key with another
+    // Rows that could not be stored (its own, re-keyed by the conversion or stored again by a
+    // rebuild), kept in the table refused_keyword: how many, and the first kRefusedShown.
+    static constexpr std::size_t kRefusedShown = 10;
+    std::int64_t refusedStoredCount = 0;
+    std::vector<SRefusedKeyword> refusedStored;
     double seconds = 0;
     // The imported keywords the served code page cannot write: how many, the first few, and
     // the ANSI code page that writes the most of them (0: none writes any).

@@ -47,7 +47,7 @@ bool ReadCandidates(CStatement& candidates, bool check, std::size_t scanLimit, S
             continue;
         SMatch match{candidates.Text(1), candidates.Int(2)};
         const bool turnedDown =
-            check && !Matches(state.search, MatchWords(match.keyword, state.rules));
+            check && !Matches(state.search, KeywordWords(match.keyword, state.rules));
         if (turnedDown && scanLimit > 0) {
             if (++passedOver >= scanLimit)
                 return false;
@@ -88,7 +88,7 @@ bool CInventory::CommonBeginning(const SSearchQuery& search) {
         const double at = first + (last - first) * static_cast<double>(k) / kPrefixSamples;
         m_sampleQuery->Bind(1, static_cast<std::int64_t>(std::min(at, last)));
         if (m_sampleQuery->Step() &&
-            MatchesClausesWithPrefixes(search, MatchWords(m_sampleQuery->Text(0), Rules())))
+            MatchesClausesWithPrefixes(search, KeywordWords(m_sampleQuery->Text(0), Rules())))
             ++hits;
         m_sampleQuery->Reset();
     }
@@ -179,7 +179,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t min
         // Counts fall along the rank, so the first count below minCount ends the walk.
         while (matches.Step() && matches.Int(2) >= minCount) {
             const SMatch match{matches.Text(1), matches.Int(2)};
-            if (check && !Matches(search, MatchWords(match.keyword, Rules()))) {
+            if (check && !Matches(search, KeywordWords(match.keyword, Rules()))) {
                 if (++turnedDown >= kMaxWalkTurnedDown) {
                     walk.cutShort = true;
                     break;

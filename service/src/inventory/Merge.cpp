@@ -3,6 +3,7 @@
 #include "service/src/export/Progress.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/KeywordGate.h"
 #include "service/src/inventory/RankedIds.h"
 #include "service/src/text/Text.h"
 
@@ -51,7 +52,7 @@ void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progre
     }
 }
 
-std::int64_t RekeyOwnRows(CInventory& inventory, CProgress& progress) {
+std::int64_t RekeyOwnRows(CInventory& inventory, CKeywordGate& gate, CProgress& progress) {
     sqlite3* db = inventory.Handle();
     inventory.Exec("CREATE TEMP TABLE rekeyed(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
                    " WITHOUT ROWID");
@@ -61,25 +62,39 @@ std::int64_t RekeyOwnRows(CInventory& inventory, CProgress& progress) {
     CStatement read(db, "SELECT keyword, count FROM main.keyword");
     CStatement insert(db, "INSERT INTO temp.rekeyed(keyword, count) VALUES(?1, ?2)"
                           " ON CONFLICT(keyword) DO UPDATE SET count = max(count, excluded.count)");
-    std::int64_t rows = 0;
+    std::int64_t rows = 0, admitted = 0;
     while (read.Step()) {
-        insert.Bind(1, KeywordKey(read.Text(0))).Bind(2, read.Int(1));
-        insert.Step();
-        insert.Reset();
+        const std::string old = read.Text(0), key = KeywordKey(old);
+        if (gate.Admit(old, key, read.Int(1))) {
+            insert.Bind(1, key).Bind(2, read.Int(1));
+            insert.Step();
+            insert.Reset();
+            ++admitted;
+        }
         if ((++rows & 0x3FFF) == 0)
             progress.Show("converting", rows, all);
     }
     CStatement kept(db, "SELECT count(*) FROM temp.rekeyed");
     kept.Step();
-    return rows - kept.Int(0);
+    return admitted - kept.Int(0);
 }
 
-void RebuildFromStaged(CInventory& inventory, const std::string& own, SImportResult& result,
-                       CProgress& progress) {
+void RebuildFromStaged(CInventory& inventory, const std::string& own, CKeywordGate& gate,
+                       SImportResult& result, CProgress& progress) {
     sqlite3* db = inventory.Handle();
-    inventory.Exec(
-        ("INSERT OR IGNORE INTO temp.staged(keyword, count) SELECT keyword, count FROM " + own)
-            .c_str());
+    {
+        // The imported rows win over the inventory's own (already staged, they are kept).
+        CStatement read(db, ("SELECT keyword, count FROM " + own).c_str());
+        CStatement stage(db, "INSERT OR IGNORE INTO temp.staged(keyword, count) VALUES(?1, ?2)");
+        while (read.Step()) {
+            const std::string keyword = read.Text(0);
+            if (!gate.Admit(keyword, keyword, read.Int(1)))
+                continue;
+            stage.Bind(1, keyword).Bind(2, read.Int(1));
+            stage.Step();
+            stage.Reset();
+        }
+    }
     inventory.Exec("DROP INDEX IF EXISTS main.keyword_rank;"
                    "DELETE FROM main.keyword;"
                    "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");

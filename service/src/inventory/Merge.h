@@ -8,23 +8,26 @@
 namespace tarvelo {
 
 class CInventory;
+class CKeywordGate;
 class CProgress;
 struct SImportResult;
 
-// The import's rows (in the temporary table staged) into an inventory of the current format, at a
+// The import's rows (in the temporary table staged, where only rows the gate admitted go) into
+// an inventory of the current format, at a
 // cost that grows with the rows imported: a keyword whose count changes leaves its place, then
 // every new or changed keyword goes between its neighbours in rank order.
 void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progress);
 
 // The inventory's own rows keyed by the Unicode rules into the temporary table `rekeyed`, for
-// an inventory whose keys the tables of formats 1 and 2 made: keywords that now have one key
-// merge, the highest count kept, as duplicates within an import do. Returns how many merged.
-std::int64_t RekeyOwnRows(CInventory& inventory, CProgress& progress);
+// an inventory whose keys the tables of formats 1 and 2 made: each passes the gate as an
+// imported row does (a refused one is kept aside, not re-keyed), and keywords that now have one
+// key merge, the highest count kept, as duplicates within an import do. Returns how many merged.
+std::int64_t RekeyOwnRows(CInventory& inventory, CKeywordGate& gate, CProgress& progress);
 
 // The whole inventory anew from the staged rows and the inventory's own (in the table own:
-// main.keyword, or temp.rekeyed): for a first or a large import (cheaper than placing row by
-// row), and to convert formats 1 and 2.
-void RebuildFromStaged(CInventory& inventory, const std::string& own, SImportResult& result,
-                       CProgress& progress);
+// main.keyword, or temp.rekeyed), each of its own passing the gate again: for a first or a
+// large import (cheaper than placing row by row), and to convert formats 1 and 2.
+void RebuildFromStaged(CInventory& inventory, const std::string& own, CKeywordGate& gate,
+                       SImportResult& result, CProgress& progress);
 
 } // namespace tarvelo

@@ -81,9 +81,12 @@ SEntry EntryOf(const SToken& token, ETextRules rules, bool& hasOperators) {
     const std::size_t stars = token.text.find_last_not_of('*');
     if (stars != std::string::npos && stars + 1 < token.text.size()) {
         const std::string begins = token.text.substr(0, stars + 1);
-        std::vector<std::string> words = MatchWords(begins, rules);
+        std::vector<std::string> words = WordsAsTyped(begins, rules);
         if (!words.empty() && CodePoints(words.back()) >= 2) {
+            for (std::size_t k = 0; k + 1 < words.size(); ++k)
+                words[k] = PluralStem(words[k]);
             entry.item.kind = SSearchItem::EKind::Prefix;
+            entry.item.beginning = BeginningForms(words.back());
             entry.item.words = std::move(words);
             entry.text = begins;
             hasOperators = true;
@@ -95,15 +98,27 @@ SEntry EntryOf(const SToken& token, ETextRules rules, bool& hasOperators) {
 }
 
 // The item as FTS5 sees it: its words, all of them (a phrase is found as its words and
-// checked afterwards, since the index keeps no positions), the last a prefix for Prefix.
-std::string ItemFts(const SSearchItem& item) {
+// checked afterwards, since the index keeps no positions), the last a prefix for Prefix, with
+// the other stored forms of words that begin so unless only the prefix is asked for.
+std::string ItemFts(const SSearchItem& item, bool prefixOnly = false) {
     std::string out = "(";
     for (std::size_t k = 0; k < item.words.size(); ++k) {
         if (k > 0)
             out += " AND ";
+        const bool beginning =
+            item.kind == SSearchItem::EKind::Prefix && k + 1 == item.words.size();
+        const std::vector<std::string>& others = item.beginning.otherForms;
+        const bool alternatives = beginning && !prefixOnly && !others.empty();
+        out += alternatives ? "(" : "";
         AppendFtsString(out, item.words[k]);
-        if (item.kind == SSearchItem::EKind::Prefix && k + 1 == item.words.size())
-            out += '*';
+        out += beginning ? "*" : "";
+        if (alternatives) {
+            for (const std::string& form : others) {
+                out += " OR ";
+                AppendFtsString(out, form);
+            }
+            out += ")";
+        }
     }
     return out + ")";
 }
@@ -112,21 +127,44 @@ bool Has(const std::vector<std::string>& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-bool ItemMatches(const SSearchItem& item, const std::vector<std::string>& words) {
+bool IsAsciiWordByte(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '+' || ch == '#' || ch == '&';
+}
+
+// A sure yes without cutting the words: the text holds the beginning (ASCII) where a word
+// starts, after nothing or after an ASCII byte that ends a word (no word byte, no apostrophe,
+// which words drop). False says nothing: the words as typed decide.
+bool VisiblyBegins(const std::string& text, const std::string& begins) {
+    if (begins.empty() ||
+        std::any_of(begins.begin(), begins.end(), [](char ch) { return ch & 0x80; }))
+        return false;
+    for (std::size_t at = text.find(begins); at != std::string::npos;
+         at = text.find(begins, at + 1)) {
+        const char before = at == 0 ? ' ' : text[at - 1];
+        if (!(before & 0x80) && !IsAsciiWordByte(before) && before != '\'' && before != '`')
+            return true;
+    }
+    return false;
+}
+
+bool ItemMatches(const SSearchItem& item, const CKeywordWords& keyword) {
     switch (item.kind) {
     case SSearchItem::EKind::Words:
         return std::all_of(item.words.begin(), item.words.end(),
-                           [&](const std::string& word) { return Has(words, word); });
+                           [&](const std::string& word) { return Has(keyword.Matched(), word); });
     case SSearchItem::EKind::Phrase:
-        return std::search(words.begin(), words.end(), item.words.begin(), item.words.end()) !=
-               words.end();
+        return std::search(keyword.Matched().begin(), keyword.Matched().end(), item.words.begin(),
+                           item.words.end()) != keyword.Matched().end();
     case SSearchItem::EKind::Prefix: {
         const std::string& begins = item.words.back();
         return std::all_of(item.words.begin(), item.words.end() - 1,
-                           [&](const std::string& word) { return Has(words, word); }) &&
-               std::any_of(words.begin(), words.end(), [&](const std::string& word) {
-                   return word.compare(0, begins.size(), begins) == 0;
-               });
+                           [&](const std::string& word) { return Has(keyword.Matched(), word); }) &&
+               (VisiblyBegins(keyword.Text(), begins) ||
+                std::any_of(keyword.Typed().begin(), keyword.Typed().end(),
+                            [&](const std::string& word) {
+                                return word.compare(0, begins.size(), begins) == 0;
+                            }));
     }
     }
     return false;
@@ -136,8 +174,18 @@ bool IsPrefix(const SSearchItem& item) {
     return item.kind == SSearchItem::EKind::Prefix;
 }
 
-bool IsCheckedPhrase(const SSearchItem& item) {
-    return item.kind == SSearchItem::EKind::Phrase;
+// A phrase, or a beginning found together with words that do not begin so: the index's
+// candidates must be checked.
+bool IsChecked(const SSearchItem& item) {
+    return item.kind == SSearchItem::EKind::Phrase ||
+           (IsPrefix(item) && (!item.beginning.exact || !item.beginning.otherForms.empty()));
+}
+
+// A left-out item the index can leave out by itself (NOT), as far as it goes: all but phrases
+// and the beginnings whose prefix may find words that do not begin so. The rest of a beginning
+// that the prefix misses ("movies" for movie*) is left to the check.
+bool IsLeftOutByIndex(const SSearchItem& item) {
+    return item.kind != SSearchItem::EKind::Phrase && item.beginning.exact;
 }
 
 } // namespace
@@ -180,7 +228,8 @@ SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules) {
         // depend on all of it (text that is not UTF-8 is only lower-cased).
         query.required.clear();
         for (std::string& word : MatchWords(termUtf8, rules))
-            query.required.push_back({SSearchItem{SSearchItem::EKind::Words, {std::move(word)}}});
+            query.required.push_back(
+                {SSearchItem{SSearchItem::EKind::Words, {std::move(word)}, {}}});
     }
     return query;
 }
@@ -214,8 +263,8 @@ std::string FtsMatch(const SSearchQuery& query) {
     if (query.required.size() > 1 && !query.excluded.empty())
         out = "(" + out + ")";
     for (const SSearchItem& item : query.excluded)
-        if (!IsCheckedPhrase(item))
-            out += " NOT " + ItemFts(item);
+        if (IsLeftOutByIndex(item))
+            out += " NOT " + ItemFts(item, true);
     return out;
 }
 
@@ -240,13 +289,29 @@ std::string FtsMatchWithoutPrefixes(const SSearchQuery& query) {
 
 bool NeedsCheck(const SSearchQuery& query) {
     for (const auto& clause : query.required)
-        if (std::any_of(clause.begin(), clause.end(), IsCheckedPhrase))
+        if (std::any_of(clause.begin(), clause.end(), IsChecked))
             return true;
-    return std::any_of(query.excluded.begin(), query.excluded.end(), IsCheckedPhrase);
+    return std::any_of(query.excluded.begin(), query.excluded.end(), IsChecked);
 }
 
-bool MatchesClausesWithPrefixes(const SSearchQuery& query,
-                                const std::vector<std::string>& keywordWords) {
+const std::vector<std::string>& CKeywordWords::Typed() const {
+    if (!m_bTyped)
+        m_typed = WordsAsTyped(m_text, m_rules);
+    m_bTyped = true;
+    return m_typed;
+}
+
+const std::vector<std::string>& CKeywordWords::Matched() const {
+    if (!m_bMatched) {
+        m_matched.clear();
+        for (const std::string& word : Typed())
+            m_matched.push_back(PluralStem(word));
+    }
+    m_bMatched = true;
+    return m_matched;
+}
+
+bool MatchesClausesWithPrefixes(const SSearchQuery& query, const CKeywordWords& keywordWords) {
     for (const auto& clause : query.required)
         if (std::any_of(clause.begin(), clause.end(), IsPrefix) &&
             std::none_of(clause.begin(), clause.end(),
@@ -255,7 +320,7 @@ bool MatchesClausesWithPrefixes(const SSearchQuery& query,
     return true;
 }
 
-bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords) {
+bool Matches(const SSearchQuery& query, const CKeywordWords& keywordWords) {
     for (const auto& clause : query.required)
         if (std::none_of(clause.begin(), clause.end(),
                          [&](const SSearchItem& item) { return ItemMatches(item, keywordWords); }))

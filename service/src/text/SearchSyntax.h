@@ -24,12 +24,37 @@
 namespace tarvelo {
 
 // One thing a keyword may hold: words (any order), a phrase (in order, next to each other), or
-// words of which the last is a beginning. words are match words (MatchWords), never empty.
+// words of which the last is a beginning. words are match words (MatchWords), never empty; the
+// beginning of a Prefix is as typed (WordsAsTyped: "movie" begins "movies"), with the stored
+// forms that the index finds it by besides (BeginningForms).
 struct SSearchItem {
     enum class EKind { Words, Phrase, Prefix };
     EKind kind = EKind::Words;
     std::vector<std::string> words;
+    SBeginning beginning; // Prefix only
 };
+
+// A keyword's words as Matches() compares them: as typed (for beginnings) and as matched,
+// each cut when first asked for, since a beginning is mostly decided on the text itself. It
+// reads the text it was made from, which must outlive it (a candidate's, for one check).
+class CKeywordWords {
+public:
+    CKeywordWords(const std::string& keywordUtf8, ETextRules rules)
+        : m_text(keywordUtf8), m_rules(rules) {}
+    const std::string& Text() const { return m_text; }
+    const std::vector<std::string>& Typed() const;
+    const std::vector<std::string>& Matched() const;
+
+private:
+    const std::string& m_text;
+    ETextRules m_rules;
+    mutable std::vector<std::string> m_typed, m_matched; // caches of the words
+    mutable bool m_bTyped = false, m_bMatched = false;
+};
+inline CKeywordWords KeywordWords(const std::string& keywordUtf8,
+                                  ETextRules rules = ETextRules::Unicode) {
+    return CKeywordWords(keywordUtf8, rules);
+}
 
 struct SSearchQuery {
     // Every clause must match; a clause matches when one of its alternatives does.
@@ -59,15 +84,15 @@ bool HasPrefixes(const SSearchQuery& query);
 // every keyword is a candidate).
 std::string FtsMatchWithoutPrefixes(const SSearchQuery& query);
 
-// Whether a keyword, given as its match words, matches every clause that has a beginning.
-bool MatchesClausesWithPrefixes(const SSearchQuery& query,
-                                const std::vector<std::string>& keywordWords);
+// Whether a keyword, given as its words, matches every clause that has a beginning.
+bool MatchesClausesWithPrefixes(const SSearchQuery& query, const CKeywordWords& keywordWords);
 
-// True when some candidates of FtsMatch() may still not match (a phrase of two or more words,
-// included or left out), so that each must be checked with Matches().
+// True when some candidates of FtsMatch() may still not match (a phrase of two or more words, or
+// a beginning the index finds only together with other words, included or left out), so that
+// each must be checked with Matches().
 bool NeedsCheck(const SSearchQuery& query);
 
-// Whether a keyword, given as its match words, matches the query.
-bool Matches(const SSearchQuery& query, const std::vector<std::string>& keywordWords);
+// Whether a keyword, given as its words, matches the query.
+bool Matches(const SSearchQuery& query, const CKeywordWords& keywordWords);
 
 } // namespace tarvelo

@@ -179,14 +179,15 @@ bool IsAscii(const std::string& text) {
     return true;
 }
 
-// The words of a text as they are cut, each with its plural ending removed.
+// The words of a text as they are cut, each with its plural ending removed when stem is set.
 class CWords {
 public:
+    explicit CWords(bool stem) : m_bStem(stem) {}
     void Add(char32_t cp) { AppendUtf8(m_strWord, cp); }
     void Add(const char* letters) { m_strWord += letters; }
     void End() {
         if (!m_strWord.empty())
-            m_words.push_back(PluralStem(m_strWord));
+            m_words.push_back(m_bStem ? PluralStem(m_strWord) : m_strWord);
         m_strWord.clear();
     }
     std::vector<std::string> Done() {
@@ -195,6 +196,7 @@ public:
     }
 
 private:
+    bool m_bStem;
     std::string m_strWord;
     std::vector<std::string> m_words;
 };
@@ -220,8 +222,8 @@ std::string LegacyKeywordKey(const std::string& utf8) {
 // Cuts folded text into words: apostrophes dropped, a letter that has a base (baseOf) taken as
 // that base, split at every other character that is no word character.
 std::vector<std::string> CutWords(const std::vector<char32_t>& folded,
-                                  const char* (*baseOf)(char32_t)) {
-    CWords words;
+                                  const char* (*baseOf)(char32_t), bool stem) {
+    CWords words(stem);
     for (const char32_t cp : folded) {
         if (IsApostrophe(cp))
             continue;
@@ -235,11 +237,11 @@ std::vector<std::string> CutWords(const std::vector<char32_t>& folded,
     return words.Done();
 }
 
-std::vector<std::string> LegacyMatchWords(const std::string& utf8) {
+std::vector<std::string> LegacyMatchWords(const std::string& utf8, bool stem) {
     std::vector<char32_t> text = CodePoints(utf8);
     for (char32_t& cp : text)
         cp = LegacyLower(cp);
-    return CutWords(text, &LegacyAccentBase);
+    return CutWords(text, &LegacyAccentBase, stem);
 }
 
 // ---- The Unicode rules (format 3), by utf8proc --------------------------------------------
@@ -334,6 +336,25 @@ std::string AsciiKeywordKey(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> Words(const std::string& utf8, ETextRules rules, bool stem) {
+    if (rules == ETextRules::Legacy)
+        return LegacyMatchWords(utf8, stem);
+    std::vector<char32_t> text;
+    if (IsAscii(utf8) || !Normalized(utf8, kMatchForm, text)) {
+        text = CodePoints(utf8);
+        for (char32_t& cp : text)
+            cp = AsciiLower(cp);
+    }
+    return CutWords(text, &UndecomposedBase, stem);
+}
+
+// The endings PluralStem removes, with what it writes in their place.
+struct SPluralEnding {
+    const char* ending;
+    const char* stem;
+};
+constexpr SPluralEnding kPluralEndings[] = {{"ies", "y"}, {"es", ""}, {"s", ""}};
+
 } // namespace
 
 bool IsValidUtf8(const std::string& text) {
@@ -391,16 +412,41 @@ std::string PluralStem(const std::string& word) {
     return word;
 }
 
-std::vector<std::string> MatchWords(const std::string& utf8, ETextRules rules) {
-    if (rules == ETextRules::Legacy)
-        return LegacyMatchWords(utf8);
-    std::vector<char32_t> text;
-    if (IsAscii(utf8) || !Normalized(utf8, kMatchForm, text)) {
-        text = CodePoints(utf8);
-        for (char32_t& cp : text)
-            cp = AsciiLower(cp);
+SBeginning BeginningForms(const std::string& beginning) {
+    SBeginning forms;
+    for (const SPluralEnding& plural : kPluralEndings) {
+        const std::string ending = plural.ending;
+        // A word whose stored form the prefix misses ends in a plural ending that the beginning
+        // reaches into: the beginning is its start and the ending's first k letters.
+        for (std::size_t k = 1; k <= ending.size(); ++k) {
+            if (!EndsWith(beginning, ending.substr(0, k).c_str()))
+                continue;
+            const std::string start = beginning.substr(0, beginning.size() - k);
+            const std::string stored = start + plural.stem;
+            if (PluralStem(start + ending) == stored &&
+                stored.compare(0, beginning.size(), beginning) != 0 &&
+                std::find(forms.otherForms.begin(), forms.otherForms.end(), stored) ==
+                    forms.otherForms.end())
+                forms.otherForms.push_back(stored);
+        }
+        // A beginning that ends in this ending's replacement may itself be the stored form of a
+        // word that does not begin so: "movy" is that of "movies".
+        const std::string stem = plural.stem;
+        if (!stem.empty() && EndsWith(beginning, stem.c_str())) {
+            const std::string start = beginning.substr(0, beginning.size() - stem.size());
+            if (PluralStem(start + ending) == beginning)
+                forms.exact = false;
+        }
     }
-    return CutWords(text, &UndecomposedBase);
+    return forms;
+}
+
+std::vector<std::string> MatchWords(const std::string& utf8, ETextRules rules) {
+    return Words(utf8, rules, true);
+}
+
+std::vector<std::string> WordsAsTyped(const std::string& utf8, ETextRules rules) {
+    return Words(utf8, rules, false);
 }
 
 std::string IndexText(const std::string& utf8) {

@@ -35,14 +35,33 @@ std::string KeywordKey(const std::string& utf8, ETextRules rules = ETextRules::U
 std::vector<std::string> MatchWords(const std::string& utf8,
                                     ETextRules rules = ETextRules::Unicode);
 
+// The words of a text as MatchWords cuts them, before their plural endings are removed: what a
+// beginning (word*) is compared with, since "movie*" begins "movies" but not its stored "movy".
+std::vector<std::string> WordsAsTyped(const std::string& utf8,
+                                      ETextRules rules = ETextRules::Unicode);
+
 // The words joined by single spaces: what the full-text index holds for a keyword (Unicode
 // rules: only format 3 is indexed).
 std::string IndexText(const std::string& utf8);
 
 // English plural endings: "ies" -> "y" ("berries" -> "berry"), "sses" -> "ss",
 // "xes"/"zes"/"ches"/"shes" -> drop "es", otherwise a final "s" is dropped unless the word ends
-// in "ss", "us" or "is". Words of three bytes or fewer are left alone ("gas", "bus").
+// in "ss", "us" or "is". Words of three bytes or fewer are left alone ("gas", "bus"). So a word
+// loses at most one of the endings "ies" (for "y"), "es" and "s".
 std::string PluralStem(const std::string& word);
+
+// A beginning (a match word as typed, word*) against the stored words, which have lost their
+// plural endings. Every word that begins so has a stored form that begins so too, or one of
+// otherForms ("movy", of "movies", for "movie"; "shoe" for "shoes"): the index finds them all by
+// the beginning as a prefix and these forms as words. exact: the prefix finds only stored forms
+// of words that begin so; false where a stored "-y" may be that of an "-ies" ("movy*" finds the
+// stored "movy" of "movies"). Where otherForms is not empty or exact is false, what the index
+// finds must be checked against the words as typed.
+struct SBeginning {
+    std::vector<std::string> otherForms;
+    bool exact = true;
+};
+SBeginning BeginningForms(const std::string& beginning);
 
 // The FTS5 query for the words of a term: every word quoted as a string ("" doubles a quote),
 // joined by spaces (implicit AND), duplicates removed. Empty when the term has no words.

@@ -99,7 +99,7 @@ void CheckAgainstIndex(const SSearchQuery& query, const std::string& fts, bool c
     sqlite3_finalize(select);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (std::size_t k = 0; k < keywords.size(); ++k) {
-        const bool matches = Matches(query, MatchWords(keywords[k]));
+        const bool matches = Matches(query, KeywordWords(keywords[k]));
         const bool candidate = found.count(static_cast<std::int64_t>(k + 1)) > 0;
         Require(!matches || candidate, "the index finds every keyword that matches");
         Require(checked || matches == candidate,
