@@ -56,6 +56,11 @@ SRun RunCommand(const CScratch& scratch, const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
 }
 
+// An import of file into db.
+SRun Import(const CScratch& scratch, const std::string& db, const std::string& file) {
+    return RunCommand(scratch, "--db " + db + " import " + file);
+}
+
 // The command started in the background; Finish waits for it.
 class CStarted {
 public:
@@ -257,7 +262,7 @@ TEST(DataSafety, AnOldInventoryConvertedByAnImportKilledAfterItsCommitKeepsThatI
         EXPECT_NE(RunCommand(scratch, "--db " + db + " query Άγιος --codepage UTF-8")
                       .out.find("άγιος νικόλαος coffee"),
                   std::string::npos);
-        const SRun again = RunCommand(scratch, "--db " + db + " import " + added);
+        const SRun again = Import(scratch, db, added);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_NE(again.out.find("(0 new, 1 updated)"), std::string::npos) << again.out;
         CServer server(scratch, db);
@@ -273,15 +278,9 @@ TEST(DataSafety, AnInventoryMovedOverThePathDuringAnImportIsReadAlone) {
         SCOPED_TRACE(secondReader ? "with a second reader" : "without a second reader");
         CScratch scratch;
         const std::string db = scratch.Path("inventory.db");
-        ASSERT_EQ(
-            RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 300))
-                .status,
-            0);
+        ASSERT_EQ(Import(scratch, db, DogFile(scratch, "a.tsv", "alpha", 300)).status, 0);
         const std::string other = scratch.Path("other.db");
-        ASSERT_EQ(RunCommand(scratch,
-                             "--db " + other + " import " + DogFile(scratch, "b.tsv", "betaa", 3))
-                      .status,
-                  0);
+        ASSERT_EQ(Import(scratch, other, DogFile(scratch, "b.tsv", "betaa", 3)).status, 0);
         CServer server(scratch, db);
         ASSERT_EQ(TagsOf(Page("dog")), std::set<std::string>{"alpha"});
         std::unique_ptr<CSnapshot> reader;
@@ -397,7 +396,7 @@ TEST(DataSafety, AConversionInPlaceIsSeenByARunningServer) {
     for (int i = 0; i < 8; ++i) // every thread's connection opened on format 2
         ASSERT_EQ(Page(capital), std::vector<std::string>{"Άγιος νικόλαος coffee"});
     const std::string added = scratch.Write("new.tsv", "Keyword\tCount\ncoffee mug\t850\n");
-    ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + added).status, 0);
+    ASSERT_EQ(Import(scratch, db, added).status, 0);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(Page(capital), std::vector<std::string>{"άγιος νικόλαος coffee"});
         EXPECT_EQ(Page("%CE%AC%CE%B3%CE%B9%CE%BF%CF%82"), // "άγιος"
@@ -413,20 +412,14 @@ TEST(DataSafety, ABackupMovedBackIsReadAsItWas) {
         SCOPED_TRACE(serving ? "server running" : "no server");
         CScratch scratch;
         const std::string db = scratch.Path("inventory.db");
-        ASSERT_EQ(
-            RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 5))
-                .status,
-            0);
+        ASSERT_EQ(Import(scratch, db, DogFile(scratch, "a.tsv", "alpha", 5)).status, 0);
         std::unique_ptr<CServer> server;
         if (serving)
             server = std::make_unique<CServer>(scratch, db);
         const std::string backup = scratch.Path("backup.db");
         std::filesystem::copy_file(db, backup);
         const std::string backupBytes = ReadAll(backup);
-        ASSERT_EQ(
-            RunCommand(scratch, "--db " + db + " import " + DogFile(scratch, "b.tsv", "betaa", 5))
-                .status,
-            0);
+        ASSERT_EQ(Import(scratch, db, DogFile(scratch, "b.tsv", "betaa", 5)).status, 0);
         ImportKilledAfterCommit(scratch, db, DogFile(scratch, "c.tsv", "gamma", 5));
         ASSERT_GT(SizeOf(OpenedName(db) + "-wal"), 0);
         ASSERT_EQ(std::rename(backup.c_str(), db.c_str()), 0);
@@ -509,17 +502,11 @@ TEST(DataSafety, NoLogIsLeftToBeReadIntoAnotherInventory) {
     for (const auto& c : cases) {
         CScratch scratch;
         const std::string db = scratch.Path("inventory.db");
-        ASSERT_EQ(RunCommand(scratch,
-                             "--db " + db + " import " + DogFile(scratch, "a.tsv", "alpha", 2000))
-                      .status,
-                  0);
+        ASSERT_EQ(Import(scratch, db, DogFile(scratch, "a.tsv", "alpha", 2000)).status, 0);
         auto server = std::make_unique<CServer>(scratch, db);
         ASSERT_EQ(Page("dog").size(), kMaxRows) << c.name; // the server's connections are open
         // A large import while serving: its log is written while the server reads.
-        ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " +
-                                          DogFile(scratch, "more.tsv", "alpha", 30000))
-                      .status,
-                  0)
+        ASSERT_EQ(Import(scratch, db, DogFile(scratch, "more.tsv", "alpha", 30000)).status, 0)
             << c.name;
         if (c.stopFirst) {
             server.reset();
@@ -529,11 +516,11 @@ TEST(DataSafety, NoLogIsLeftToBeReadIntoAnotherInventory) {
         const std::string newRows = DogFile(scratch, "b.tsv", "betaa", 3);
         if (c.how == ENew::MovedOver) {
             const std::string other = scratch.Path("new.db");
-            ASSERT_EQ(RunCommand(scratch, "--db " + other + " import " + newRows).status, 0);
+            ASSERT_EQ(Import(scratch, other, newRows).status, 0);
             ASSERT_EQ(std::rename(other.c_str(), db.c_str()), 0);
         } else {
             ASSERT_EQ(std::rename(db.c_str(), scratch.Path("moved-away.db").c_str()), 0);
-            ASSERT_EQ(RunCommand(scratch, "--db " + db + " import " + newRows).status, 0);
+            ASSERT_EQ(Import(scratch, db, newRows).status, 0);
         }
         if (c.stopFirst)
             server = std::make_unique<CServer>(scratch, db);
@@ -550,8 +537,7 @@ TEST(DataSafety, NoLogIsLeftToBeReadIntoAnotherInventory) {
         // An import of a keyword the new inventory has counts it as updated, not new.
         const std::string again =
             scratch.Write("again.tsv", "Keyword\tCount\nbetaa dog 00001\t5\n");
-        EXPECT_NE(RunCommand(scratch, "--db " + db + " import " + again)
-                      .out.find("inventory: 3 keywords (0 new, 1 updated)"),
+        EXPECT_NE(Import(scratch, db, again).out.find("inventory: 3 keywords (0 new, 1 updated)"),
                   std::string::npos)
             << c.name;
         const std::string privateName = OpenedName(db);

@@ -921,18 +921,32 @@ TEST_F(SuggestWindows, NoArgumentsInACommandPromptShowTheUsage) {
     EXPECT_NE(run.out.find("subcommand"), std::string::npos) << run.out;
 }
 
+// The program started as a double-click starts it: with no arguments, in a console window of
+// its own.
+bool DoubleClick(PROCESS_INFORMATION& process) {
+    std::string commandLine = "\"" + SuggestExe() + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process);
+}
+
+// Ends the double-clicked program as its window's close box would.
+void EndDoubleClicked(const PROCESS_INFORMATION& process) {
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, kPatience);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 // A double-click in Explorer gives the program a console of its own: it starts the service on
 // the program's address, serving the user's inventory, and keeps its window open for a key.
 TEST_F(SuggestWindows, DoubleClickedItStartsTheServiceAndKeepsItsWindowOpen) {
     ASSERT_FALSE(Listens(8631)) << "something already serves the program's port";
     std::filesystem::create_directories(m_dir / "Tarvelo");
     const std::string db = Inventory("Tarvelo\\inventory.db", "coffee\t10\n");
-    std::string commandLine = "\"" + SuggestExe() + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                               CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(DoubleClick(process));
     EXPECT_TRUE(PollUntil([] { return Listens(8631); }, kPatience));
     const SRun status = Suggest("status");
     EXPECT_EQ(status.status, 0u) << status.out;
@@ -943,10 +957,7 @@ TEST_F(SuggestWindows, DoubleClickedItStartsTheServiceAndKeepsItsWindowOpen) {
     // Under Wine a key written into its console from another process (AttachConsole,
     // WriteConsoleInput) does not reach the program's ReadConsoleInput, so the window is closed
     // here as its close box would end it.
-    TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, kPatience);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    EndDoubleClicked(process);
     EXPECT_TRUE(Listens(8631)) << "the service ended with the window";
     EXPECT_EQ(Suggest("stop").status, 0u);
 }
@@ -991,12 +1002,8 @@ TEST_F(SuggestWindows, DoubleClickedWithThePortTakenItSaysSo) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(other, 16), 0);
-    std::string commandLine = "\"" + SuggestExe() + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                               CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(DoubleClick(process));
     std::string text;
     // Nothing answers on the socket: the program's question times out after a few seconds.
     EXPECT_TRUE(PollUntil(
@@ -1004,10 +1011,7 @@ TEST_F(SuggestWindows, DoubleClickedWithThePortTakenItSaysSo) {
                      std::string::npos; },
         kPatience))
         << text;
-    TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, kPatience);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    EndDoubleClicked(process);
     closesocket(other);
     EXPECT_NE(text.find("Something that is no Tarvelo service already uses "
                         "http://127.0.0.1:8631"),
