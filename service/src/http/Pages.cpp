@@ -13,7 +13,8 @@ const char kTail[] = "</body>\n</html>\n";
 
 // The search form of the fixed pages. On the pages for browsers it sends UTF-8 (the pages'
 // own charset, said once more for the form); the error pages of the suggestion page keep the
-// code page's form as it always was, whose terms the search page reads too (SearchTerm.h).
+// code page's form as it always was, whose terms the search page reads too
+// (CSuggestService::BrowserTermToUtf8).
 std::string SearchForm(const char* attributes) {
     return std::string("<form action=\"/search\" method=\"get\"") + attributes +
            "><input name=\"q\" size=\"40\" autofocus> "
