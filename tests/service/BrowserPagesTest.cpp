@@ -24,8 +24,10 @@ const Rows kRows = {{"coffee", 500},
                     {"caf\xC3\xA9 coffee", 200},                               // café coffee
                     {"coffee shop", 100},
                     {"\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", 90},          // диван
+                    // диван угловой
                     {"\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD "
-                     "\xD1\x83\xD0\xB3\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xB9", 80}, // диван угловой
+                     "\xD1\x83\xD0\xB3\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xB9",
+                     80},
                     {"\xCE\xBA\xCE\xB1\xCE\xBD\xCE\xB1\xCF\x80\xCE\xAD\xCF\x82", 70}}; // καναπές
 
 const std::string kSuggestion = "/d/searchinventory/suggestion/?term=";
@@ -182,7 +184,8 @@ TEST(BrowserPages, SearchWordsThatAreNotUtf8) {
         {"1252", "/search?q=caf%E9", 200, "value=\"caf\xC3\xA9\""},
         {"1252", "/search?q=caf%E9", 200, "<a href=\"/search.csv?q=caf%C3%A9\" download>"},
         {"1251", "/search?q=%E4%E8%E2%E0%ED", 200, "2 keywords match."},
-        {"1251", "/search.csv?q=%E4%E8%E2%E0%ED", 200, "\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD,90"},
+        {"1251", "/search.csv?q=%E4%E8%E2%E0%ED", 200,
+         "\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD,90"},
         {"1252", "/search?q=%81", 400, "not valid UTF-8 (nor text in the code page windows-1252)"},
         {"1252", "/search.csv?q=coffee%9D", 400, "not valid UTF-8"},
         {"UTF-8", "/search?q=caf%E9", 400, "not valid UTF-8"},
@@ -214,7 +217,8 @@ TEST(BrowserPages, CsvFileNameCarriesTheTermInUtf8) {
          "filename=\"keywords-caf-au-lait.csv\"; "
          "filename*=UTF-8''keywords-caf%C3%A9-au-lait.csv"},
         {"%D0%B4%D0%B8%D0%B2%D0%B0%D0%BD+-%22x%22",
-         "filename=\"keywords-x.csv\"; filename*=UTF-8''keywords-%D0%B4%D0%B8%D0%B2%D0%B0%D0%BD-x.csv"},
+         "filename=\"keywords-x.csv\"; "
+         "filename*=UTF-8''keywords-%D0%B4%D0%B8%D0%B2%D0%B0%D0%BD-x.csv"},
         {"%CE%BA%CE%B1%CE%BD%CE%B1%CF%80%CE%AD%CF%82",
          "filename=\"keywords.csv\"; "
          "filename*=UTF-8''keywords-%CE%BA%CE%B1%CE%BD%CE%B1%CF%80%CE%AD%CF%82.csv"},

@@ -147,7 +147,8 @@ nothing.</p>
 <p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
 count, and gives every match (up to 100,000) as a CSV file to download, with the columns
 Keyword and Count, the highest count first. Its pages are in UTF-8, whatever code page the
-program uses, so they show and find keywords in every script. A keyword that begins with <code>=</code>,
+program uses, so they show and find keywords in every script. A keyword that begins with
+<code>=</code>,
 <code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
 a spreadsheet shows it as text instead of running it as a formula.</p>
 

@@ -69,7 +69,8 @@ SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const c
         // HTTP/1.0 clients may send no Host; browsers always send one.
         if (host ? !IsLoopbackHost(host) : std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0)
             return service.ErrorAnswerFor(
-                target, 421, "This service answers only requests for this computer (Host: localhost or "
+                target, 421,
+                "This service answers only requests for this computer (Host: localhost or "
                      "127.0.0.1); the request named another host.");
     }
     if (request && TargetWasCut(*request, version))
