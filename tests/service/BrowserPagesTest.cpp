@@ -188,7 +188,7 @@ TEST(BrowserPages, SearchWordsThatAreNotUtf8) {
          "\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD,90"},
         {"1252", "/search?q=%81", 400, "not valid UTF-8 (nor text in the code page windows-1252)"},
         {"1252", "/search.csv?q=coffee%9D", 400, "not valid UTF-8"},
-        {"UTF-8", "/search?q=caf%E9", 400, "not valid UTF-8"},
+        {"UTF-8", "/search?q=caf%E9", 400, "escape the bytes of its UTF-8 (caf\xC3\xA9 is caf%C3%A9)"},
         {"UTF-8", "/search.csv?q=%C3%28", 400, "not valid UTF-8"},
         {"UTF-8", "/search?q=%C0%AF", 400, "not valid UTF-8"}, // an overlong "/"
         {"UTF-8", "/search?q=%ED%A0%80", 400, "not valid UTF-8"}, // a surrogate

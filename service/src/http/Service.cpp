@@ -338,8 +338,9 @@ SAnswer CSuggestService::HandleSearch(const std::string& query, bool csv) const 
         return BrowserErrorAnswer(400, "The search words are not valid UTF-8 (nor text in the "
                                        "code page " +
                                            m_codePage.Label() +
-                                           "): a browser sends them so from a page in UTF-8, as "
-                                           "this service's search pages are.");
+                                           "). The forms of these pages send UTF-8; in a URL "
+                                           "typed by hand, escape the bytes of its UTF-8 (caf\xC3"
+                                           "\xA9 is caf%C3%A9).");
     request.termBytes = term;
     SAnswer answer;
     if (csv) {
