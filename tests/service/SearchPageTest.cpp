@@ -95,8 +95,8 @@ TEST(SearchPage, PageCountsMatchesAndLinksTheCsv) {
     EXPECT_NE(page.find("name=\"min\" size=\"8\" value=\"150\""), std::string::npos);
     EXPECT_NE(page.find("value=\"coffee -decaf\""), std::string::npos);
     EXPECT_NE(page.find("coffee 12&quot; cup"), std::string::npos);
-    // Windows-1252 cannot write Cyrillic: character references show it all the same.
-    EXPECT_NE(page.find("&#1082;&#1086;&#1092;&#1077; coffee"), std::string::npos);
+    // The page is UTF-8 though the service is served in Windows-1252, which has no Cyrillic.
+    EXPECT_NE(page.find("<td>\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 coffee</td>"), std::string::npos);
     EXPECT_EQ(page.find("decaf", page.find("<table")), std::string::npos);
     EXPECT_NE(service.Handle("GET", "/search?q=tulip").body.find("0 keywords match."),
               std::string::npos);
@@ -143,7 +143,8 @@ TEST(SearchPage, FileNameCarriesNothingButLettersDigitsAndDashes) {
     CScratch scratch;
     CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     EXPECT_EQ(service.Handle("GET", "/search.csv?q=..%2F..%2Fcoffee%22%3B+x%3D%22%5C").disposition,
-              "attachment; filename=\"keywords-coffee-x.csv\"");
+              "attachment; filename=\"keywords-coffee-x.csv\"; "
+              "filename*=UTF-8''keywords-coffee-x.csv");
 }
 
 // Keywords a spreadsheet would take for formulas (Search Console queries are typed by anyone)

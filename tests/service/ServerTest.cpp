@@ -182,6 +182,49 @@ TEST(Server, RawTermsTravelAsTheProgramSendsThem) {
               std::string::npos);
 }
 
+// Over the wire, the pages for browsers and the HTTP library's errors on their paths are UTF-8
+// on a server in Windows-1252, the download names its file in UTF-8 too, and the suggestion
+// page and its errors keep the code page.
+TEST(Server, BrowserPagesTravelInUtf8) {
+    CScratch scratch;
+    const std::string db = MakeInventory(
+        scratch, {{"caf\xC3\xA9 au lait", 2}, {"\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", 9}});
+    CRunningServer server(db);
+    const std::string host = "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    const std::string twoHosts = host + "Host: localhost\r\n\r\n";
+    const std::string suggestion = "/d/searchinventory/suggestion/?term=";
+    const struct {
+        std::string request;
+        int status;
+        std::vector<std::string> parts; // in the answer, headers and body
+    } cases[] = {
+        {"GET /search?q=%D0%B4%D0%B8%D0%B2%D0%B0%D0%BD " + host + "\r\n",
+         200,
+         {"Content-Type: text/html; charset=utf-8",
+          "<td>\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD</td>"}},
+        {"GET /search.csv?q=Caf%C3%A9 " + host + "\r\n",
+         200,
+         {"Content-Disposition: attachment; filename=\"keywords-caf.csv\"; "
+          "filename*=UTF-8''keywords-caf%C3%A9.csv",
+          "caf\xC3\xA9 au lait,2\r\n"}},
+        {"GET /search?q=%81 " + host + "\r\n", 400, {"Content-Type: text/html; charset=utf-8"}},
+        {"GET /search?q=x " + twoHosts, 400, {"Content-Type: text/html; charset=utf-8"}},
+        {"GET " + suggestion + "x " + twoHosts,
+         400,
+         {"Content-Type: text/html; charset=windows-1252"}},
+        {"GET " + suggestion + "caf%E9 " + host + "\r\n",
+         200,
+         {"Content-Type: text/html; charset=windows-1252", "caf\xE9 au lait"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        const std::string answer = RawRequest(server.Port(), c.request);
+        EXPECT_EQ(Status(answer), c.status);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(answer.find(part), std::string::npos) << part;
+    }
+}
+
 TEST(Server, MalformedRequestsGetClearAnswersAndDoNotDisturbIt) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, {{"red shoes", 5}, {"red shoes sale", 2}});

@@ -11,10 +11,27 @@ std::string Head(const std::string& charset, const std::string& title) {
 
 const char kTail[] = "</body>\n</html>\n";
 
-const char kSearchForm[] =
-    "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" autofocus> "
-    "Minimum count <input name=\"min\" size=\"8\"> "
-    "<input type=\"submit\" value=\"Search\"></form>\n";
+// The search form of the fixed pages. On the pages for browsers it sends UTF-8 (the pages'
+// own charset, said once more for the form); the error pages of the suggestion page keep the
+// code page's form as it always was, whose terms the search page reads too
+// (CSuggestService::BrowserTermToUtf8).
+std::string SearchForm(const char* attributes) {
+    return std::string("<form action=\"/search\" method=\"get\"") + attributes +
+           "><input name=\"q\" size=\"40\" autofocus> "
+           "Minimum count <input name=\"min\" size=\"8\"> "
+           "<input type=\"submit\" value=\"Search\"></form>\n";
+}
+
+std::string ErrorPageWith(int status, const std::string& why, const std::string& charset,
+                          const char* formAttributes) {
+    const std::string text = EscapeHtml(why);
+    const std::string title = std::to_string(status) + " " + StatusText(status);
+    return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
+           "</p>\n<p>A suggestion request looks like "
+           "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
+           "<code>term=</code>, spaces as %20.</p>\n" +
+           SearchForm(formAttributes) + kTail;
+}
 
 } // namespace
 
@@ -41,15 +58,19 @@ std::string PageNavigation() {
            "<a href=\"/about\">About</a></nav>\n";
 }
 
-std::string IndexPage(const std::string& charset) {
-    return Head(charset, "Tarvelo keyword suggestions") +
+std::string BrowserSearchForm() {
+    return SearchForm(" accept-charset=\"utf-8\"");
+}
+
+std::string IndexPage() {
+    return Head(kBrowserCharset, "Tarvelo keyword suggestions") +
            "<h1>Tarvelo keyword suggestions</h1>\n"
            "<p>Type a keyword: the service lists the keywords of its inventory that hold "
            "every word of it, the highest count first, and how many they are. "
            "<code>-word</code> leaves a word out, <code>\"two words\"</code> asks for a "
            "phrase, <code>word*</code> for a beginning, <code>a OR b</code> for either "
            "(<a href=\"/help#syntax\">more</a>).</p>\n" +
-           kSearchForm +
+           BrowserSearchForm() +
            "<p class=\"note\">This is the local suggestion service of the Tarvelo program "
            "(<code>tarvelo-suggest serve</code>). What the counts mean depends on the "
            "inventory loaded: see <a href=\"/help#counts\">Help</a>.</p>\n" +
@@ -79,8 +100,8 @@ constexpr char kAboutShape[] =
     "<li>One window, no installation, no settings, nothing stored between runs.</li>";
 #endif
 
-std::string HelpPage(const std::string& charset) {
-    return Head(charset, "Tarvelo help") + R"html(<h1>Tarvelo help</h1>
+std::string HelpPage() {
+    return Head(kBrowserCharset, "Tarvelo help") + R"html(<h1>Tarvelo help</h1>
 <p>Tarvelo finds search keywords related to a keyword you type, shows them as a table with a
 count for each, and turns the table into text for web pages: an HTML <code>meta</code>
 keywords tag, a list with one keyword per line, or a comma-separated list.</p>
@@ -125,7 +146,9 @@ words you include, without the operators: <code>coffee -decaf</code> shows
 nothing.</p>
 <p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
 count, and gives every match (up to 100,000) as a CSV file to download, with the columns
-Keyword and Count, the highest count first. A keyword that begins with <code>=</code>,
+Keyword and Count, the highest count first. Its pages are in UTF-8, whatever code page the
+program uses, so they show and find keywords in every script. A keyword that begins with
+<code>=</code>,
 <code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
 a spreadsheet shows it as text instead of running it as a formula.</p>
 
@@ -184,8 +207,8 @@ from. )html" + kHelpDetails + R"html(</p>
 only). )html" + kHelpService + "</p>\n" + kTail;
 }
 
-std::string AboutPage(const std::string& charset) {
-    return Head(charset, "Tarvelo") + R"html(<h1>Tarvelo</h1>
+std::string AboutPage() {
+    return Head(kBrowserCharset, "Tarvelo") + R"html(<h1>Tarvelo</h1>
 <p><b>Keywords for people who write web pages.</b></p>
 <p>Tarvelo is a small desktop tool for Windows. Type a keyword, and it lists related search
 keywords with a count for each, as a table you can sort, prune and rearrange. From the table it
@@ -248,13 +271,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    const std::string text = EscapeHtml(why);
-    const std::string title = std::to_string(status) + " " + StatusText(status);
-    return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
-           "</p>\n<p>A suggestion request looks like "
-           "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
-           "<code>term=</code>, spaces as %20.</p>\n" +
-           kSearchForm + kTail;
+    return ErrorPageWith(status, why, charset, "");
+}
+
+std::string BrowserErrorPage(int status, const std::string& why) {
+    return ErrorPageWith(status, why, kBrowserCharset, " accept-charset=\"utf-8\"");
 }
 
 } // namespace tarvelo

@@ -2,7 +2,9 @@
 
 // The fixed pages of the service: the search form, the program's help page, the product
 // page and error pages. Their texts are ASCII with character references, so they read the
-// same in every code page.
+// same in every code page. The pages for browsers are UTF-8 whatever code page the program
+// is served in; only the error pages of the suggestion page, which the program reads, are in
+// the code page.
 
 #include <string>
 
@@ -15,10 +17,18 @@ std::string EscapeHtml(const std::string& text);
 std::string PageHead(const std::string& charset, const std::string& title);
 std::string PageStyle();
 std::string PageNavigation();
-std::string IndexPage(const std::string& charset);
-std::string HelpPage(const std::string& charset);
-std::string AboutPage(const std::string& charset);
+// The charset of every page for browsers.
+constexpr char kBrowserCharset[] = "utf-8";
+
+// The search form of the pages for browsers: it sends UTF-8.
+std::string BrowserSearchForm();
+std::string IndexPage();
+std::string HelpPage();
+std::string AboutPage();
+// An error page in the given charset, for the suggestion page's errors.
 std::string ErrorPage(int status, const std::string& why, const std::string& charset);
+// An error page for browsers: UTF-8, and its form sends UTF-8.
+std::string BrowserErrorPage(int status, const std::string& why);
 const char* StatusText(int status);
 
 } // namespace tarvelo

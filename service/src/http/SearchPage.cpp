@@ -5,38 +5,13 @@
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace tarvelo {
 namespace {
 
-// The keyword as HTML in the page's code page: characters the code page cannot write become
-// character references, so the page shows every keyword the CSV file holds.
-std::string HtmlInCodePage(const std::string& utf8, const CCodePage& codePage) {
-    std::string bytes;
-    if (codePage.FromUtf8(utf8, bytes))
-        return EscapeHtml(bytes);
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = utf8[i];
-        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        length = std::min(length, utf8.size() - i);
-        if (codePage.FromUtf8(utf8.substr(i, length), bytes)) {
-            out += EscapeHtml(bytes);
-        } else {
-            std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            out += "&#" + std::to_string(cp) + ";";
-        }
-        i += length;
-    }
-    return out;
-}
-
 std::string SearchQuery(const SSearchRequest& request) {
-    std::string query = "q=" + PercentEncode(request.termBytes);
+    std::string query = "q=" + PercentEncode(request.termUtf8);
     if (request.minCount > 0)
         query += "&amp;min=" + std::to_string(request.minCount);
     return query;
@@ -83,6 +58,28 @@ void AppendCsvField(std::string& out, const std::string& field) {
     out += '"';
 }
 
+// The file name of a CSV download: the term's ASCII letters and digits in lower case, with
+// withUtf8 its other characters from U+0080 on as they are, every other run of bytes one "-";
+// at most 60 letters, digits and dashes (the characters' bytes counted), cut between characters.
+std::string CsvFileNameWith(const std::string& termUtf8, bool withUtf8) {
+    std::string name;
+    for (std::size_t i = 0; i < termUtf8.size(); ++i) {
+        const char ch = termUtf8[i];
+        const char lower = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+        const bool continues = (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+        if (name.size() >= 60 && !(withUtf8 && continues))
+            break;
+        if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') ||
+            (withUtf8 && static_cast<unsigned char>(ch) >= 0x80))
+            name += lower;
+        else if (!name.empty() && name.back() != '-')
+            name += '-';
+    }
+    while (!name.empty() && name.back() == '-')
+        name.pop_back();
+    return name.empty() ? "keywords.csv" : "keywords-" + name + ".csv";
+}
+
 } // namespace
 
 bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::string& why) {
@@ -123,9 +120,10 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                                                       if (first.size() < kSearchPageRows)
                                                           first.push_back(m);
                                                   });
-    const std::string term = EscapeHtml(request.termBytes);
-    std::string page = PageHead(codePage.Label(), term + " - Tarvelo keyword search");
-    page += "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" value=\"" +
+    const std::string term = EscapeHtml(request.termUtf8);
+    std::string page = PageHead(kBrowserCharset, term + " - Tarvelo keyword search");
+    page += "<form action=\"/search\" method=\"get\" accept-charset=\"utf-8\"><input name=\"q\" "
+            "size=\"40\" value=\"" +
             term + "\"> Minimum count <input name=\"min\" size=\"8\" value=\"" +
             (request.minCount > 0 ? std::to_string(request.minCount) : std::string()) +
             "\"> <input type=\"submit\" value=\"Search\"></form>\n";
@@ -138,8 +136,10 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
         std::size_t rank = 0;
         for (const SMatch& match : first) {
             page += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>";
+            // The suggestion page reads its term in the code page: a keyword the code page
+            // cannot write has no page there.
             std::string cell;
-            const std::string text = HtmlInCodePage(match.keyword, codePage);
+            const std::string text = EscapeHtml(match.keyword);
             if (codePage.FromUtf8(match.keyword, cell))
                 page += "<a href=\"" + SuggestionTarget(cell) + "\">" + text + "</a>";
             else
@@ -177,19 +177,12 @@ std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
 }
 
 std::string CsvFileName(const std::string& termUtf8) {
-    std::string name;
-    for (const char ch : termUtf8) {
-        const char lower = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
-        if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9'))
-            name += lower;
-        else if (!name.empty() && name.back() != '-')
-            name += '-';
-        if (name.size() >= 60)
-            break;
-    }
-    while (!name.empty() && name.back() == '-')
-        name.pop_back();
-    return name.empty() ? "keywords.csv" : "keywords-" + name + ".csv";
+    return CsvFileNameWith(termUtf8, false);
+}
+
+std::string CsvDisposition(const std::string& termUtf8) {
+    return "attachment; filename=\"" + CsvFileName(termUtf8) + "\"; filename*=UTF-8''" +
+           PercentEncode(CsvFileNameWith(termUtf8, true));
 }
 
 } // namespace tarvelo

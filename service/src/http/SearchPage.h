@@ -18,8 +18,8 @@ constexpr std::size_t kMaxCsvRows = 100000;
 constexpr std::size_t kSearchPageRows = 200;
 
 struct SSearchRequest {
-    std::string termBytes; // in the service's code page, trimmed
-    std::string termUtf8;
+    std::string termBytes; // as received, trimmed
+    std::string termUtf8;  // what the pages show and look up
     std::int64_t minCount = 0;
 };
 
@@ -37,5 +37,10 @@ std::string SearchCsv(CInventory& inventory, const SSearchRequest& request);
 // "keywords-coffee-shop.csv": the term's ASCII letters and digits in lower case, every other
 // run of bytes one "-", so the name can carry neither a path nor a quote into the header.
 std::string CsvFileName(const std::string& termUtf8);
+
+// The download's Content-Disposition (RFC 6266): the ASCII name of CsvFileName(), and in
+// filename* (RFC 5987) the same name with the term's non-ASCII characters too, percent-escaped
+// UTF-8 ("keywords-caf%C3%A9-au-lait.csv"), for browsers that read it.
+std::string CsvDisposition(const std::string& termUtf8);
 
 } // namespace tarvelo

@@ -57,28 +57,30 @@ MHD_Result CountHost(void* count, MHD_ValueKind, const char* name, const char*) 
 SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const char* url,
                   const char* method, const char* version, const SRequest* request) {
     CSuggestService& service = server.Service();
+    const std::string target = request ? request->target : std::string(url ? url : "");
     // HTTP allows one Host; with two, which one a check reads is the client's choice.
     int hosts = 0;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHost, &hosts);
     if (hosts > 1)
-        return service.ErrorAnswer(400, "The request has more than one Host header.");
+        return service.ErrorAnswerFor(target, 400, "The request has more than one Host header.");
     if (server.LoopbackOnly()) {
         const char* host =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
         // HTTP/1.0 clients may send no Host; browsers always send one.
         if (host ? !IsLoopbackHost(host) : std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0)
-            return service.ErrorAnswer(
-                421, "This service answers only requests for this computer (Host: localhost or "
+            return service.ErrorAnswerFor(
+                target, 421,
+                "This service answers only requests for this computer (Host: localhost or "
                      "127.0.0.1); the request named another host.");
     }
     if (request && TargetWasCut(*request, version))
-        return service.ErrorAnswer(400, "The request target holds a control byte (a byte below "
-                                        "32, or 127), raw or escaped.");
+        return service.ErrorAnswerFor(target, 400,
+                                      "The request target holds a control byte (a byte below "
+                                      "32, or 127), raw or escaped.");
     try {
-        return service.Handle(method ? method : "",
-                              request ? request->target : std::string(url ? url : ""));
+        return service.Handle(method ? method : "", target);
     } catch (...) {
-        return service.ErrorAnswer(500, "The request failed inside the service.");
+        return service.ErrorAnswerFor(target, 500, "The request failed inside the service.");
     }
 }
 

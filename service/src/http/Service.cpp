@@ -71,6 +71,13 @@ std::string KeywordHref(const std::string& cell) {
     return SuggestionTargetWith(cell, "-._~!$()*+,;=:@/'");
 }
 
+const std::string kBrowserContentType = std::string("text/html; charset=") + kBrowserCharset;
+
+// The page the program reads; every other page is for browsers.
+bool IsSuggestionPath(const std::string& path) {
+    return path == kSuggestionPath || path == "/d/searchinventory/suggestion";
+}
+
 std::string TrimAscii(const std::string& s) {
     const char* ws = " \t\n\v\f\r";
     const std::size_t first = s.find_first_not_of(ws);
@@ -119,6 +126,14 @@ std::string LeftOutNote(const SSuggestion& suggestion, const std::string& codePa
         note += " The lookup stopped after " + std::to_string(n) +
                 " of them, so more keywords may have these words.";
     return note;
+}
+
+SAnswer BrowserErrorAnswer(int status, const std::string& why) {
+    SAnswer answer;
+    answer.status = status;
+    answer.contentType = kBrowserContentType;
+    answer.body = BrowserErrorPage(status, why);
+    return answer;
 }
 
 } // namespace
@@ -218,47 +233,57 @@ SAnswer CSuggestService::ErrorAnswer(int status, const std::string& why) const {
     return answer;
 }
 
+SAnswer CSuggestService::ErrorAnswerFor(const std::string& target, int status,
+                                        const std::string& why) const {
+    return IsSuggestionPath(target.substr(0, target.find('?'))) ? ErrorAnswer(status, why)
+                                                                 : BrowserErrorAnswer(status, why);
+}
+
 SAnswer CSuggestService::Handle(const std::string& method, const std::string& target) {
+    // Every answer but the suggestion page's is for browsers, errors included: UTF-8.
+    const auto error = [&](int status, const std::string& why) {
+        return ErrorAnswerFor(target, status, why);
+    };
     try {
         m_served.FollowTheUsersInventory();
         if (method != "GET" && method != "HEAD")
-            return ErrorAnswer(405, "Only GET (and HEAD) requests are answered here.");
+            return error(405, "Only GET (and HEAD) requests are answered here.");
         if (target.size() > kMaxTargetBytes)
-            return ErrorAnswer(414, "The request target is longer than " +
-                                        std::to_string(kMaxTargetBytes) + " bytes.");
+            return error(414, "The request target is longer than " +
+                                  std::to_string(kMaxTargetBytes) + " bytes.");
         if (HasControlByte(target))
-            return ErrorAnswer(400, "The request target holds a control byte (a byte below 32, "
-                                    "or 127), raw or escaped.");
+            return error(400, "The request target holds a control byte (a byte below 32, "
+                              "or 127), raw or escaped.");
         const std::size_t mark = target.find('?');
         const std::string path = target.substr(0, mark);
         const std::string query =
             mark == std::string::npos ? std::string() : target.substr(mark + 1);
-        if (path == kSuggestionPath || path == "/d/searchinventory/suggestion")
+        if (IsSuggestionPath(path))
             return HandleSuggestion(query);
         if (path == "/search" || path == "/search.csv")
             return HandleSearch(query, path == "/search.csv");
         if (path == "/status")
             return HandleStatus();
         SAnswer answer;
-        answer.contentType = ContentType();
+        answer.contentType = kBrowserContentType;
         if (path == "/") {
-            answer.body = IndexPage(m_codePage.Label());
+            answer.body = IndexPage();
         } else if (path == "/help" || path == "/help/") {
-            answer.body = HelpPage(m_codePage.Label());
+            answer.body = HelpPage();
         } else if (path == "/about" || path == "/about/") {
-            answer.body = AboutPage(m_codePage.Label());
+            answer.body = AboutPage();
         } else {
-            return ErrorAnswer(404, "There is no page here. The suggestion pages are at " +
-                                        std::string(kSuggestionPath) + "?term=KEYWORD.");
+            return error(404, "There is no page here. The suggestion pages are at " +
+                                  std::string(kSuggestionPath) + "?term=KEYWORD.");
         }
         return answer;
     } catch (const CInventoryGone&) {
-        return ErrorAnswer(503, "The inventory is not there any more (moved or removed); the "
-                                "service answers again once an inventory is back in its place.");
-    } catch (const std::exception& error) {
+        return error(503, "The inventory is not there any more (moved or removed); the "
+                          "service answers again once an inventory is back in its place.");
+    } catch (const std::exception& failure) {
         // The details (with the file's path) are for the service's log, not for the page.
-        std::cerr << "tarvelo-suggest: a request failed: " << error.what() << "\n";
-        return ErrorAnswer(500, "The inventory could not be read; the service's log says why.");
+        std::cerr << "tarvelo-suggest: a request failed: " << failure.what() << "\n";
+        return error(500, "The inventory could not be read; the service's log says why.");
     }
 }
 
@@ -296,51 +321,82 @@ SAnswer CSuggestService::HandleSearch(const std::string& query, bool csv) const 
     SSearchRequest request;
     std::string why;
     if (!ReadSearchQuery(query, request, why))
-        return ErrorAnswer(400, why);
+        return BrowserErrorAnswer(400, why);
     std::string term = TrimAscii(request.termBytes);
     if (term.empty()) {
         SAnswer answer;
         answer.status = 303;
-        answer.contentType = ContentType();
+        answer.contentType = kBrowserContentType;
         answer.location = "/";
         answer.body = "<!DOCTYPE html><title>See other</title><a href=\"/\">/</a>";
         return answer;
     }
-    SAnswer bad;
-    if (!CheckTerm(term, request.termUtf8, bad))
-        return bad;
+    int status = 0;
+    if (!CheckTermBytes(term, status, why))
+        return BrowserErrorAnswer(status, why);
+    if (!BrowserTermToUtf8(term, request.termUtf8))
+        return BrowserErrorAnswer(400, "The search words are not valid UTF-8 (nor text in the "
+                                       "code page " +
+                                           m_codePage.Label() +
+                                           "). The forms of these pages send UTF-8; in a URL "
+                                           "typed by hand, escape the bytes of its UTF-8 (caf\xC3"
+                                           "\xA9 is caf%C3%A9).");
     request.termBytes = term;
     SAnswer answer;
     if (csv) {
         answer.contentType = "text/csv; charset=utf-8";
-        answer.disposition = "attachment; filename=\"" + CsvFileName(request.termUtf8) + "\"";
+        answer.disposition = CsvDisposition(request.termUtf8);
         answer.body = SearchCsv(ThreadInventory(), request);
     } else {
-        answer.contentType = ContentType();
+        answer.contentType = kBrowserContentType;
         answer.body = SearchPage(ThreadInventory(), request, m_codePage);
     }
     return answer;
 }
 
-bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const {
+bool CSuggestService::BrowserTermToUtf8(const std::string& term, std::string& utf8) const {
+    // Browsers send UTF-8 from the pages for browsers. The suggestion page and its error pages
+    // keep the code page, and so does the search form on them: a term that is not UTF-8 but is
+    // text in the code page came from there. (Text in a single-byte code page is hardly ever
+    // valid UTF-8 by chance: it would need each byte from 0xC2 on to be followed by the right
+    // number of bytes from 0x80 to 0xBF.)
+    if (IsValidUtf8(term)) {
+        utf8 = term;
+        return true;
+    }
+    return m_codePage.ToUtf8(term, utf8);
+}
+
+bool CSuggestService::CheckTermBytes(std::string& term, int& status, std::string& why) {
+    status = 400;
     if (HasControlByte(term)) {
-        error = ErrorAnswer(400, "The term holds a control byte (tab, line break or another byte "
-                                 "below 32, or 127); keywords never do.");
+        why = "The term holds a control byte (tab, line break or another byte below 32, or "
+              "127); keywords never do.";
         return false;
     }
     term = TrimAscii(term);
     if (term.empty()) {
-        error = ErrorAnswer(400, "No term: the term is empty.");
+        why = "No term: the term is empty.";
         return false;
     }
     if (term.size() > kMaxTermBytes) {
-        error = ErrorAnswer(414, "The term is longer than " + std::to_string(kMaxTermBytes) +
-                                     " bytes; no keyword is.");
+        status = 414;
+        why = "The term is longer than " + std::to_string(kMaxTermBytes) +
+              " bytes; no keyword is.";
         return false;
     }
     if (term.find_first_of("<>") != std::string::npos) {
-        error = ErrorAnswer(400, "The term holds \"<\" or \">\"; no keyword can (they cannot "
-                                 "travel in the page).");
+        why = "The term holds \"<\" or \">\"; no keyword can (they cannot travel in the page).";
+        return false;
+    }
+    return true;
+}
+
+bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const {
+    int status = 0;
+    std::string why;
+    if (!CheckTermBytes(term, status, why)) {
+        error = ErrorAnswer(status, why);
         return false;
     }
     if (!m_codePage.ToUtf8(term, utf8)) {

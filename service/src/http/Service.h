@@ -16,7 +16,11 @@
 //
 // The term is everything after "term=" in the raw target: percent-escapes are decoded, "+"
 // stays "+", "&" and "#" stay themselves. Its bytes are in the service's code page, and the
-// page is sent in the same code page.
+// page is sent in the same code page, as are its error pages: the program reads them.
+//
+// Every other page is for browsers and UTF-8 whatever the code page, errors included; the
+// search page's words arrive as UTF-8 (or, from the search form of a page in the code page,
+// in the code page: BrowserTermToUtf8()).
 
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -93,15 +97,26 @@ public:
     const CCodePage& CodePage() const { return m_codePage; }
     std::string ContentType() const;
 
-    // The error page of an answer, for errors the HTTP library finds itself.
+    // The error page of an answer in the code page, as the suggestion page's.
     SAnswer ErrorAnswer(int status, const std::string& why) const;
+    // The error page of an answer to target: in the code page for the suggestion page, else
+    // UTF-8. For errors the HTTP library finds itself, too.
+    SAnswer ErrorAnswerFor(const std::string& target, int status, const std::string& why) const;
 
 private:
     SAnswer HandleSuggestion(const std::string& query) const;
     SAnswer HandleSearch(const std::string& query, bool csv) const;
     SAnswer HandleStatus() const;
-    // Trims the term and checks it as every page takes it; false with the error answer.
+    // Trims the term and checks its bytes as every page takes them; false with the status and
+    // the reason.
+    static bool CheckTermBytes(std::string& term, int& status, std::string& why);
+    // CheckTermBytes() and the term in the code page, for the suggestion page; false with the
+    // error answer.
     bool CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const;
+    // The search page's term as UTF-8: it is when it is valid UTF-8, else it is read in the code
+    // page (the search form of the suggestion page and of its error pages sends it so); false
+    // when it is neither.
+    bool BrowserTermToUtf8(const std::string& term, std::string& utf8) const;
     // This thread's connection to the inventory served now, or to the one at path.
     CInventory& ThreadInventory() const;
     CInventory& InventoryAt(const std::string& path) const;
