@@ -728,7 +728,8 @@ TEST(Import, ReportCountsTheKeywordsTheServedCodePageCannotShow) {
          6,    // the Cyrillic ones, Greek and kana: 932 writes them all, but 1251 the most of
          1251, // the single-byte ones
          {"the code page served, windows-1252, cannot show 6 of these keywords (such as \"" +
-              cyrillic + "\", \"" + cyrillic + " 2\", \"" + cyrillic + " 3\"), so no search",
+              cyrillic + "\", \"" + cyrillic + " 2\", \"" + cyrillic +
+              " 3\"), so the program never finds them",
           "code page 1251 shows them: serve it with `tarvelo-suggest serve --codepage 1251`"}},
         {"1251", 3, 1250, {"windows-1251, cannot show 3 of these keywords"}}, // é, and Greek
         {"UTF-8", 0, 0, {}},

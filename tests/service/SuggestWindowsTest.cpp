@@ -396,7 +396,8 @@ TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
     } cases[] = {
         {"", "the code page served, windows-1252, cannot show 1 of these keywords (such as \"" +
                  coffee +
-                 "\"), so no search finds them; code page 1251 shows them: serve it "
+                 "\"), so the program never finds them (the search page in a browser does); "
+                 "code page 1251 shows them: serve it "
                  "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
                  "`install --codepage 1251`)"},
         {"--codepage 1251", ""},
@@ -479,8 +480,9 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
          "my dog", "my dog"},
         {"--db another", "--db \"" + other + "\" serve --background --listen 127.0.0.1:18658",
          false, "other dog", "other dog"},
-        {"--db the sample", "--db \"" + sample.string() + "\" serve --background --listen 127.0.0.1:18658",
-         false, "sample dog", "sample dog"},
+        {"--db the sample",
+         "--db \"" + sample.string() + "\" serve --background --listen 127.0.0.1:18658", false,
+         "sample dog", "sample dog"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,18 +504,17 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
         EXPECT_EQ(import.status, 0u) << import.out;
         PollUntil([&] { return firstRow() == c.after; }, kPatience);
         EXPECT_EQ(firstRow(), c.after);
-        EXPECT_EQ(RunCaptured(exe + (c.start.rfind("install", 0) == 0 ? "uninstall" : "stop"),
-                              kPatience)
-                      .status,
-                  0u);
+        EXPECT_EQ(
+            RunCaptured(exe + (c.start.rfind("install", 0) == 0 ? "uninstall" : "stop"), kPatience)
+                .status,
+            0u);
         EXPECT_FALSE(Listens(port));
         EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(user + "-wal")));
     }
     // Imports into the sample are refused: it is the program's, served as it stands.
-    const SRun into = RunCaptured(exe + "--db \"" + sample.string() + "\" import --no-progress \"" +
-                                      mine + "\"",
-                                  kPatience);
+    const SRun into = RunCaptured(
+        exe + "--db \"" + sample.string() + "\" import --no-progress \"" + mine + "\"", kPatience);
     EXPECT_EQ(into.status, 1u);
     EXPECT_NE(into.out.find("is the sample inventory that comes with the program"),
               std::string::npos)
@@ -532,8 +533,8 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
     std::filesystem::create_directories(std::filesystem::path(stage) / "Tarvelo" / "sample");
     std::filesystem::copy_file(SuggestExe(),
                                std::filesystem::path(stage) / "Tarvelo" / "tarvelo-suggest.exe");
-    std::filesystem::copy_file(sample, std::filesystem::path(stage) / "Tarvelo" / "sample" /
-                                           "wordnet.db");
+    std::filesystem::copy_file(sample,
+                               std::filesystem::path(stage) / "Tarvelo" / "sample" / "wordnet.db");
     const std::filesystem::path locked = std::filesystem::path(view) / "Tarvelo";
     ASSERT_FALSE(std::ofstream(locked / "sample" / "probe"))
         << "the read-only folder can be written";
@@ -927,8 +928,8 @@ bool DoubleClick(PROCESS_INFORMATION& process) {
     std::string commandLine = "\"" + SuggestExe() + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                          CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process);
+    return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                          nullptr, nullptr, &startup, &process);
 }
 
 // Ends the double-clicked program as its window's close box would.
@@ -969,8 +970,8 @@ std::string ConsoleText(DWORD pid) {
     std::string text;
     if (AttachConsole(pid)) {
         const HANDLE screen =
-            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_EXISTING, 0, nullptr);
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info)) {
             const short width = info.dwSize.X;
@@ -1007,8 +1008,10 @@ TEST_F(SuggestWindows, DoubleClickedWithThePortTakenItSaysSo) {
     std::string text;
     // Nothing answers on the socket: the program's question times out after a few seconds.
     EXPECT_TRUE(PollUntil(
-        [&] { return (text = ConsoleText(process.dwProcessId)).find("Press any key") !=
-                     std::string::npos; },
+        [&] {
+            return (text = ConsoleText(process.dwProcessId)).find("Press any key") !=
+                   std::string::npos;
+        },
         kPatience))
         << text;
     EndDoubleClicked(process);

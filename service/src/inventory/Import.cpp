@@ -309,7 +309,7 @@ std::string FormatReport(const SImportResult& result) {
             << GroupDigits(result.unshown.count) << " of these keywords (such as ";
         for (std::size_t i = 0; i < result.unshown.examples.size(); ++i)
             out << (i ? ", \"" : "\"") << result.unshown.examples[i] << "\"";
-        out << "), so no search finds them";
+        out << "), so the program never finds them (the search page in a browser does)";
         if (result.unshown.better != 0) {
             const std::string number = std::to_string(result.unshown.better);
             out << "; code page " << number << " shows them: serve it with `tarvelo-suggest serve "
