@@ -638,15 +638,27 @@ TEST(Import, TheConversionRefusesWhatAnImportRefusesAndKeepsIt) {
     };
     for (const std::string& text : said)
         EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
-    // Kept where the user can get them back, as they were.
+    // Kept where the user can get them back, as they were: `stats` lists them.
     CInventory inventory(db, CInventory::EMode::ReadOnly);
-    CStatement kept(inventory.Handle(),
-                    "SELECT keyword, count FROM refused_keyword ORDER BY count DESC");
     Pairs_t refused;
-    while (kept.Step())
-        refused.emplace_back(kept.Text(0), kept.Int(1));
+    for (const SRefusedKeyword& row : inventory.Stats().refused)
+        refused.emplace_back(row.keyword, row.count);
     EXPECT_EQ(refused, (Pairs_t{{small, 40}, {fullWidth, 20}, {ligatures, 10}}));
     EXPECT_EQ(inventory.Lookup("coffee", 10).rows.size(), 2u);
+    const std::string out = scratch.Path("stats.out");
+    ASSERT_EQ(
+        std::system((std::string(TARVELO_SUGGEST_EXE) + " --db " + db + " stats >" + out).c_str()),
+        0);
+    std::ifstream printed(out);
+    const std::string stats((std::istreambuf_iterator<char>(printed)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(stats.find("kept aside: 3 keywords of earlier imports that these rules cannot "
+                         "store, as they were:"),
+              std::string::npos)
+        << stats;
+    EXPECT_NE(stats.find("\"" + small + "\" (count 40): the keyword has \"<\" or \">\""),
+              std::string::npos)
+        << stats;
 }
 
 // A rebuild stores every row again, and through the same check: a keyword that a file written

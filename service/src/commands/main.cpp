@@ -14,6 +14,7 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/text/KeywordCheck.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
@@ -385,6 +386,14 @@ int Stats(const std::string& dbPath) {
         if (!anyNote)
             Print("what the counts are: the count column of each file above (for Keyword Planner "
                   "files, average monthly searches).\n");
+        if (!stats.refused.empty())
+            Print("kept aside: %s keywords of earlier imports that these rules cannot store, as "
+                  "they were:\n",
+                  GroupDigits(static_cast<std::int64_t>(stats.refused.size())).c_str());
+        for (const SRefusedKeyword& row : stats.refused)
+            Print("  %s  \"%s\" (count %s): %s\n", row.refusedAt.c_str(),
+                  Printable(row.keyword).c_str(), GroupDigits(row.count).c_str(),
+                  row.reason.c_str());
         Print("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
               "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
               dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());

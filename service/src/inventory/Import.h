@@ -4,6 +4,7 @@
 // the inventory changes in one transaction, so an import is all or nothing.
 
 #include "service/src/export/Reader.h"
+#include "service/src/inventory/Inventory.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -14,13 +15,6 @@ namespace tarvelo {
 
 class CInventory;
 class CProgress;
-
-// A row the inventory could not store (CKeywordGate): as it was read, its count, and why.
-struct SRefusedKeyword {
-    std::string keyword;
-    std::int64_t count = 0;
-    std::string reason;
-};
 
 struct SImportResult {
     std::vector<SFileReport> files;

@@ -422,6 +422,14 @@ SStats CInventory::Stats() {
     while (log.Step())
         stats.imports.push_back({log.Text(0), log.Text(1), log.Text(2), log.Text(6), log.Int(3),
                                  log.Int(4), log.Int(5)});
+    CStatement kept(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'refused_keyword'");
+    if (kept.Step()) {
+        CStatement refused(m_db, "SELECT keyword, count, reason, refused_at FROM refused_keyword"
+                                 " ORDER BY rowid");
+        while (refused.Step())
+            stats.refused.push_back(
+                {refused.Text(0), refused.Int(1), refused.Text(2), refused.Text(3)});
+    }
     return stats;
 }
 

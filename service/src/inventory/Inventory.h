@@ -84,12 +84,21 @@ struct SImportLogEntry {
     std::int64_t rows = 0, refused = 0, skipped = 0;
 };
 
+// A row the inventory could not store (CKeywordGate): as it was read, its count, and why.
+struct SRefusedKeyword {
+    std::string keyword;
+    std::int64_t count = 0;
+    std::string reason;
+    std::string refusedAt; // when, as the import log writes it
+};
+
 struct SStats {
     std::string path;
     std::int64_t fileBytes = 0;
     std::int64_t keywords = 0, zeroCounts = 0, totalCount = 0, highestCount = 0;
     std::string highestKeyword;
     std::vector<SImportLogEntry> imports;
+    std::vector<SRefusedKeyword> refused; // kept aside in refused_keyword, oldest first
 };
 
 struct SCandidates;  // a lookup's state (Inventory.cpp)

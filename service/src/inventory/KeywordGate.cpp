@@ -31,7 +31,7 @@ void CKeywordGate::Keep(const std::string& text, std::int64_t count, const char*
     m_keep->Step();
     m_keep->Reset();
     if (m_result.refusedStored.size() < SImportResult::kRefusedShown)
-        m_result.refusedStored.push_back({text, count, reason});
+        m_result.refusedStored.push_back({text, count, reason, m_strWhen});
     ++m_result.refusedStoredCount;
 }
 
