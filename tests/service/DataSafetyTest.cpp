@@ -169,6 +169,8 @@ class CSnapshot {
 public:
     explicit CSnapshot(const std::string& db) {
         sqlite3_open_v2(OpenedName(db).c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        // Like the program's own readers, it waits while another connection rebuilds the index.
+        sqlite3_busy_timeout(m_db, 5000);
         EXPECT_EQ(
             sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM keyword;", nullptr, nullptr, nullptr),
             SQLITE_OK);
@@ -188,6 +190,7 @@ long long ImportsRecorded(const std::string& db) {
     sqlite3* db3 = nullptr;
     long long imports = -1;
     if (sqlite3_open_v2(OpenedName(db).c_str(), &db3, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db3, 5000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db3, "SELECT count(*) FROM import_log", -1, &statement, nullptr) ==
                 SQLITE_OK &&
