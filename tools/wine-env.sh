@@ -16,8 +16,10 @@
 WINE_ENV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="${WINE_ENV_PREFIX:-$WINE_ENV_ROOT/build/wine-prefix}"
 export WINEDEBUG=-all
-# mscoree and mshtml would ask to download Mono and Gecko on the prefix's first start.
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# mscoree and mshtml would ask to download Mono and Gecko on the prefix's first start;
+# winemenubuilder would copy the installer's Start menu entries into the real desktop's menus
+# in the home directory.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 # WinINet's preconfigured proxy follows http_proxy even for 127.0.0.1.
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 export no_proxy=127.0.0.1

@@ -59,15 +59,10 @@ std::string ImmutableUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
-bool Exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::u8path(path), error);
-}
-
 // Keeps the log at path (PATH-wal) under a new name beside it, where nothing reads it.
 void SetLogAside(const std::string& path) {
     std::string kept = path + "-wal.kept";
-    for (int n = 2; Exists(kept); ++n)
+    for (int n = 2; FileExists(kept); ++n)
         kept = path + "-wal.kept-" + std::to_string(n);
     std::error_code error;
     std::filesystem::rename(std::filesystem::u8path(path + "-wal"), std::filesystem::u8path(kept),
@@ -101,7 +96,7 @@ void DealWithLogAtPath(const std::string& path, const std::string& name) {
     case ELogAtPath::Same:
         if (name == path)
             return;
-        if (!Exists(name + "-wal") && !Exists(name + "-shm")) {
+        if (!FileExists(name + "-wal") && !FileExists(name + "-shm")) {
             std::error_code error;
             std::filesystem::rename(std::filesystem::u8path(path + "-wal"),
                                     std::filesystem::u8path(name + "-wal"), error);
@@ -228,7 +223,7 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
         sqlite3_close(m_db);
         m_db = nullptr;
         // A private name removed just then, with the file it held gone from the path.
-        if (name != path && !Exists(name))
+        if (name != path && !FileExists(name))
             throw CInventoryError(path + " was replaced while it was opened", SQLITE_BUSY);
         ThrowUnusable(error);
     }

@@ -11,6 +11,11 @@ bool FileIdentityOf(const std::string& path, SFileIdentity& identity) {
     return platform::FileIdentity(path, identity.device, identity.file);
 }
 
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::u8path(path), error);
+}
+
 bool FileSize(const std::string& path, std::int64_t& size) {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(path), error);

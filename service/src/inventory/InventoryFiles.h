@@ -19,6 +19,8 @@ struct SFileIdentity {
 // False when nothing is at path.
 bool FileIdentityOf(const std::string& path, SFileIdentity& identity);
 
+bool FileExists(const std::string& path);
+
 // False when nothing is at path.
 bool FileSize(const std::string& path, std::int64_t& size);
 

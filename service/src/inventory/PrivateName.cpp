@@ -1,11 +1,13 @@
 #include "service/src/inventory/PrivateName.h"
 
+#include "service/src/inventory/FileMoves.h"
 #include "service/src/inventory/InventoryError.h"
 #include "service/src/inventory/WriteAheadLog.h"
 #include "service/src/text/Hex.h"
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace tarvelo {
@@ -20,32 +22,20 @@ fs::path FolderOf(const std::string& path) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
-void Remove(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
 // A private name whose file lives on under a name in another folder: its log, the file's own,
 // goes into the file before the name goes. SQLite removes the log and its index when it closes
 // the last connection; while another process has the file open they stay, and so does the name.
 void EmptyLogAndRemove(const fs::path& name) {
     const std::string text = name.u8string();
     EmptyLogThrough(text);
-    if (Exists(fs::u8path(text + "-wal")))
-        return;
-    Remove(fs::u8path(text + "-shm"));
-    Remove(name);
+    if (!FileExists(text + "-wal"))
+        RemoveDatabaseFiles(text);
 }
 
 // The private names of files that left the folder go (see TidyPrivateNames).
 void TidyFolder(const std::string& path) {
     std::error_code error;
-    std::map<std::uint64_t, bool> namedHere; // file number: has a name here besides its own
+    std::set<std::uint64_t> namedHere; // numbers of the files with a name here besides their own
     std::map<std::uint64_t, fs::path> privateNames;
     for (const fs::directory_entry& entry : fs::directory_iterator(FolderOf(path), error)) {
         SFileIdentity file;
@@ -55,7 +45,7 @@ void TidyFolder(const std::string& path) {
         if (IsPrivateName(fileName))
             privateNames[file.file] = entry.path();
         else
-            namedHere[file.file] = true;
+            namedHere.insert(file.file);
     }
     for (const auto& [number, name] : privateNames) {
         if (namedHere.count(number) > 0)
@@ -70,10 +60,7 @@ void TidyFolder(const std::string& path) {
         // Nothing but this name holds the file: it was replaced or removed, and what it held
         // (its log too) can no longer be reached. A connection that still reads it goes on
         // through the files it has open.
-        const std::string text = name.u8string();
-        Remove(fs::u8path(text + "-wal"));
-        Remove(fs::u8path(text + "-shm"));
-        Remove(name);
+        RemoveDatabaseFiles(name.u8string());
     }
 }
 
@@ -112,10 +99,11 @@ bool PrivateNameOf(const std::string& path, SPrivateName& privateName) {
         }
         // A link made to the file that came meanwhile bears another file's number.
         if (made)
-            Remove(name);
+            fs::remove(name, error);
     }
     throw CInventoryError(path + " was replaced again and again while it was opened", 5);
 }
+
 void TidyPrivateNames(const std::string& path) {
     try {
         TidyFolder(path);
