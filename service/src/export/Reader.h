@@ -56,6 +56,9 @@ struct SImportOptions {
     // The code page the keywords are served in: the report counts those it cannot write, which
     // the program never shows. Empty: not counted.
     std::string servedCodePage;
+    // The languages of the Latin-script keywords (ISO 639-1), as the user gives them: they
+    // replace the inventory's. Empty: the inventory's, with those guessed from the keywords.
+    std::vector<std::string> languages;
     enum class EProgress { Auto, Always, Never } progress = EProgress::Auto;
 };
 

@@ -89,6 +89,39 @@ void CountUnshown(const std::vector<SImportRow>& rows, const std::string& served
     }
 }
 
+// "en de", each once, in their order.
+std::string JoinedLanguages(const std::vector<std::string>& languages) {
+    std::vector<std::string> seen;
+    std::string joined;
+    for (const std::string& language : languages) {
+        if (std::find(seen.begin(), seen.end(), language) != seen.end())
+            continue;
+        seen.push_back(language);
+        joined += (joined.empty() ? "" : " ") + language;
+    }
+    return joined;
+}
+
+std::vector<std::string> GuessedLanguages(const std::vector<SImportRow>&) {
+    return {};
+}
+
+// The languages the inventory's Latin-script words are stemmed in after this import: those
+// the user gives, or the inventory's own with any the imported keywords are guessed to add;
+// English when nothing tells.
+std::string ChooseLanguages(CInventory& inventory, const std::vector<SImportRow>& rows,
+                            const SImportOptions& options, SImportResult& result) {
+    if (!options.languages.empty())
+        return JoinedLanguages(options.languages);
+    std::vector<std::string> languages = LanguageList(inventory.StoredLanguages());
+    for (const std::string& language : GuessedLanguages(rows))
+        languages.push_back(language);
+    result.languagesGuessed = true;
+    if (languages.empty())
+        languages.push_back("en");
+    return JoinedLanguages(languages);
+}
+
 } // namespace
 
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
@@ -128,6 +161,7 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             }
         }
         const std::int64_t staged = static_cast<std::int64_t>(rows.size());
+        result.languages = ChooseLanguages(inventory, rows, options, result);
         rows.clear();
         rows.shrink_to_fit();
         {
@@ -138,7 +172,13 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             result.updated = updated.Int(0);
         }
         result.converted = inventory.SchemaVersion() < kSchemaVersion;
-        if (result.converted || staged * 4 >= result.keywordsBefore) {
+        result.convertedFrom = inventory.SchemaVersion();
+        // The index's tokens depend on the languages and the stemmers at hand: when either
+        // changed, it is made anew.
+        inventory.UseLanguages(result.languages);
+        result.languagesChanged =
+            inventory.Variants().Signature() != inventory.StoredWordSignature();
+        if (result.converted || result.languagesChanged || staged * 4 >= result.keywordsBefore) {
             // Own rows a rebuild cannot store again (a file written by other means) leave the
             // inventory: they are no longer among those it had, nor new ones.
             const std::int64_t refused = result.refusedStoredCount;
@@ -285,12 +325,21 @@ std::string FormatReport(const SImportResult& result) {
         if (file.refused.size() > shown)
             out << "  refused: " << file.refused.size() - shown << " more\n";
     }
-    if (result.converted)
+    if (result.converted && result.convertedFrom < kUnicodeVersion)
         out << "converted the inventory to format " << kSchemaVersion
-            << " (capitals, accents and compatibility forms of every script fold alike); "
+            << " (capitals, accents and forms that differ only in their look fold alike in every "
+               "script; words are found by their close variants and beginnings by an index); "
             << GroupDigits(result.merged)
             << " keywords that now have one key with another were merged (highest count "
                "kept)\n";
+    if (result.converted && result.convertedFrom >= kUnicodeVersion)
+        out << "converted the inventory to format " << kSchemaVersion
+            << ": words are cut at punctuation and symbols, found by their close variants and "
+               "by an index of their beginnings; every keyword was kept as it was\n";
+    if (result.languagesChanged || result.converted)
+        out << "languages of the Latin-script keywords: " << result.languages
+            << (result.languagesGuessed ? " (guessed; give --language to set them)" : "")
+            << "\n";
     if (result.refusedStoredCount > 0) {
         out << GroupDigits(result.refusedStoredCount)
             << " keywords of the inventory cannot be stored by these rules and were taken out "

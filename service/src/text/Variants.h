@@ -1,0 +1,54 @@
+#pragma once
+
+// Close variants in inventories of format 4: which words find each other.
+//
+// Each word is stemmed in the language its script says (Cyrillic: Russian; Greek; Arabic;
+// Armenian; Devanagari: Hindi; Tamil) or, in Latin script, in each of the inventory's
+// languages, by Snowball and by a Hunspell dictionary where one is installed (Stemmer.h). Two
+// words are close variants when they share a stem by either: "диваны" and "диванов" share the
+// dictionary's "диван", "shoe" and "shoes" Snowball's "shoe". Stemmers read the word as written
+// (case folded, accents kept); the stems' marks are folded afterwards.
+//
+// The index holds a keyword's words as typed (UnicodeWords.h), for exact forms and beginnings,
+// and each word's variant tokens: Snowball's stem with "_" after it and a dictionary's with
+// "_d", so that a stem never meets a word as typed, nor one stemmer's stems the other's. A word
+// no stemmer reads (digits, text without spaces, scripts without a stemmer) is its own token.
+
+#include "service/src/text/UnicodeWords.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvelo {
+
+// The languages of an inventory's Latin-script words (ISO 639-1), and the stemmers it has for
+// them. Two inventories whose variant tokens were made alike have the same Signature().
+class CVariants {
+public:
+    explicit CVariants(std::vector<std::string> latinLanguages = {"en"});
+
+    const std::vector<std::string>& LatinLanguages() const { return m_languages; }
+    // "en de; dictionaries en": what the tokens depend on. An index made under another
+    // signature is made again, since a contentless index forgets a row only by its tokens.
+    std::string Signature() const;
+
+    // A word's variant tokens, each once (remembered: the same words come again and again).
+    const std::vector<std::string>& Tokens(const SWord& word);
+
+    // What the full-text index holds for a keyword: its words as typed, then their variant
+    // tokens, each once, joined by spaces.
+    std::string IndexText(const std::string& keywordUtf8);
+
+private:
+    std::vector<std::string> StemsOf(const SWord& word) const;
+
+    std::vector<std::string> m_languages;
+    std::unordered_map<std::string, std::vector<std::string>> m_known;
+};
+
+// The language a word's script says ("ru" for Cyrillic), "" for Latin script (the inventory's
+// languages), "-" for words no stemmer reads.
+const char* ScriptLanguage(const std::string& written);
+
+} // namespace tarvelo
