@@ -297,7 +297,10 @@ SAnswer CSuggestService::HandleStatus() const {
     answer.contentType = "text/plain; charset=utf-8";
     std::string keywords, problem;
     try {
-        keywords = "keywords\t" + std::to_string(InventoryAt(path).Stats().keywords) + "\n";
+        const SStats stats = InventoryAt(path).Stats();
+        keywords = "keywords\t" + std::to_string(stats.keywords) + "\n";
+        if (!stats.languages.empty())
+            keywords += "languages\t" + stats.languages + "\n";
     } catch (const CInventoryGone&) {
         answer.status = 503;
         problem = "the inventory file is gone (moved or removed); pages answer 503 until one is "

@@ -19,6 +19,14 @@ void AddOnce(std::vector<std::string>& tokens, std::string token) {
 
 } // namespace
 
+bool IsLatinStemmerLanguage(const std::string& language) {
+    static const char* const kOtherScripts[] = {"ru", "el", "ar", "hy", "hi", "ne", "ta", "sr", "yi"};
+    for (const char* other : kOtherScripts)
+        if (language == other)
+            return false;
+    return HasStemmer(language);
+}
+
 const char* ScriptLanguage(const std::string& written) {
     for (std::size_t i = 0; i < written.size();) {
         const char32_t cp = NextCodePoint(written, i);
@@ -79,9 +87,9 @@ std::vector<std::string> CVariants::StemsOf(const SWord& word) const {
         for (const std::string& form : forms) {
             const SStems stems = WordStems(language, form);
             if (!stems.snowball.empty())
-                AddOnce(tokens, TypedForm(stems.snowball) + "_");
+                AddOnce(tokens, TypedForm(stems.snowball) + "_" + language);
             for (const std::string& stem : stems.dictionary)
-                AddOnce(tokens, TypedForm(stem) + "_d");
+                AddOnce(tokens, TypedForm(stem) + "__" + language);
         }
     if (tokens.empty())
         tokens.push_back(word.typed);

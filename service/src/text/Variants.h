@@ -10,9 +10,11 @@
 // (case folded, accents kept); the stems' marks are folded afterwards.
 //
 // The index holds a keyword's words as typed (UnicodeWords.h), for exact forms and beginnings,
-// and each word's variant tokens: Snowball's stem with "_" after it and a dictionary's with
-// "_d", so that a stem never meets a word as typed, nor one stemmer's stems the other's. A word
-// no stemmer reads (digits, text without spaces, scripts without a stemmer) is its own token.
+// and each word's variant tokens: Snowball's stem with "_" and the language after it ("run_en"),
+// a dictionary's with "__" ("диван__ru"), so that a stem never meets a word as typed, nor one
+// stemmer's or one language's stems another's ("new_de", German for "news", is not English
+// "new_en"). A word no stemmer reads (digits, text without spaces, scripts without a stemmer)
+// is its own token.
 
 #include "service/src/text/UnicodeWords.h"
 
@@ -46,6 +48,9 @@ private:
     std::vector<std::string> m_languages;
     std::unordered_map<std::string, std::vector<std::string>> m_known;
 };
+
+// Whether the language (ISO 639-1) is one Latin-script words can be stemmed in.
+bool IsLatinStemmerLanguage(const std::string& language);
 
 // The language a word's script says ("ru" for Cyrillic), "" for Latin script (the inventory's
 // languages), "-" for words no stemmer reads.
