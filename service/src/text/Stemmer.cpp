@@ -3,6 +3,7 @@
 
 #include <libstemmer.h>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace tarvelo {
@@ -13,8 +14,11 @@ const std::map<std::string, const char*> kAlgorithms = {
     {"hy", "armenian"}, {"hi", "hindi"}, {"ta", "tamil"}, {"sv", "swedish"}, {"da", "danish"},
     {"no", "norwegian"}, {"fi", "finnish"}, {"hu", "hungarian"}, {"ro", "romanian"},
     {"tr", "turkish"}, {"ca", "catalan"}, {"id", "indonesian"}};
+struct SClose {
+    void operator()(sb_stemmer* stemmer) const { sb_stemmer_delete(stemmer); }
+};
 std::mutex g_lock;
-std::map<std::string, sb_stemmer*> g_stemmers;
+std::map<std::string, std::unique_ptr<sb_stemmer, SClose>> g_stemmers;
 } // namespace
 
 bool HasStemmer(const std::string& language) {
@@ -29,14 +33,14 @@ SStems WordStems(const std::string& language, const std::string& word) {
     if (algorithm == kAlgorithms.end())
         return stems;
     std::lock_guard<std::mutex> hold(g_lock);
-    sb_stemmer*& stemmer = g_stemmers[language];
+    auto& stemmer = g_stemmers[language];
     if (!stemmer)
-        stemmer = sb_stemmer_new(algorithm->second, "UTF_8");
+        stemmer.reset(sb_stemmer_new(algorithm->second, "UTF_8"));
     const sb_symbol* stem = sb_stemmer_stem(
-        stemmer, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
+        stemmer.get(), reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
     if (stem)
         stems.snowball.assign(reinterpret_cast<const char*>(stem),
-                              static_cast<std::size_t>(sb_stemmer_length(stemmer)));
+                              static_cast<std::size_t>(sb_stemmer_length(stemmer.get())));
     return stems;
 }
 

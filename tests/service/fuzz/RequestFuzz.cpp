@@ -8,6 +8,7 @@
 #include "lookup/Suggestions.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
+#include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -146,8 +147,8 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
                   : page.find(std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
                         std::string::npos;
     Require(noted, "the note says how many rows the page has");
-    const std::vector<std::string> termWords =
-        IsPlainWords(termUtf8) ? MatchWords(termUtf8) : std::vector<std::string>();
+    const bool plain = IsPlainWords(termUtf8);
+    const SSearchQuery search = ParseSearch(plain ? termUtf8 : "");
     long long previous = -1;
     for (int k = 0; k < rows; ++k) {
         const std::string count = Str(record->m_strCount[k]);
@@ -157,10 +158,8 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
         std::string keyword;
         Require(service.CodePage().ToUtf8(Str(record->m_strKeyword[k]), keyword),
                 "a row's keyword is text in the page's code page");
-        const std::vector<std::string> words = MatchWords(keyword);
-        for (const std::string& word : termWords)
-            Require(std::find(words.begin(), words.end(), word) != words.end(),
-                    "a row's keyword has every word of the term");
+        Require(!plain || Matches(search, KeywordWords(keyword)),
+                "a row's keyword has every word of the term, or a close variant");
     }
 }
 
