@@ -179,9 +179,13 @@ void SyntaxLookups(const std::string& db) {
 // stems without beginnings, no table of languages.
 void MakeFormatThree(const std::string& db) {
     CInventory inventory(db, CInventory::EMode::ReadWrite);
-    CStatement total(inventory.Handle(), "SELECT count(*) FROM keyword");
-    total.Step();
-    const std::int64_t gap = Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(total.Int(0)));
+    std::int64_t keywords = 0;
+    {
+        CStatement total(inventory.Handle(), "SELECT count(*) FROM keyword");
+        total.Step();
+        keywords = total.Int(0);
+    }
+    const std::int64_t gap = Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(keywords));
     inventory.Exec("BEGIN; DROP TABLE keyword_fts; DROP TABLE inventory_words;"
                    "CREATE VIRTUAL TABLE keyword_fts USING fts5(words, content='', columnsize=0,"
                    " detail=none, tokenize=\"ascii tokenchars '+#&'\");"
@@ -191,6 +195,7 @@ void MakeFormatThree(const std::string& db) {
                                         " ?1 * rowid, keyword, count FROM temp.ranked");
     fill.Bind(1, gap);
     fill.Step();
+    fill.Reset();
     CStatement read(inventory.Handle(), "SELECT id, keyword FROM keyword ORDER BY id");
     CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
     while (read.Step()) {
@@ -201,6 +206,7 @@ void MakeFormatThree(const std::string& db) {
         index.Step();
         index.Reset();
     }
+    read.Reset();
     inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize');"
                    "DROP TABLE temp.ranked; PRAGMA user_version=3; COMMIT;");
     inventory.EmptyLog();
@@ -273,6 +279,7 @@ void FormatFourAgainstThree(const std::string& dir, const std::string& db) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const std::string dir = argc > 1 ? argv[1] : "build/bench";
     std::system(("mkdir -p '" + dir + "'").c_str());
     const std::string tsv = dir + "/keywords-1m.tsv", db = dir + "/bench.db";

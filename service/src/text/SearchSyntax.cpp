@@ -107,12 +107,11 @@ SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool&
         const std::string begins = token.text.substr(0, stars + 1);
         SSearchItem item;
         if (byVariants) {
-            // The beginning is the last word as typed; the index's prefix may also find stems
-            // that begin so ("happi_" of "happy" for happi*): every candidate is checked.
+            // The beginning is the last word as typed, which the index's prefix finds exactly
+            // (no stem begins as a typed word does: Variants.h).
             item = VariantItem(begins, VariantsOr(variants), false);
             if (!item.variants.empty())
                 item.variants.pop_back();
-            item.beginning.exact = false;
         } else {
             item.words = WordsAsTyped(begins, rules);
             for (std::size_t k = 0; k + 1 < item.words.size(); ++k)

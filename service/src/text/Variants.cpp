@@ -87,9 +87,9 @@ std::vector<std::string> CVariants::StemsOf(const SWord& word) const {
         for (const std::string& form : forms) {
             const SStems stems = WordStems(language, form);
             if (!stems.snowball.empty())
-                AddOnce(tokens, TypedForm(stems.snowball) + "_" + language);
+                AddOnce(tokens, "_" + language + "_" + TypedForm(stems.snowball));
             for (const std::string& stem : stems.dictionary)
-                AddOnce(tokens, TypedForm(stem) + "__" + language);
+                AddOnce(tokens, "__" + language + "_" + TypedForm(stem));
         }
     if (tokens.empty())
         tokens.push_back(word.typed);

@@ -10,11 +10,12 @@
 // (case folded, accents kept); the stems' marks are folded afterwards.
 //
 // The index holds a keyword's words as typed (UnicodeWords.h), for exact forms and beginnings,
-// and each word's variant tokens: Snowball's stem with "_" and the language after it ("run_en"),
-// a dictionary's with "__" ("диван__ru"), so that a stem never meets a word as typed, nor one
-// stemmer's or one language's stems another's ("new_de", German for "news", is not English
-// "new_en"). A word no stemmer reads (digits, text without spaces, scripts without a stemmer)
-// is its own token.
+// and each word's variant tokens: Snowball's stem after "_" and the language ("_en_run"), a
+// dictionary's after "__" ("__ru_диван"). A word as typed never starts with "_", so a
+// beginning ("ru*") never finds a stem, and the index of beginnings holds the stems under two
+// entries only; nor does one stemmer's or one language's stem meet another's ("_de_new",
+// German for "news", is not English "_en_new"). A word no stemmer reads (digits, text without
+// spaces, scripts without a stemmer) is its own token.
 
 #include "service/src/text/UnicodeWords.h"
 
