@@ -130,8 +130,10 @@ void SyntaxLookups(const std::string& db) {
     CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     // "kalo milo" without quotes shows what the phrase's two words cost before its check.
-    const char* const terms[] = {"kalo", "kalo -milo", "\"kalo milo\"", "kalo milo",          "ka*",
-                                 "kal*", "kalomi*",    "kalo OR milo",  "kalo -\"kalo milo\""};
+    const char* const terms[] = {"kalo",         "kalo -milo", "\"kalo milo\"",
+                                 "kalo milo",    "ka*",        "kal*",
+                                 "kalo*",        "kalom*",     "kalomi*",
+                                 "kalo OR milo", "kalo -\"kalo milo\""};
     std::printf("%-34s %6s %10s %10s %10s %10s\n", "search syntax (us)", "rows", "p50", "p99",
                 "mean", "p99 x kalo");
     double plainP99 = 0;
@@ -242,8 +244,8 @@ void FormatFourAgainstThree(const std::string& dir, const std::string& db) {
                 bytes3 / 1e6, bytes4 / 1e6, static_cast<double>(bytes4) / bytes3);
 
     CInventory four(db, CInventory::EMode::ReadOnly), three(db3, CInventory::EMode::ReadOnly);
-    const char* const terms[] = {"kalo", "milo", "ka*", "kal*", "kalom*", "kalomi*", "lo*",
-                                 "kalo mi*"};
+    const char* const terms[] = {"kalo", "milo", "ka*", "kal*", "kalo*", "kalom*", "kalomi*",
+                                 "lo*", "kalo mi*"};
     std::printf("%-12s %6s %10s %10s | %6s %10s %10s | %8s %10s\n", "lookup (us)", "rows 3",
                 "p50 3", "p99 3", "rows 4", "p50 4", "p99 4", "4 / 3", "p99 x kalo");
     double plainP99 = 0;

@@ -79,7 +79,7 @@ SSearchItem VariantItem(const std::string& text, CVariants& variants, bool exact
     for (const SWord& word : UnicodeWords(text, EWordsOf::Term)) {
         item.words.push_back(word.typed);
         if (!exact)
-            item.variants.push_back(variants.Tokens(word));
+            item.variants.push_back(variants.QueryTokens(word));
     }
     return item;
 }
@@ -236,18 +236,20 @@ bool IsPrefix(const SSearchItem& item) {
     return item.kind == SSearchItem::EKind::Prefix;
 }
 
-// A phrase, or a beginning found together with words that do not begin so: the index's
-// candidates must be checked.
+// A phrase of two words or more, or a beginning found together with words that do not begin so:
+// the index's candidates must be checked. (A quoted word alone is its exact form, which the
+// index of format 4 holds.)
 bool IsChecked(const SSearchItem& item) {
-    return item.kind == SSearchItem::EKind::Phrase ||
+    return (item.kind == SSearchItem::EKind::Phrase && item.words.size() > 1) ||
            (IsPrefix(item) && (!item.beginning.exact || !item.beginning.otherForms.empty()));
 }
 
 // A left-out item the index can leave out by itself (NOT), as far as it goes: all but phrases
-// and the beginnings whose prefix may find words that do not begin so. The rest of a beginning
+// of two words or more and the beginnings whose prefix may find words that do not begin so. The rest of a beginning
 // that the prefix misses ("movies" for movie*) is left to the check.
 bool IsLeftOutByIndex(const SSearchItem& item) {
-    return item.kind != SSearchItem::EKind::Phrase && item.beginning.exact;
+    return (item.kind != SSearchItem::EKind::Phrase || item.words.size() == 1) &&
+           item.beginning.exact;
 }
 
 } // namespace
@@ -374,10 +376,7 @@ const std::vector<std::string>& CKeywordWords::Typed() const {
 const std::vector<std::string>& CKeywordWords::Matched() const {
     if (!m_bMatched && m_rules == ETextRules::Variants) {
         m_matched.clear();
-        CVariants& variants = VariantsOr(m_variants);
-        for (const SWord& word : UnicodeWords(m_text, EWordsOf::Keyword))
-            for (const std::string& token : variants.Tokens(word))
-                m_matched.push_back(token);
+        m_matched = VariantsOr(m_variants).IndexTokens(m_text);
     } else if (!m_bMatched) {
         m_matched.clear();
         for (const std::string& word : Typed())

@@ -70,51 +70,70 @@ std::string CVariants::Signature() const {
     return signature + "; dictionaries" + (dictionaries.empty() ? " none" : dictionaries);
 }
 
-std::vector<std::string> CVariants::StemsOf(const SWord& word) const {
-    std::vector<std::string> tokens;
+CVariants::SWordTokens CVariants::TokensOf(const SWord& word) const {
+    SWordTokens tokens;
     const std::string script = ScriptLanguage(word.written);
-    if (script == "-")
-        return {word.typed};
     const std::vector<std::string> languages =
-        script.empty() ? m_languages : std::vector<std::string>{script};
+        script == "-"   ? std::vector<std::string>()
+        : script.empty() ? m_languages
+                         : std::vector<std::string>{script};
     // Accents of Latin and Greek script are often left out when typing ("creme brulee"):
     // the word without them is stemmed too, so that both find each other. Cyrillic is read
     // as written only: "й" without its mark is another letter.
     std::vector<std::string> forms = {word.written};
     if (script != "ru" && word.typed != word.written)
         forms.push_back(word.typed);
+    const auto add = [&](const std::string& mark, const std::string& stem) {
+        const std::string plain = TypedForm(stem);
+        if (plain.empty())
+            return;
+        AddOnce(tokens.query, mark + plain);
+        // A word that is its own stem is in the index as typed already: its words as typed
+        // find it.
+        AddOnce(tokens.query, plain);
+        if (plain != word.typed)
+            AddOnce(tokens.stems, mark + plain);
+    };
     for (const std::string& language : languages)
         for (const std::string& form : forms) {
             const SStems stems = WordStems(language, form);
             if (!stems.snowball.empty())
-                AddOnce(tokens, "_" + language + "_" + TypedForm(stems.snowball));
+                add("_" + language + "_", stems.snowball);
             for (const std::string& stem : stems.dictionary)
-                AddOnce(tokens, "__" + language + "_" + TypedForm(stem));
+                add("__" + language + "_", stem);
         }
-    if (tokens.empty())
-        tokens.push_back(word.typed);
+    if (tokens.query.empty())
+        tokens.query.push_back(word.typed);
     return tokens;
 }
 
-const std::vector<std::string>& CVariants::Tokens(const SWord& word) {
+const CVariants::SWordTokens& CVariants::Known(const SWord& word) {
     const auto known = m_known.find(word.written);
     if (known != m_known.end())
         return known->second;
     if (m_known.size() >= kMaxKnownWords)
         m_known.clear();
-    return m_known.emplace(word.written, StemsOf(word)).first->second;
+    return m_known.emplace(word.written, TokensOf(word)).first->second;
 }
 
-std::string CVariants::IndexText(const std::string& keywordUtf8) {
+const std::vector<std::string>& CVariants::QueryTokens(const SWord& word) {
+    return Known(word).query;
+}
+
+std::vector<std::string> CVariants::IndexTokens(const std::string& keywordUtf8) {
     const std::vector<SWord> words = UnicodeWords(keywordUtf8, EWordsOf::Keyword);
     std::vector<std::string> tokens;
     for (const SWord& word : words)
         AddOnce(tokens, word.typed);
     for (const SWord& word : words)
-        for (const std::string& token : Tokens(word))
+        for (const std::string& token : Known(word).stems)
             AddOnce(tokens, token);
+    return tokens;
+}
+
+std::string CVariants::IndexText(const std::string& keywordUtf8) {
     std::string text;
-    for (const std::string& token : tokens)
+    for (const std::string& token : IndexTokens(keywordUtf8))
         text += (text.empty() ? "" : " ") + token;
     return text;
 }

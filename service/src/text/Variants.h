@@ -10,8 +10,9 @@
 // (case folded, accents kept); the stems' marks are folded afterwards.
 //
 // The index holds a keyword's words as typed (UnicodeWords.h), for exact forms and beginnings,
-// and each word's variant tokens: Snowball's stem after "_" and the language ("_en_run"), a
-// dictionary's after "__" ("__ru_диван"). A word as typed never starts with "_", so a
+// and each word's stems, marked: Snowball's after "_" and the language ("_en_run"), a
+// dictionary's after "__" ("__ru_диван"); a word that is its own stem ("run") is not stored
+// again, the query asks for its stem as typed too. A word as typed never starts with "_", so a
 // beginning ("ru*") never finds a stem, and the index of beginnings holds the stems under two
 // entries only; nor does one stemmer's or one language's stem meet another's ("_de_new",
 // German for "news", is not English "_en_new"). A word no stemmer reads (digits, text without
@@ -36,18 +37,26 @@ public:
     // signature is made again, since a contentless index forgets a row only by its tokens.
     std::string Signature() const;
 
-    // A word's variant tokens, each once (remembered: the same words come again and again).
-    const std::vector<std::string>& Tokens(const SWord& word);
+    // The tokens that find a word's close variants in the index, each once (remembered: the
+    // same words come again and again): its stems, marked, and unmarked for the words that are
+    // their own stems.
+    const std::vector<std::string>& QueryTokens(const SWord& word);
 
-    // What the full-text index holds for a keyword: its words as typed, then their variant
-    // tokens, each once, joined by spaces.
+    // What the full-text index holds for a keyword: its words as typed, then the marked stems
+    // of those that are not their own stems, each once; IndexText() joins them by spaces.
+    std::vector<std::string> IndexTokens(const std::string& keywordUtf8);
     std::string IndexText(const std::string& keywordUtf8);
 
 private:
-    std::vector<std::string> StemsOf(const SWord& word) const;
+    struct SWordTokens {
+        std::vector<std::string> query; // QueryTokens()
+        std::vector<std::string> stems; // the marked stems a keyword's word adds to the index
+    };
+    SWordTokens TokensOf(const SWord& word) const;
+    const SWordTokens& Known(const SWord& word);
 
     std::vector<std::string> m_languages;
-    std::unordered_map<std::string, std::vector<std::string>> m_known;
+    std::unordered_map<std::string, SWordTokens> m_known;
 };
 
 // Whether the language (ISO 639-1) is one Latin-script words can be stemmed in.
