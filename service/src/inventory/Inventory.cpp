@@ -37,7 +37,7 @@ CREATE TABLE import_log(
 
 const char kWordIndexSchema[] = R"sql(
 CREATE VIRTUAL TABLE keyword_fts USING fts5(
-    words, content='', columnsize=0, detail=none, prefix='2 3 4',
+    words, content='', columnsize=0, detail=none, prefix='2 3 4 5',
     tokenize="ascii tokenchars '+#&_'");
 CREATE TABLE IF NOT EXISTS inventory_words(languages TEXT NOT NULL, signature TEXT NOT NULL);
 )sql";

@@ -7,8 +7,8 @@
 //       by keyword (byte order). They are spread out with gaps, so an import gives a new or
 //       changed keyword an id between its neighbours and leaves every other row as it is.
 //   keyword_fts(words): contentless FTS5 index, rowid = keyword.id, the keyword's words as
-//       typed and their stems (Variants.h), with an index of their first two, three and four
-//       characters for beginnings ("ka*"). Because ids follow the rank, the index yields
+//       typed and their stems (Variants.h), with an index of their first two to five characters
+//       for beginnings ("ka*"). Because ids follow the rank, the index yields
 //       matches best first, and a lookup stops after the rows it needs instead of sorting
 //       every match.
 //   inventory_words(languages, signature): the languages its Latin-script words are stemmed

@@ -83,15 +83,18 @@ CVariants::SWordTokens CVariants::TokensOf(const SWord& word) const {
     std::vector<std::string> forms = {word.written};
     if (script != "ru" && word.typed != word.written)
         forms.push_back(word.typed);
+    // A word that is its own stem is in the index as typed already, and found so, where its
+    // script has one language: a word of another language's with that stem as typed would
+    // meet it otherwise ("new", German stem of "news", is English "new").
+    const bool compact = !script.empty() || m_languages.size() == 1;
     const auto add = [&](const std::string& mark, const std::string& stem) {
         const std::string plain = TypedForm(stem);
         if (plain.empty())
             return;
         AddOnce(tokens.query, mark + plain);
-        // A word that is its own stem is in the index as typed already: its words as typed
-        // find it.
-        AddOnce(tokens.query, plain);
-        if (plain != word.typed)
+        if (compact)
+            AddOnce(tokens.query, plain);
+        if (!compact || plain != word.typed)
             AddOnce(tokens.stems, mark + plain);
     };
     for (const std::string& language : languages)

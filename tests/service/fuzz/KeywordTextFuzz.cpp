@@ -27,7 +27,7 @@ public:
         Require(sqlite3_open(":memory:", &m_db) == SQLITE_OK, "the index opens");
         Require(sqlite3_exec(m_db,
                              "CREATE VIRTUAL TABLE probe USING fts5(words, content='',"
-                             " columnsize=0, detail=none, prefix='2 3 4',"
+                             " columnsize=0, detail=none, prefix='2 3 4 5',"
                              " tokenize=\"ascii tokenchars '+#&_'\")",
                              nullptr, nullptr, nullptr) == SQLITE_OK,
                 "the index is made");

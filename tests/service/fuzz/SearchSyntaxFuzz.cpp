@@ -68,7 +68,7 @@ sqlite3* Index() {
         sqlite3_open(":memory:", &opened);
         sqlite3_exec(opened,
                      "CREATE VIRTUAL TABLE f USING fts5(words, columnsize=0, detail=none,"
-                     " prefix='2 3 4', tokenize=\"ascii tokenchars '+#&_'\")",
+                     " prefix='2 3 4 5', tokenize=\"ascii tokenchars '+#&_'\")",
                      nullptr, nullptr, nullptr);
         return opened;
     }();
