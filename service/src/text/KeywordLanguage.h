@@ -5,8 +5,9 @@
 // evidence for each language: a common word of the language (function words and the words
 // searches are made of: buy, cheap, near, women, price ...), a typical ending ("-ción", "-ung",
 // "-zione"), a letter or letter group the language uses and others do not ("ß", "ñ", "ij",
-// "gli"). The language with the most evidence wins when it has enough and leads the next by a
-// clear margin; otherwise the keyword cannot be told.
+// "gli"), and for a word no table lists, those of its letter trigrams that only one language's
+// listed words have. The language with the most evidence wins when it has enough and leads the
+// next by a clear margin; otherwise the keyword cannot be told.
 
 #include <cstddef>
 #include <string_view>
