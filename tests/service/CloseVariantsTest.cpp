@@ -80,6 +80,15 @@ const SLanguageTable kTables[] = {
          {"movie*", "movies", true},
          {"seri*", "series", true},
      }},
+    // Two languages: each keyword whose language can be told is stemmed in it alone.
+    {"English and German",
+     {"en", "de"},
+     {
+         {"news", "new york hotels cheap", false}, // German's stem of "news" is "new"
+         {"news", "latest news today", true},
+         {"schuh", "schuhe damen g\xC3\xBCnstig kaufen", true},
+         {"running shoe", "running shoes for men", true},
+     }},
     {"Russian",
      {"en"},
      {
@@ -159,6 +168,24 @@ TEST(CloseVariants, EachLanguageFindsItsVariantsAndKeepsTheRestApart) {
                 << c.term << " / " << c.keyword;
         }
     }
+}
+
+// Without --language, the languages are guessed from the imported keywords: English and German
+// here, kept in the inventory, and a later import adds what its keywords say.
+TEST(CloseVariants, TheLanguagesAreGuessedFromTheKeywords) {
+    const std::vector<std::string> english = {
+        "cheap flights to london", "best running shoes for women", "how to cook rice",
+        "weather forecast new york", "buy used cars near me", "free online games for kids",
+        "hotels in paris with pool", "what is the best laptop", "easy chocolate cake recipe",
+        "dog training tips for puppies", "cheap car insurance quotes", "how to lose weight fast"};
+    const std::vector<std::string> german = {
+        "g\xC3\xBCnstige fl\xC3\xBCge nach berlin", "schuhe damen kaufen", "wie kocht man reis",
+        "wetter morgen in hamburg", "gebrauchte autos kaufen"};
+    std::vector<std::string> keywords = english;
+    keywords.insert(keywords.end(), german.begin(), german.end());
+    CScratch scratch;
+    const std::string db = LanguageInventory(scratch, keywords, {});
+    EXPECT_EQ(CInventory(db, CInventory::EMode::ReadOnly).StoredLanguages(), "en de");
 }
 
 // Symbols that mean something stay in the keys: "10² meters" and "102 meters" are two

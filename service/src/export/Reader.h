@@ -46,6 +46,7 @@ struct SFileReport {
     std::vector<SLineNote> refused;
     std::vector<std::int64_t> noData;            // skipped: rows without a count
     std::map<std::string, std::int64_t> assumed; // what was assumed, and how often
+    std::string language; // what its name or title lines say of its language (ISO 639-1), or ""
 };
 
 struct SImportOptions {

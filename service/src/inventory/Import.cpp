@@ -11,12 +11,14 @@
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/KeywordCheck.h"
+#include "service/src/text/LanguageGuess.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <sqlite3.h>
 #include <sstream>
 #include <unordered_map>
@@ -102,8 +104,18 @@ std::string JoinedLanguages(const std::vector<std::string>& languages) {
     return joined;
 }
 
-std::vector<std::string> GuessedLanguages(const std::vector<SImportRow>&) {
-    return {};
+// The first lines of an export, where tools write their titles.
+std::vector<std::string> FirstLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (lines.size() < 5 && start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The languages the inventory's Latin-script words are stemmed in after this import: those
@@ -114,7 +126,14 @@ std::string ChooseLanguages(CInventory& inventory, const std::vector<SImportRow>
     if (!options.languages.empty())
         return JoinedLanguages(options.languages);
     std::vector<std::string> languages = LanguageList(inventory.StoredLanguages());
-    for (const std::string& language : GuessedLanguages(rows))
+    for (const SFileReport& file : result.files)
+        if (IsLatinStemmerLanguage(file.language))
+            languages.push_back(file.language);
+    std::vector<std::string> keywords;
+    keywords.reserve(rows.size());
+    for (const SImportRow& row : rows)
+        keywords.push_back(row.keyword);
+    for (const std::string& language : GuessLanguages(keywords))
         languages.push_back(language);
     result.languagesGuessed = true;
     if (languages.empty())
@@ -233,6 +252,8 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         const std::size_t first = rows.size();
         try {
             const std::string text = DecodeText(ReadExportFile(path), report);
+            report.language = LanguageFromExport(
+                std::filesystem::u8path(path).filename().u8string(), FirstLines(text));
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();

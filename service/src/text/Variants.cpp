@@ -1,5 +1,6 @@
 #include "service/src/text/Variants.h"
 
+#include "service/src/text/KeywordLanguage.h"
 #include "service/src/text/Stemmer.h"
 #include "service/src/text/Unicode.h"
 
@@ -70,12 +71,13 @@ std::string CVariants::Signature() const {
     return signature + "; dictionaries" + (dictionaries.empty() ? " none" : dictionaries);
 }
 
-CVariants::SWordTokens CVariants::TokensOf(const SWord& word) const {
+CVariants::SWordTokens CVariants::TokensOf(const SWord& word,
+                                           const std::vector<std::string>& latin) const {
     SWordTokens tokens;
     const std::string script = ScriptLanguage(word.written);
     const std::vector<std::string> languages =
         script == "-"   ? std::vector<std::string>()
-        : script.empty() ? m_languages
+        : script.empty() ? latin
                          : std::vector<std::string>{script};
     // Accents of Latin and Greek script are often left out when typing ("creme brulee"):
     // the word without them is stemmed too, so that both find each other. Cyrillic is read
@@ -110,26 +112,41 @@ CVariants::SWordTokens CVariants::TokensOf(const SWord& word) const {
     return tokens;
 }
 
-const CVariants::SWordTokens& CVariants::Known(const SWord& word) {
-    const auto known = m_known.find(word.written);
+const CVariants::SWordTokens& CVariants::Known(const SWord& word, const std::string& language) {
+    const std::string key = language.empty() ? word.written : language + ' ' + word.written;
+    const auto known = m_known.find(key);
     if (known != m_known.end())
         return known->second;
     if (m_known.size() >= kMaxKnownWords)
         m_known.clear();
-    return m_known.emplace(word.written, TokensOf(word)).first->second;
+    const std::vector<std::string> latin =
+        language.empty() ? m_languages : std::vector<std::string>{language};
+    return m_known.emplace(key, TokensOf(word, latin)).first->second;
 }
 
 const std::vector<std::string>& CVariants::QueryTokens(const SWord& word) {
-    return Known(word).query;
+    return Known(word, "").query;
+}
+
+std::string CVariants::KeywordLanguageOf(const std::string& keywordUtf8) const {
+    if (m_languages.size() < 2)
+        return "";
+    const SKeywordLanguage guess = KeywordLanguage(keywordUtf8);
+    if (guess.language < 0)
+        return "";
+    const std::string code = LanguageCode(guess.language);
+    return std::find(m_languages.begin(), m_languages.end(), code) != m_languages.end() ? code
+                                                                                         : "";
 }
 
 std::vector<std::string> CVariants::IndexTokens(const std::string& keywordUtf8) {
     const std::vector<SWord> words = UnicodeWords(keywordUtf8, EWordsOf::Keyword);
+    const std::string language = KeywordLanguageOf(keywordUtf8);
     std::vector<std::string> tokens;
     for (const SWord& word : words)
         AddOnce(tokens, word.typed);
     for (const SWord& word : words)
-        for (const std::string& token : Known(word).stems)
+        for (const std::string& token : Known(word, language).stems)
             AddOnce(tokens, token);
     return tokens;
 }

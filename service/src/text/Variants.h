@@ -43,7 +43,10 @@ public:
     const std::vector<std::string>& QueryTokens(const SWord& word);
 
     // What the full-text index holds for a keyword: its words as typed, then the marked stems
-    // of those that are not their own stems, each once; IndexText() joins them by spaces.
+    // of those that are not their own stems, each once; IndexText() joins them by spaces. In an
+    // inventory of several Latin-script languages, a keyword whose language can be told is
+    // stemmed in it alone (a term, in all of them): "new york", English, never meets German's
+    // stem of "news".
     std::vector<std::string> IndexTokens(const std::string& keywordUtf8);
     std::string IndexText(const std::string& keywordUtf8);
 
@@ -52,8 +55,11 @@ private:
         std::vector<std::string> query; // QueryTokens()
         std::vector<std::string> stems; // the marked stems a keyword's word adds to the index
     };
-    SWordTokens TokensOf(const SWord& word) const;
-    const SWordTokens& Known(const SWord& word);
+    SWordTokens TokensOf(const SWord& word, const std::vector<std::string>& latin) const;
+    // A word's tokens, its Latin-script words stemmed in language ("": in all of them).
+    const SWordTokens& Known(const SWord& word, const std::string& language);
+    // Of several languages, the one a keyword is told to be in (KeywordLanguage.h), if any.
+    std::string KeywordLanguageOf(const std::string& keywordUtf8) const;
 
     std::vector<std::string> m_languages;
     std::unordered_map<std::string, SWordTokens> m_known;
