@@ -60,8 +60,8 @@ std::map<std::string, double> SnowballAloneTimes() {
         for (const auto& [name, time] : reporter.times)
             out << name << ' ' << time << '\n';
         const std::string text = out.str();
-        const bool written = write(pipeEnds[1], text.data(), text.size()) ==
-                             static_cast<ssize_t>(text.size());
+        const bool written =
+            write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         _exit(written ? 0 : 1);
     }
     close(pipeEnds[1]);
@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
         if (baseline == alone.end() || baseline->second <= 0)
             continue;
         std::cout << name << ": " << std::fixed << std::setprecision(0) << baseline->second
-                  << " ns with Snowball alone, " << time << " ns with the dictionary too: "
-                  << std::setprecision(2) << time / baseline->second << " times the baseline"
-                  << std::endl;
+                  << " ns with Snowball alone, " << time
+                  << " ns with the dictionary too: " << std::setprecision(2)
+                  << time / baseline->second << " times the baseline" << std::endl;
     }
     benchmark::Shutdown();
     return 0;

@@ -114,7 +114,8 @@ TEST(Stemmer, EightThreadsAtOnceGiveWhatOneGives) {
                 std::this_thread::yield();
             for (int round = 0; round < kRounds; ++round)
                 for (std::size_t i = 0; i < kWords.size(); ++i) {
-                    const SWordCase& c = kWords[(i + static_cast<std::size_t>(t) * 3) % kWords.size()];
+                    const SWordCase& c =
+                        kWords[(i + static_cast<std::size_t>(t) * 3) % kWords.size()];
                     const SStems stems = WordStems(c.language, c.word);
                     if (stems.snowball != c.snowball || stems.dictionary != c.dictionary)
                         ++wrong;
@@ -138,8 +139,8 @@ TEST(Stemmer, WordsOfFiveLanguages) {
 // a three-letter code, which libstemmer itself would take.
 TEST(Stemmer, LanguagesAreTwoLetterCodes) {
     for (const char* language :
-         {"ar", "hy", "eu", "ca", "da", "nl", "en", "fi", "fr", "de", "el", "hi", "hu", "id", "ga",
-          "it", "lt", "ne", "no", "pt", "ro", "ru", "sr", "es", "sv", "ta", "tr", "yi"})
+         {"ar", "hy", "eu", "ca", "da", "nl", "en", "fi", "fr", "de", "el", "hi", "hu", "id",
+          "ga", "it", "lt", "ne", "no", "pt", "ro", "ru", "sr", "es", "sv", "ta", "tr", "yi"})
         EXPECT_TRUE(HasStemmer(language)) << language;
     for (const char* other : {"", "zz", "RU", "russian", "rus", "porter", "english", "e"})
         EXPECT_FALSE(HasStemmer(other)) << other;
@@ -179,19 +180,30 @@ TEST(Stemmer, DictionariesOfOtherEncodings) {
         std::vector<std::string> stems;
     } cases[] = {
         // "türn" -> "tür", in ISO-8859-1.
-        {"latin1", "SET ISO8859-1\nSFX N Y 1\nSFX N 0 n .\n", "2\nt\xFCr/N\n\xC4pfel\n",
-         "ISO-8859-1", "türn", {"tür"}},
+        {"latin1",
+         "SET ISO8859-1\nSFX N Y 1\nSFX N 0 n .\n",
+         "2\nt\xFCr/N\n\xC4pfel\n",
+         "ISO-8859-1",
+         "türn",
+         {"tür"}},
         // Capitalised only in the dictionary: "Äpfel", in ISO-8859-1, given in lower case.
         {"latin1", "", "", "ISO-8859-1", "äpfel", {"äpfel"}},
         // "столы" -> "стол", in KOI8-R.
-        {"koi8", "SET KOI8-R\nSFX N Y 1\nSFX N 0 \xD9 .\n", "1\n\xD3\xD4\xCF\xCC/N\n", "KOI8-R",
-         "столы", {"стол"}},
+        {"koi8",
+         "SET KOI8-R\nSFX N Y 1\nSFX N 0 \xD9 .\n",
+         "1\n\xD3\xD4\xCF\xCC/N\n",
+         "KOI8-R",
+         "столы",
+         {"стол"}},
         // Three stems of "столы" in windows-1251: "стол", one with a byte (0x98) the code page
         // leaves undefined, which is dropped, and "СТОЛ", which is "стол" again once lower case.
-        {"cp1251", "SET microsoft-cp1251\n",
+        {"cp1251",
+         "SET microsoft-cp1251\n",
          "3\n\xF1\xF2\xEE\xEB\xFB st:\xF1\xF2\xEE\xEB\n\xF1\xF2\xEE\xEB\xFB st:x\x98\n"
          "\xF1\xF2\xEE\xEB\xFB st:\xD1\xD2\xCE\xCB\n",
-         "CP1251", "столы", {"стол"}},
+         "CP1251",
+         "столы",
+         {"стол"}},
         // A word the encoding cannot write is not looked up.
         {"koi8", "", "", "KOI8-R", "türn", {}},
     };
@@ -222,7 +234,8 @@ TEST(Stemmer, WordsLongerThan100BytesAreNotLookedUp) {
     while (longest.size() < kMaxDictionaryWordBytes)
         longest += "ж";
     const std::string tooLong = longest + "a";
-    const std::string base = folder.Write("long", "SET UTF-8\n", "2\n" + longest + "\n" + tooLong + "\n");
+    const std::string base =
+        folder.Write("long", "SET UTF-8\n", "2\n" + longest + "\n" + tooLong + "\n");
     const auto dictionary = CDictionary::Open(base + ".aff", base + ".dic");
     ASSERT_TRUE(dictionary);
     EXPECT_EQ(dictionary->Stems(longest), std::vector<std::string>{longest});
@@ -234,8 +247,12 @@ TEST(Stemmer, EncodingNamesOfHunspell) {
     const struct {
         const char *hunspell, *converter;
     } cases[] = {
-        {"UTF-8", "UTF-8"},         {"utf-8", "UTF-8"},           {"ISO8859-1", "ISO-8859-1"},
-        {"ISO8859-15", "ISO-8859-15"}, {"KOI8-R", "KOI8-R"},      {"microsoft-cp1251", "CP1251"},
+        {"UTF-8", "UTF-8"},
+        {"utf-8", "UTF-8"},
+        {"ISO8859-1", "ISO-8859-1"},
+        {"ISO8859-15", "ISO-8859-15"},
+        {"KOI8-R", "KOI8-R"},
+        {"microsoft-cp1251", "CP1251"},
         {"", ""},
     };
     for (const auto& c : cases)

@@ -30,8 +30,8 @@ std::wstring Folder() {
 bool InAnsiCodePage(const std::wstring& path, std::string& ansi) {
     BOOL lossy = FALSE;
     const int size = static_cast<int>(path.size());
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), size, nullptr, 0, nullptr, &lossy);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), size, nullptr,
+                                           0, nullptr, &lossy);
     if (length <= 0 || lossy)
         return false;
     ansi.assign(static_cast<std::size_t>(length), '\0');

@@ -15,8 +15,8 @@ namespace {
 // own names ("russian", "porter") and three-letter codes; those are not languages here, and
 // the check keeps the per-language tables below small whatever a caller passes.
 bool IsLanguageCode(const std::string& language) {
-    return language.size() == 2 && language[0] >= 'a' && language[0] <= 'z' &&
-           language[1] >= 'a' && language[1] <= 'z';
+    return language.size() == 2 && language[0] >= 'a' && language[0] <= 'z' && language[1] >= 'a' &&
+           language[1] <= 'z';
 }
 
 // ---- Snowball --------------------------------------------------------------------------------
@@ -35,8 +35,8 @@ sb_stemmer* ThreadStemmer(const std::string& language) {
     const auto found = stemmers.find(language);
     if (found != stemmers.end())
         return found->second.get();
-    sb_stemmer* stemmer = IsLanguageCode(language) ? sb_stemmer_new(language.c_str(), "UTF_8")
-                                                    : nullptr;
+    sb_stemmer* stemmer =
+        IsLanguageCode(language) ? sb_stemmer_new(language.c_str(), "UTF_8") : nullptr;
     stemmers.emplace(language, CStemmerHandle(stemmer));
     return stemmer;
 }
@@ -45,8 +45,8 @@ std::string SnowballStem(const std::string& language, const std::string& word) {
     sb_stemmer* stemmer = ThreadStemmer(language);
     if (!stemmer)
         return {};
-    const sb_symbol* stem = sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol*>(word.data()),
-                                            static_cast<int>(word.size()));
+    const sb_symbol* stem = sb_stemmer_stem(
+        stemmer, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
     if (!stem)
         return {};
     return std::string(reinterpret_cast<const char*>(stem),
