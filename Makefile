@@ -31,7 +31,8 @@ fuzz-build: deps
 		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
 	@ninja -C $(FUZZ) --quiet fuzz_targets
 
-# SQLite and libmicrohttpd for the Windows service, built once from Debian's sources.
+# The Windows service's C and C++ libraries (SQLite, libmicrohttpd, utf8proc, libstemmer,
+# Hunspell), built once from Debian's sources.
 WINDOWS_LIBS := $(BUILD)/windows-libs
 
 windows-libs: deps
