@@ -104,8 +104,13 @@ CVariants::SWordTokens CVariants::TokensOf(const SWord& word,
             const SStems stems = WordStems(language, form);
             if (!stems.snowball.empty())
                 add("_" + language + "_", stems.snowball);
+            // A word the dictionary knows as a stem of its own is that word alone: "news" is
+            // not "new" in the plural, though the dictionary may read it so too.
+            const bool own = std::find(stems.dictionary.begin(), stems.dictionary.end(), form) !=
+                             stems.dictionary.end();
             for (const std::string& stem : stems.dictionary)
-                add("__" + language + "_", stem);
+                if (!own || stem == form)
+                    add("__" + language + "_", stem);
         }
     if (tokens.query.empty())
         tokens.query.push_back(word.typed);
