@@ -53,6 +53,9 @@ struct SLookup {
     std::size_t refused = 0;    // matches accept() refused
     std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
     bool cutShort = false;      // stopped after kMaxRefused refused and turned down
+    // The term as the inventory's words spell it, when the term found nothing and these rows are
+    // that term's (its own keyword first): the seed stays the term as typed. Empty when none.
+    std::string corrected;
 };
 
 // A lookup reads at most this many matches that accept() refuses or the term's phrases turn
@@ -102,6 +105,7 @@ struct SStats {
 };
 
 struct SCandidates;  // a lookup's state (Inventory.cpp)
+class CSpelling;     // Spelling.h
 struct SSearchQuery; // text/SearchSyntax.h
 
 class CInventory {
@@ -156,6 +160,10 @@ public:
     SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount, std::size_t maxRows,
                            const std::function<void(const SMatch&)>& visit);
 
+    // The term as the inventory's words spell it (CSpelling::Correct): empty unless one of its
+    // words finds nothing and every such word has a near one, or when it has search operators.
+    std::string CorrectedTerm(const std::string& termUtf8);
+
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
@@ -177,6 +185,11 @@ private:
     CStatement& MatchQuery();
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
+    // For a lookup that found nothing: the corrected term's, or typed as it is.
+    SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
+                            const std::function<bool(const SMatch&)>& accept);
+    std::unique_ptr<CSpelling> m_spelling;
+    bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,
         m_formatQuery;
