@@ -29,7 +29,7 @@ const Rows kRows = {{"coffee", 500},
                     {"toffee apple", 40},
                     {"\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 \xD1\x81 \xD0\xBC\xD0\xBE\xD0\xBB\xD0\xBE"
                      "\xD0\xBA\xD0\xBE\xD0\xBC",
-                     35},                                                        // кофе с молоком
+                     35}, // кофе с молоком
                     {"flea market", 30},
                     {"\xD0\xBC\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE", 25}, // молоко
                     {"marker pen", 20},
@@ -69,30 +69,30 @@ TEST(Spelling, MisspeltWordsFindTheirNearestMostFrequentWord) {
         const char* typed;
         const char* corrected;
     } cases[] = {
-        {"cofee", "coffee"},                // a letter left out (1 edit, 5 letters)
-        {"cofffee", "coffee"},              // one too many
-        {"cofefe", "coffee"},               // two neighbours swapped
-        {"coffea", "coffee"},               // one replaced
-        {"expresso", "espresso"},           // one replaced in a long word
-        {"esspreso", "espresso"},           // 2 edits in a word of 8 letters
-        {"Cofee Maker", "coffee maker"},    // only the word that finds nothing; words as typed
-        {"markel", "market"},               // market (3 keywords) before marker (1)
-        {"marke", "market"},                // so too at 1 edit
+        {"cofee", "coffee"},             // a letter left out (1 edit, 5 letters)
+        {"cofffee", "coffee"},           // one too many
+        {"cofefe", "coffee"},            // two neighbours swapped
+        {"coffea", "coffee"},            // one replaced
+        {"expresso", "espresso"},        // one replaced in a long word
+        {"esspreso", "espresso"},        // 2 edits in a word of 8 letters
+        {"Cofee Maker", "coffee maker"}, // only the word that finds nothing; words as typed
+        {"markel", "market"},            // market (3 keywords) before marker (1)
+        {"marke", "market"},             // so too at 1 edit
         {"\xD0\xBA\xD0\xBE\xD1\x84\xD1\x8D", "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"}, // кофэ: кофе
         {"\xD0\xBC\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xBA\xD0\xBE",
          "\xD0\xBC\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE"}, // малако: молоко, 2 edits
         // Found as they are, or not within reach: never corrected.
         {"coffee", ""},
-        {"espreso", ""},       // "espreso bar" has it
-        {"coffees", ""},       // the plural finds "coffee"
-        {"toffee maker", ""},  // every word finds something, if not together
-        {"cofee*", ""},        // search operators are read as typed
-        {"cfe", ""},           // 3 letters: 1 edit only
-        {"cofe", ""},          // 2 edits from coffee, 4 letters
-        {"kxlo", ""},          // 1 edit from кало only through its transliteration
+        {"espreso", ""},      // "espreso bar" has it
+        {"coffees", ""},      // the plural finds "coffee"
+        {"toffee maker", ""}, // every word finds something, if not together
+        {"cofee*", ""},       // search operators are read as typed
+        {"cfe", ""},          // 3 letters: 1 edit only
+        {"cofe", ""},         // 2 edits from coffee, 4 letters
+        {"kxlo", ""},         // 1 edit from кало only through its transliteration
         {"\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBA\xD0\xB5\xD1\x82", ""}, // маркет: not "market"
-        {"cofee zzzzzz", ""},  // one word without a neighbour
-        {"ab", ""},            // too short
+        {"cofee zzzzzz", ""},                                     // one word without a neighbour
+        {"ab", ""},                                               // too short
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -110,8 +110,8 @@ TEST(Spelling, LookupOfAMisspeltTermHasTheCorrectedTermsRows) {
     std::vector<std::string> rows;
     for (const SMatch& match : lookup.rows)
         rows.push_back(match.keyword);
-    EXPECT_EQ(rows, (std::vector<std::string>{"coffee", "coffee shop", "coffee maker",
-                                              "iced coffee"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"coffee", "coffee shop", "coffee maker", "iced coffee"}));
     EXPECT_EQ(inventory.Lookup("cofee", 2).rows.size(), 2u);
     // A term that finds something is looked up as typed.
     const SLookup found = inventory.Lookup("espreso", 10);
@@ -175,7 +175,8 @@ TEST(Spelling, AKeywordAnImportTakesOutIsNoLongerOffered) {
         // A keyword that a rebuild cannot store again (written by other means) leaves the
         // inventory with the next large import.
         CInventory inventory(db, CInventory::EMode::ReadWrite);
-        inventory.Exec("UPDATE keyword SET keyword = 'quixotic' || char(1) WHERE keyword = 'quixotic'");
+        inventory.Exec(
+            "UPDATE keyword SET keyword = 'quixotic' || char(1) WHERE keyword = 'quixotic'");
     }
     Import(scratch, db, {{"tea", 1}, {"green tea", 1}}, "large.tsv");
     EXPECT_EQ(Corrected(db, "quixotc"), "");
@@ -186,16 +187,24 @@ TEST(Spelling, ScriptsAndDistances) {
     const struct {
         const char* word;
         int script;
-    } scripts[] = {{"coffee", 1}, {"caf\xC3\xA9", 1}, {"mp3", 1}, {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", 2},
-                   {"\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xBE", 3}, {"2024", 0}, {"k\xD0\xB0lo", 0},
+    } scripts[] = {{"coffee", 1},
+                   {"caf\xC3\xA9", 1},
+                   {"mp3", 1},
+                   {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", 2},
+                   {"\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xBE", 3},
+                   {"2024", 0},
+                   {"k\xD0\xB0lo", 0},
                    {"\xE5\x92\x96\xE5\x95\xA1", 0}};
     for (const auto& c : scripts)
         EXPECT_EQ(WordScript(c.word), c.script) << c.word;
     const struct {
         const char *a, *b;
         std::size_t edits;
-    } distances[] = {{"coffee", "coffee", 0}, {"cofee", "coffee", 1}, {"cofefe", "coffee", 1},
-                     {"coffea", "coffee", 1}, {"esspreso", "espresso", 2},
+    } distances[] = {{"coffee", "coffee", 0},
+                     {"cofee", "coffee", 1},
+                     {"cofefe", "coffee", 1},
+                     {"coffea", "coffee", 1},
+                     {"esspreso", "espresso", 2},
                      {"\xD0\xBA\xD0\xBE\xD1\x84\xD1\x8D", "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5", 1},
                      {"abc", "xyzuvw", 3}};
     for (const auto& c : distances)
@@ -233,8 +242,7 @@ TEST(Spelling, SearchPageShowsTheCorrectedTermAndLinksToTheTypedOne) {
 TEST(Spelling, SuggestionPageCarriesTheCorrectedRowsWithTheTypedSeed) {
     CScratch scratch;
     CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
-    const SAnswer page =
-        service.Handle("GET", "/d/searchinventory/suggestion/?term=Cofee%20Maker");
+    const SAnswer page = service.Handle("GET", "/d/searchinventory/suggestion/?term=Cofee%20Maker");
     ASSERT_EQ(page.status, 200);
     SSuggestion expected;
     expected.termCell = "Cofee Maker";

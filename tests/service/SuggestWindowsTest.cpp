@@ -335,20 +335,21 @@ TEST_F(SuggestWindows, KeywordPlannerUtf16ImportRoundTrip) {
 // that finds nothing is answered for its nearest most frequent spelling, within its script.
 TEST_F(SuggestWindows, MisspeltTermsAreAnsweredForTheInventorysSpelling) {
     const std::string cyrillic = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // кофе
+    const std::string kalo = "\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xBE";     // кало
     const std::string db = Inventory("spelling.db", "coffee\t500\ncoffee shop\t300\nespresso\t90\n"
                                                     "stock market\t70\nflea market\t30\n"
-                                                    "marker pen\t20\n" + cyrillic + "\t45\n" +
-                                                    "\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xBE\t15\n");
+                                                    "marker pen\t20\n" +
+                                                        cyrillic + "\t45\n" + kalo + "\t15\n");
     const struct {
         std::string term, first; // the first row, empty for none
     } cases[] = {
-        {"cofee", "coffee\t500"},           // 1 edit
-        {"cofefe", "coffee\t500"},          // two neighbours swapped
-        {"esspreso", "espresso\t90"},       // 2 edits
-        {"markel", "stock market\t70"},     // the most frequent of market and marker
+        {"cofee", "coffee\t500"},       // 1 edit
+        {"cofefe", "coffee\t500"},      // two neighbours swapped
+        {"esspreso", "espresso\t90"},   // 2 edits
+        {"markel", "stock market\t70"}, // the most frequent of market and marker
         {"\xD0\xBA\xD0\xBE\xD1\x84\xD1\x8D", cyrillic + "\t45"}, // кофэ
-        {"kxlo", ""},                        // кало is of another script
-        {"coffee shop", ""},                 // found as typed: its own row is the seed
+        {"kxlo", ""},                                            // кало is of another script
+        {"coffee shop", ""}, // found as typed: its own row is the seed
     };
     for (const auto& c : cases) {
         // A wide command line: the term's Cyrillic letters reach the service as typed.
@@ -359,7 +360,8 @@ TEST_F(SuggestWindows, MisspeltTermsAreAnsweredForTheInventorysSpelling) {
         const std::size_t line = query.out.find('\n');
         const std::string rows = line == std::string::npos ? "" : query.out.substr(line + 1);
         EXPECT_EQ(rows.substr(0, rows.find('\n')), c.first.empty() ? "" : "1\t" + c.first)
-            << c.term << "\n" << query.out;
+            << c.term << "\n"
+            << query.out;
     }
     const int port = 18661;
     ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);

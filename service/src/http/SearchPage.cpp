@@ -118,11 +118,10 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage) {
     std::vector<SMatch> first;
     const auto walkFor = [&](const std::string& termUtf8) {
-        return inventory.WalkMatches(termUtf8, request.minCount, kMaxCsvRows,
-                                     [&](const SMatch& m) {
-                                         if (first.size() < kSearchPageRows)
-                                             first.push_back(m);
-                                     });
+        return inventory.WalkMatches(termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
+            if (first.size() < kSearchPageRows)
+                first.push_back(m);
+        });
     };
     SMatchWalk walk = walkFor(request.termUtf8);
     std::string shown = request.termUtf8; // the term whose keywords the page shows
@@ -143,11 +142,13 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
             "\"> <input type=\"submit\" value=\"Search\"></form>\n";
     page += "<h1>Keywords matching &ldquo;" + term + "&rdquo;</h1>\n";
     if (shown != request.termUtf8)
-        page += "<p class=\"spelling\">Showing results for <b>" + term + "</b> (you typed <a href=\"/search?" +
-                SearchQuery(request, request.termUtf8) + "&amp;verbatim=1\">" + typed + "</a>).</p>\n";
+        page += "<p class=\"spelling\">Showing results for <b>" + term +
+                "</b> (you typed <a href=\"/search?" + SearchQuery(request, request.termUtf8) +
+                "&amp;verbatim=1\">" + typed + "</a>).</p>\n";
     page += "<p>" + HowMany(walk, request);
     if (walk.rows > 0)
-        page += " <a href=\"/search.csv?" + SearchQuery(request, shown) + "\" download>Download CSV</a>";
+        page += " <a href=\"/search.csv?" + SearchQuery(request, shown) +
+                "\" download>Download CSV</a>";
     page += "</p>\n";
     if (!first.empty()) {
         page += "<table class=\"rows\">\n<tr><th>#</th><th>Keyword</th><th>Count</th></tr>\n";

@@ -64,9 +64,8 @@ std::vector<std::string> KeptWords(const std::string& keyword) {
 
 void RegisterSpelling() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&sqlite3_spellfix_init));
-    });
+    std::call_once(
+        once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&sqlite3_spellfix_init)); });
 }
 
 bool HasSpellingTable(sqlite3* db) {
@@ -227,8 +226,7 @@ bool CSpelling::Finds(const std::string& word) {
     if (query.empty())
         return true;
     if (!m_finds)
-        m_finds = std::make_unique<CStatement>(m_db,
-                                               "SELECT 1 FROM main.keyword_fts(?1) LIMIT 1");
+        m_finds = std::make_unique<CStatement>(m_db, "SELECT 1 FROM main.keyword_fts(?1) LIMIT 1");
     const bool found = m_finds->Bind(1, query).Step();
     m_finds->Reset();
     return found;
@@ -240,9 +238,9 @@ std::optional<std::string> CSpelling::Nearest(const std::string& word) {
     if (script == 0 || allowed == 0)
         return std::nullopt;
     if (!m_candidates)
-        m_candidates = std::make_unique<CStatement>(
-            m_db, "SELECT word, rank FROM main.spelling"
-                  " WHERE word MATCH ?1 AND langid = ?2 AND top = ?3");
+        m_candidates =
+            std::make_unique<CStatement>(m_db, "SELECT word, rank FROM main.spelling"
+                                               " WHERE word MATCH ?1 AND langid = ?2 AND top = ?3");
     m_candidates->Bind(1, word).Bind(2, static_cast<std::int64_t>(script)).Bind(3, kCandidates);
     // The most frequent within reach; of equally frequent ones the nearest, then byte order.
     std::optional<std::string> best;
@@ -255,7 +253,8 @@ std::optional<std::string> CSpelling::Nearest(const std::string& word) {
         if (edits == 0 || edits > allowed)
             continue;
         if (!best || rank > bestRank ||
-            (rank == bestRank && (edits < bestEdits || (edits == bestEdits && candidate < *best)))) {
+            (rank == bestRank &&
+             (edits < bestEdits || (edits == bestEdits && candidate < *best)))) {
             best = candidate;
             bestRank = rank;
             bestEdits = edits;

@@ -22,8 +22,7 @@ std::string CInventory::CorrectedTerm(const std::string& termUtf8) {
     }
 }
 
-SLookup CInventory::LookupCorrected(SLookup typed, const std::string& termUtf8,
-                                    std::size_t maxRows,
+SLookup CInventory::LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
                                     const std::function<bool(const SMatch&)>& accept) {
     const std::string corrected = CorrectedTerm(termUtf8);
     if (corrected.empty())
