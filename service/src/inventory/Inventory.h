@@ -9,6 +9,8 @@
 //   keyword_fts(words): contentless FTS5 index, rowid = keyword.id, the keyword's match words
 //       (Text.h). Because ids follow the rank, the index yields matches best first, and a
 //       lookup stops after the rows it needs instead of sorting every match.
+//   spelling: the words of the keywords for correcting misspelt terms, a spellfix1 table
+//       (Spelling.h); an inventory without it gets it from its next import.
 //   import_log: one row per imported file (what, when, how many, the note given).
 //   inventory_file: a view holding the file's random identity, on the file's first page.
 //
