@@ -20,6 +20,7 @@ const Rows kRows = {{"coffee", 500},
                     {"coffee shop", 300},
                     {"coffee maker", 200},
                     {"iced coffee", 100},
+                    {"espresso cup", 95},
                     {"espresso", 90},
                     {"espresso machine", 80},
                     {"stock market", 70},
@@ -113,6 +114,11 @@ TEST(Spelling, LookupOfAMisspeltTermHasTheCorrectedTermsRows) {
     EXPECT_EQ(rows,
               (std::vector<std::string>{"coffee", "coffee shop", "coffee maker", "iced coffee"}));
     EXPECT_EQ(inventory.Lookup("cofee", 2).rows.size(), 2u);
+    // The corrected term's own keyword in its place by rank.
+    rows.clear();
+    for (const SMatch& match : inventory.Lookup("expresso", 10).rows)
+        rows.push_back(match.keyword);
+    EXPECT_EQ(rows, (std::vector<std::string>{"espresso cup", "espresso", "espresso machine"}));
     // A term that finds something is looked up as typed.
     const SLookup found = inventory.Lookup("espreso", 10);
     EXPECT_EQ(found.corrected, "");
@@ -259,6 +265,14 @@ TEST(Spelling, SuggestionPageCarriesTheCorrectedRowsWithTheTypedSeed) {
                              "typed Cofee Maker). 1 keyword, highest count first."),
               std::string::npos)
         << page.body;
+    // The rows in rank order, the corrected term's own keyword among them.
+    const std::string rows =
+        service.Handle("GET", "/d/searchinventory/suggestion/?term=expresso").body;
+    const std::string cell = "size=1 color=#000000>";
+    const std::size_t cup = rows.find(cell + "espresso cup</a>"),
+                      own = rows.find(cell + "espresso</a>"),
+                      machine = rows.find(cell + "espresso machine</a>");
+    EXPECT_TRUE(cup < own && own < machine && machine != std::string::npos) << rows;
     // A term that needs no correction has the page it always had.
     const SAnswer plain = service.Handle("GET", "/d/searchinventory/suggestion/?term=zzzzzz");
     EXPECT_EQ(plain.body.find("Showing"), std::string::npos);

@@ -32,23 +32,37 @@ SLookup CInventory::LookupCorrected(SLookup typed, const std::string& termUtf8, 
         bool& flag;
         ~SCorrecting() { flag = false; }
     } correcting{m_bCorrecting = true};
-    // The corrected term's own keyword is the first of the rows, in the place of the seed,
-    // which stays the term as typed; it passes accept() as every row does.
+    // The corrected term's own keyword joins its rows, in its place by rank (the seed stays
+    // the term as typed): it passes accept() just before the first row that ranks below it,
+    // so a caller that gathers rows in accept() has them in rank order too. It takes the last
+    // row's room, and comes last should every row rank above it.
     const SLookup own = Lookup(corrected, 0);
     SLookup result = std::move(typed);
-    std::size_t room = maxRows;
-    if (own.seedFound && room > 0) {
-        if (!accept || accept(own.seed)) {
-            result.rows.push_back(own.seed);
-            --room;
-        } else {
-            ++result.refused;
-        }
-    }
-    const SLookup others = Lookup(corrected, room, accept);
+    bool pending = own.seedFound && maxRows > 0;
+    std::size_t accepted = 0, seedAt = 0;
+    bool seedAccepted = false;
+    const auto offerSeed = [&] {
+        pending = false;
+        seedAccepted = !accept || accept(own.seed);
+        seedAt = accepted;
+        result.refused += !seedAccepted;
+    };
+    const SMatch& seed = own.seed;
+    const SLookup others = Lookup(corrected, maxRows - (pending ? 1 : 0), [&](const SMatch& match) {
+        if (pending &&
+            (seed.count != match.count ? seed.count > match.count : seed.keyword < match.keyword))
+            offerSeed();
+        const bool taken = !accept || accept(match);
+        accepted += taken;
+        return taken;
+    });
+    if (pending)
+        offerSeed();
     if (!own.seedFound && others.scanned == 0)
         return result;
-    result.rows.insert(result.rows.end(), others.rows.begin(), others.rows.end());
+    result.rows = others.rows;
+    if (seedAccepted)
+        result.rows.insert(result.rows.begin() + static_cast<std::ptrdiff_t>(seedAt), seed);
     result.scanned += others.scanned;
     result.refused += others.refused;
     result.turnedDown += others.turnedDown;
