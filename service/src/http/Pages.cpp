@@ -162,8 +162,8 @@ spellings within reach, the one that the most keywords have wins. A word is only
 into a word of its own script (Latin, Greek or Cyrillic), and a keyword that finds something,
 or that uses the operators above, is never changed. The mistake must come after a word's first
 sounds: <code>ofcfee</code> is not found.</p>
-<p>The table then lists the keywords of the corrected keyword, that keyword first, with your
-own keyword, as you typed it, in its own row (count 0). The
+<p>The table then lists the keywords of the corrected keyword, that keyword among them, with
+your own keyword, as you typed it, in its own row (count 0). The
 <a href="/">search on this site</a> says &ldquo;Showing results for coffee (you typed
 cofee)&rdquo;, and the typed word there links to the search for it as typed.</p>
 

@@ -56,7 +56,8 @@ struct SLookup {
     std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
     bool cutShort = false;      // stopped after kMaxRefused refused and turned down
     // The term as the inventory's words spell it, when the term found nothing and these rows are
-    // that term's (its own keyword first): the seed stays the term as typed. Empty when none.
+    // that term's (its own keyword among them, by rank): the seed stays the term as typed.
+    // Empty when none.
     std::string corrected;
 };
 
