@@ -104,6 +104,10 @@ sqlite_flags=(-O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_
     fail "could not compile SQLite for Windows"
 "$host-ar" rcsD "$prefix/lib/libsqlite3.a" "$tree/native/sqlite3.o"
 cp "$tree/native/sqlite3.h" "$tree/native/sqlite3ext.h" "$prefix/include/"
+# spellfix1 is no part of the amalgamation: its one C file, which the service compiles into both
+# builds (natively against the system's SQLite, of the same version).
+mkdir -p "$prefix/src"
+cp "$tree/ext/misc/spellfix.c" "$prefix/src/"
 
 # libmicrohttpd: HTTP only (no TLS), no documentation or examples; on Windows its configure
 # picks Windows threads by itself (it checks for them only with --with-threads=auto).

@@ -12,6 +12,8 @@
 //   - the inventory of format 4 against the same inventory as format 3 wrote it, in the same
 //     run: word index sizes, lookups (plain, beginnings of 2, 3 and 5 characters), and the
 //     conversion of the format-3 copy by an import of 100 rows.
+//   - misspelt terms (1 and 2 edits) against the same words spelt right, p50 and p99, and the
+//     spelling table's size against the word index's.
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
@@ -21,6 +23,7 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/RankedIds.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/text/Text.h"
 
 #include <sqlite3.h>
@@ -189,6 +192,7 @@ void MakeFormatThree(const std::string& db) {
     }
     const std::int64_t gap = Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(keywords));
     inventory.Exec("BEGIN; DROP TABLE keyword_fts; DROP TABLE inventory_words;"
+                   "DROP TABLE IF EXISTS spelling;"
                    "CREATE VIRTUAL TABLE keyword_fts USING fts5(words, content='', columnsize=0,"
                    " detail=none, tokenize=\"ascii tokenchars '+#&'\");"
                    "CREATE TEMP TABLE ranked AS SELECT keyword, count FROM keyword ORDER BY id;"
@@ -276,6 +280,87 @@ void FormatFourAgainstThree(const std::string& dir, const std::string& db) {
     const SImportResult converted = ImportFiles(db3, {small}, options, nullptr);
     std::printf("conversion of the format-3 copy by an import of one row: %.1f s (%s)\n",
                 converted.seconds, converted.converted ? "converted" : "NOT converted");
+// Misspelt terms as the server answers them (lookup as typed, correction, lookup of the corrected
+// term, code page, page), each beside the same words spelt right, in the same run; then what
+// the spelling table costs: its size against the word index's, and its fill from every keyword
+// against the full import.
+void SpellingLookups(const std::string& db, const std::vector<std::string>& common,
+                     const std::vector<std::string>& rare, double importSeconds) {
+    CSuggestService service(db, CCodePage("1252"));
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    // Mistakes after the words' first sounds, with letters no generated word has ('x'), so that
+    // each finds nothing.
+    const auto replaceLast = [](std::string w) { return w.back() = 'x', w; };
+    const auto dropFifth = [](std::string w) { return w.erase(5, 1); };
+    const auto twoEdits = [](std::string w) {
+        std::swap(w[4], w[5]);
+        w.back() = 'x';
+        return w;
+    };
+    const struct {
+        const char* name;
+        const std::vector<std::string>& words;
+        std::string (*misspell)(std::string);
+    } kinds[] = {{"common word, 1 edit", common, +replaceLast},
+                 {"rare word, 1 edit", rare, +dropFifth},
+                 {"rare word, 2 edits", rare, +twoEdits}};
+    std::printf("%-22s %6s %10s %10s | %10s %10s | %8s\n", "misspelt term (us)", "terms", "p50",
+                "p99", "right p50", "right p99", "p99 x");
+    for (const auto& kind : kinds) {
+        std::vector<std::string> typed, right;
+        for (const std::string& word : kind.words) {
+            const std::string wrong = kind.misspell(word);
+            if (inventory.Lookup(wrong, 200).corrected.empty())
+                continue;
+            typed.push_back(wrong);
+            right.push_back(word);
+        }
+        if (typed.empty()) {
+            std::printf("%-22s none corrected\n", kind.name);
+            continue;
+        }
+        std::vector<double> misspelt, spelt;
+        for (int i = 0; i < 600; ++i) {
+            const std::size_t k = i % typed.size();
+            const auto time = [&](const std::string& term, std::vector<double>& micros) {
+                const auto start = std::chrono::steady_clock::now();
+                SSuggestion suggestion = service.Suggest(inventory, term, term);
+                service.RenderPage(suggestion);
+                micros.push_back(Micros(start));
+            };
+            time(typed[k], misspelt);
+            time(right[k], spelt);
+        }
+        const SFigures m = Measure(misspelt), r = Measure(spelt);
+        std::printf("%-22s %6zu %10.0f %10.0f | %10.0f %10.0f | %8.2f\n", kind.name, typed.size(),
+                    m.p50, m.p99, r.p50, r.p99, m.p99 / r.p99);
+    }
+    std::printf("ratio = misspelt p99 / the same words spelt right, p99\n");
+
+    // Sizes from SQLite's dbstat table, in pages as stored.
+    const auto bytesOf = [&](const char* pattern) {
+        CStatement size(inventory.Handle(),
+                        "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name LIKE ?1");
+        size.Bind(1, std::string(pattern));
+        size.Step();
+        return static_cast<double>(size.Int(0));
+    };
+    const double spelling = bytesOf("spelling%"), words = bytesOf("keyword_fts%"),
+                 keywords = bytesOf("keyword");
+    std::printf("spelling table: %.1f MB = %.2f x the word index (%.1f MB), %.2f x the keyword "
+                "table (%.1f MB)\n",
+                spelling / 1e6, spelling / words, words / 1e6, spelling / keywords, keywords / 1e6);
+    // The fill the next import of an inventory without the table makes, rolled back.
+    CInventory writer(db, CInventory::EMode::ReadWrite);
+    writer.Exec("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    writer.Exec("DROP TABLE spelling");
+    CreateSpellingTable(writer.Handle());
+    FillSpellingTable(writer.Handle());
+    const double fill = Micros(start) / 1e6;
+    writer.Exec("ROLLBACK");
+    std::printf("spelling table: made from every keyword in %.2f s = %.2f x the full import\n",
+                fill, fill / importSeconds);
 }
 
 } // namespace
@@ -386,6 +471,7 @@ int main(int argc, char** argv) {
     std::printf("goal: p99 <= 2000 us; ratio = baseline p99 / ranked p99\n");
     SyntaxLookups(db);
     FormatFourAgainstThree(dir, db);
+    SpellingLookups(db, common, rare, imported.seconds);
     WorstCaseLookups(dir);
     return 0;
 }

@@ -176,6 +176,21 @@ exactly as typed.</p>
 <code>tarvelo-suggest import --language CODE</code> (<code>en</code>, <code>de</code>,
 <code>fr</code>, <code>es</code>, ...); Cyrillic, Greek and other scripts say theirs.</p>
 
+<h2 id="spelling">Misspelt keywords</h2>
+<p>When a keyword finds nothing because one of its words is misspelt, the search finds the
+keywords of the nearest spelling that the inventory's keywords have: <code>cofee</code> finds
+those of &ldquo;coffee&rdquo;, <code>expresso</code> those of &ldquo;espresso&rdquo;. A word
+of 3 to 5 letters may be one letter off (a letter missing, one too many, one replaced, or two
+swapped), a longer word two; words of one or two letters are never changed. Of several
+spellings within reach, the one that the most keywords have wins. A word is only corrected
+into a word of its own script (Latin, Greek or Cyrillic), and a keyword that finds something,
+or that uses the operators above, is never changed. The mistake must come after a word's first
+sounds: <code>ofcfee</code> is not found.</p>
+<p>The table then lists the keywords of the corrected keyword, that keyword among them, with
+your own keyword, as you typed it, in its own row (count 0). The
+<a href="/">search on this site</a> says &ldquo;Showing results for coffee (you typed
+cofee)&rdquo;, and the typed word there links to the search for it as typed.</p>
+
 <h2 id="table">Working on the table</h2>
 <ul>
 <li>Click a column heading to sort by that column; click it again to reverse the order. An

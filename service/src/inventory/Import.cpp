@@ -8,6 +8,7 @@
 #include "service/src/inventory/Merge.h"
 #include "service/src/inventory/PrivateName.h"
 #include "service/src/inventory/Reproducible.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/KeywordCheck.h"
@@ -197,7 +198,9 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         inventory.UseLanguages(result.languages);
         result.languagesChanged =
             inventory.Variants().Signature() != inventory.StoredWordSignature();
-        if (result.converted || result.languagesChanged || staged * 4 >= result.keywordsBefore) {
+        const bool rebuild =
+            result.converted || result.languagesChanged || staged * 4 >= result.keywordsBefore;
+        if (rebuild) {
             // Own rows a rebuild cannot store again (a file written by other means) leave the
             // inventory: they are no longer among those it had, nor new ones.
             const std::int64_t refused = result.refusedStoredCount;
@@ -205,6 +208,14 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             result.keywordsBefore -= result.refusedStoredCount - refused;
         } else {
             MergeStaged(inventory, result, progress);
+        }
+        // A merge changed the spelling table keyword by keyword; after a rebuild, and in an
+        // inventory made before the table existed, it is made anew from every keyword.
+        if (rebuild || !HasSpellingTable(db)) {
+            progress.Show("spelling", 0, 1);
+            inventory.Exec("DROP TABLE IF EXISTS main.spelling");
+            CreateSpellingTable(db);
+            FillSpellingTable(db);
         }
         inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
                                : "DROP TABLE temp.staged");

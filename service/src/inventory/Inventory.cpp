@@ -4,6 +4,7 @@
 
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/inventory/WriteAheadLog.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
@@ -156,6 +157,7 @@ std::string CInventory::DefaultPath() {
 
 CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
     RefuseDirectory(path);
+    RegisterSpelling();
     std::int64_t size = 0;
     const bool exists = FileSize(path, size);
     if (exists && IsProgramSample(path)) {
@@ -271,6 +273,7 @@ CInventory::~CInventory() {
     m_sampleQuery.reset();
     m_formatQuery.reset();
     m_languageQuery.reset();
+    m_spelling.reset();
     sqlite3_close(m_db);
 }
 

@@ -13,6 +13,8 @@
 //       every match.
 //   inventory_words(languages, signature): the languages its Latin-script words are stemmed
 //       in, and what else the variant tokens were made by (CVariants::Signature).
+//   spelling: the words of the keywords for correcting misspelt terms, a spellfix1 table
+//       (Spelling.h); an inventory without it gets it from its next import.
 //   import_log: one row per imported file (what, when, how many, the note given).
 //   inventory_file: a view holding the file's random identity, on the file's first page.
 //
@@ -58,6 +60,10 @@ struct SLookup {
     std::size_t refused = 0;    // matches accept() refused
     std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
     bool cutShort = false;      // stopped after kMaxRefused refused and turned down
+    // The term as the inventory's words spell it, when the term found nothing and these rows are
+    // that term's (its own keyword among them, by rank): the seed stays the term as typed.
+    // Empty when none.
+    std::string corrected;
 };
 
 // A lookup reads at most this many matches that accept() refuses or the term's phrases turn
@@ -115,6 +121,7 @@ extern const char kWordIndexSchema[];
 std::vector<std::string> LanguageList(const std::string& languages);
 
 struct SCandidates;  // a lookup's state (Inventory.cpp)
+class CSpelling;     // Spelling.h
 struct SSearchQuery; // text/SearchSyntax.h
 
 class CInventory {
@@ -177,6 +184,10 @@ public:
     SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount, std::size_t maxRows,
                            const std::function<void(const SMatch&)>& visit);
 
+    // The term as the inventory's words spell it (CSpelling::Correct): empty unless one of its
+    // words finds nothing and every such word has a near one, or when it has search operators.
+    std::string CorrectedTerm(const std::string& termUtf8);
+
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
@@ -200,6 +211,11 @@ private:
     CStatement& MatchQuery();
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
+    // For a lookup that found nothing: the corrected term's, or typed as it is.
+    SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
+                            const std::function<bool(const SMatch&)>& accept);
+    std::unique_ptr<CSpelling> m_spelling;
+    bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,
         m_formatQuery, m_languageQuery;

@@ -160,6 +160,9 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    // A term that finds nothing at all may be misspelt (Spelling.h).
+    if (!result.seedFound && result.scanned == 0 && !m_bCorrecting)
+        return LookupCorrected(std::move(result), termUtf8, maxRows, accept);
     return result;
 }
 

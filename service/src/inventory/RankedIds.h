@@ -4,6 +4,7 @@
 // or changed keyword goes between its neighbours and every other row keeps its id.
 
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/text/Text.h"
 
 #include <cstddef>
@@ -46,7 +47,8 @@ inline std::int64_t PlacingGap(std::int64_t low, std::int64_t high, std::size_t 
     return gap < kSpreadGap ? gap : kSpreadGap;
 }
 
-// The statements an import changes the inventory with, prepared once.
+// The statements an import changes the inventory with, prepared once. Every keyword enters
+// and leaves the word index here, and the spelling table with it.
 class CRankedTable {
 public:
     CRankedTable(sqlite3* db, CVariants& variants)
@@ -62,7 +64,8 @@ public:
           m_after(db, "SELECT id, keyword, count FROM main.keyword WHERE id > ?1"
                       " ORDER BY id LIMIT ?2"),
           m_before(db, "SELECT id, keyword, count FROM main.keyword WHERE id < ?1"
-                       " ORDER BY id DESC LIMIT ?2") {}
+                       " ORDER BY id DESC LIMIT ?2"),
+          m_spelling(db) {}
 
     void Insert(const SRanked& row) {
         m_insert.Bind(1, row.id).Bind(2, row.keyword).Bind(3, row.count);
@@ -71,6 +74,7 @@ public:
         m_index.Bind(1, row.id).Bind(2, m_variants.IndexText(row.keyword));
         m_index.Step();
         m_index.Reset();
+        m_spelling.Add(row.keyword);
     }
 
     // A contentless index forgets a row when told the words it was given.
@@ -81,6 +85,7 @@ public:
         m_unindex.Bind(1, row.id).Bind(2, m_variants.IndexText(row.keyword));
         m_unindex.Step();
         m_unindex.Reset();
+        m_spelling.Remove(row.keyword);
     }
 
     // The last row that ranks before row, if any.
@@ -120,6 +125,7 @@ private:
     CVariants& m_variants;
     CStatement m_insert, m_index, m_delete, m_unindex, m_sameCount, m_higherCount, m_after,
         m_before;
+    CSpellingWords m_spelling; // the words of the keywords, for corrections (Spelling.h)
 };
 
 // Gives rows (in rank order, all between the ids low and high) their ids and stores them.
