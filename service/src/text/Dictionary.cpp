@@ -12,6 +12,9 @@
 namespace tarvelo {
 namespace {
 
+// Held while a Hunspell object is made or destroyed (Dictionary.h says why).
+std::mutex g_lifetimeMutex;
+
 bool Readable(const std::string& path) {
     return std::ifstream(path, std::ios::binary).good();
 }
@@ -51,14 +54,23 @@ std::unique_ptr<CDictionary> CDictionary::Open(const std::string& affPath,
                                                const std::string& dicPath) {
     if (!Readable(affPath) || !Readable(dicPath))
         return nullptr;
-    auto hunspell = std::make_unique<Hunspell>(affPath.c_str(), dicPath.c_str());
+    CHunspellHandle hunspell;
+    {
+        std::lock_guard<std::mutex> lock(g_lifetimeMutex);
+        hunspell.reset(new Hunspell(affPath.c_str(), dicPath.c_str()));
+    }
     std::string encoding = ConverterEncoding(hunspell->get_dict_encoding());
     if (encoding.empty() || !codepage::Known(encoding))
         return nullptr;
     return std::unique_ptr<CDictionary>(new CDictionary(std::move(hunspell), std::move(encoding)));
 }
 
-CDictionary::CDictionary(std::unique_ptr<Hunspell> hunspell, std::string encoding)
+void CDictionary::SHunspellDelete::operator()(Hunspell* hunspell) const {
+    std::lock_guard<std::mutex> lock(g_lifetimeMutex);
+    delete hunspell;
+}
+
+CDictionary::CDictionary(CHunspellHandle hunspell, std::string encoding)
     : m_hunspell(std::move(hunspell)), m_strEncoding(std::move(encoding)) {}
 
 CDictionary::~CDictionary() = default;

@@ -4,7 +4,9 @@
 // works in the dictionary's own encoding (its SET line: UTF-8, ISO8859-1, KOI8-R, ...); this
 // class takes and gives UTF-8 and converts at its edge, through the platform's code page
 // converter (CodePageConvert.h). A Hunspell object is not safe for two threads at once, so
-// every lookup holds the dictionary's mutex.
+// every lookup holds the dictionary's mutex; and Hunspell's constructor and destructor share a
+// table of the whole process without a lock of their own (its UTF-8 case table, counted and
+// freed with the last dictionary), so dictionaries are made and destroyed one at a time.
 
 #include <memory>
 #include <mutex>
@@ -40,12 +42,18 @@ public:
     std::vector<std::string> Stems(const std::string& word) const;
 
 private:
-    CDictionary(std::unique_ptr<Hunspell> hunspell, std::string encoding);
+    // Destroys a Hunspell object while no other is made or destroyed.
+    struct SHunspellDelete {
+        void operator()(Hunspell* hunspell) const;
+    };
+    using CHunspellHandle = std::unique_ptr<Hunspell, SHunspellDelete>;
+
+    CDictionary(CHunspellHandle hunspell, std::string encoding);
     // Hunspell's stems of a UTF-8 word, in the dictionary's encoding (none when the encoding
     // cannot write the word); the caller holds m_mutex.
     std::vector<std::string> RawStems(const std::string& utf8) const;
 
-    std::unique_ptr<Hunspell> m_hunspell;
+    CHunspellHandle m_hunspell;
     std::string m_strEncoding;
     mutable std::mutex m_mutex;
 };
