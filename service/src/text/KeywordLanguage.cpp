@@ -55,7 +55,7 @@ void Append(SWord& word, std::int32_t cp);
 // Calls take(trigram) for each three code points of the word between spaces (" de", "der",
 // "er "), so that the first and last letters count as such.
 template <typename Take> void ForEachTrigram(std::string_view text, Take take) {
-    thread_local SWord spaced;
+    SWord spaced;
     spaced.Clear();
     Append(spaced, ' ');
     for (std::size_t at = 0; at < text.size();) {
@@ -272,7 +272,7 @@ SKeywordLanguage KeywordLanguage(std::string_view keyword) {
     const CEvidence& evidence = Evidence();
     Scores scores{};
     SKeywordLanguage result;
-    thread_local SWord word;
+    SWord word;
     word.Clear();
     bool afterApostrophe = false;
     const auto finishWord = [&](bool apostrophe) {

@@ -66,11 +66,6 @@ struct SEntry {
     bool Includes() const { return !excluded && !item.words.empty(); }
 };
 
-// English, for callers that name no inventory's languages.
-CVariants& VariantsOr(CVariants* variants) {
-    thread_local CVariants english;
-    return variants ? *variants : english;
-}
 
 // The words of a piece of a term by the rules of format 4, as typed, each with its variants
 // unless only the exact forms are asked for.
@@ -92,7 +87,7 @@ SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool&
     const bool byVariants = rules == ETextRules::Variants;
     if (token.quoted) {
         if (byVariants) {
-            entry.item = VariantItem(token.text, VariantsOr(variants), true);
+            entry.item = VariantItem(token.text, *variants, true);
             entry.item.kind = SSearchItem::EKind::Phrase;
             return entry;
         }
@@ -109,7 +104,7 @@ SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool&
         if (byVariants) {
             // The beginning is the last word as typed, which the index's prefix finds exactly
             // (no stem begins as a typed word does: Variants.h).
-            item = VariantItem(begins, VariantsOr(variants), false);
+            item = VariantItem(begins, *variants, false);
             if (!item.variants.empty())
                 item.variants.pop_back();
         } else {
@@ -128,7 +123,7 @@ SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool&
         }
     }
     if (byVariants)
-        entry.item = VariantItem(token.text, VariantsOr(variants), false);
+        entry.item = VariantItem(token.text, *variants, false);
     else
         entry.item.words = MatchWords(token.text, rules);
     return entry;
@@ -255,6 +250,10 @@ bool IsLeftOutByIndex(const SSearchItem& item) {
 } // namespace
 
 SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules, CVariants* variants) {
+    // English, for callers that name no inventory's languages.
+    CVariants english;
+    if (!variants)
+        variants = &english;
     SSearchQuery query;
     std::vector<SEntry> entries;
     for (const SToken& token : Tokens(termUtf8))
@@ -292,7 +291,7 @@ SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules, CVariant
         // depend on all of it (text that is not UTF-8 is only lower-cased).
         query.required.clear();
         if (rules == ETextRules::Variants) {
-            const SSearchItem all = VariantItem(termUtf8, VariantsOr(variants), false);
+            const SSearchItem all = VariantItem(termUtf8, *variants, false);
             for (std::size_t k = 0; k < all.words.size(); ++k)
                 query.required.push_back({SSearchItem{
                     SSearchItem::EKind::Words, {all.words[k]}, {all.variants[k]}, {}}});
@@ -376,7 +375,8 @@ const std::vector<std::string>& CKeywordWords::Typed() const {
 const std::vector<std::string>& CKeywordWords::Matched() const {
     if (!m_bMatched && m_rules == ETextRules::Variants) {
         m_matched.clear();
-        m_matched = VariantsOr(m_variants).IndexTokens(m_text);
+        CVariants english;
+        m_matched = (m_variants ? *m_variants : english).IndexTokens(m_text);
     } else if (!m_bMatched) {
         m_matched.clear();
         for (const std::string& word : Typed())

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tarvelo {
 namespace {
@@ -26,31 +27,58 @@ struct SStemmerDelete {
 };
 using CStemmerHandle = std::unique_ptr<sb_stemmer, SStemmerDelete>;
 
-// A Snowball stemmer keeps the word it works on inside itself, so one is never shared: each
-// thread has its own of each language, made on its first word of that language (measured on 8
-// threads, a stemmer per thread stems about 20 times more words a second than one stemmer per
-// language behind a mutex). Null for a language Snowball has no algorithm for.
-sb_stemmer* ThreadStemmer(const std::string& language) {
-    thread_local std::map<std::string, CStemmerHandle> stemmers;
-    const auto found = stemmers.find(language);
-    if (found != stemmers.end())
-        return found->second.get();
-    sb_stemmer* stemmer =
-        IsLanguageCode(language) ? sb_stemmer_new(language.c_str(), "UTF_8") : nullptr;
-    stemmers.emplace(language, CStemmerHandle(stemmer));
-    return stemmer;
+// A Snowball stemmer keeps the word it works on inside itself, so one is never used by two
+// threads at once: a thread takes one of the language's idle stemmers (or makes one) for a word
+// and gives it back. No stemmer lives in a thread's own storage: the Windows build's
+// thread_local objects are destroyed, at the exit of the server's threads, after memory they
+// use is gone.
+class CStemmerPool {
+public:
+    // A stemmer of the language for the caller alone, or null for a language Snowball has no
+    // algorithm for.
+    CStemmerHandle Take(const std::string& language) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            std::vector<CStemmerHandle>& idle = m_idle[language];
+            if (!idle.empty()) {
+                CStemmerHandle stemmer = std::move(idle.back());
+                idle.pop_back();
+                return stemmer;
+            }
+        }
+        return CStemmerHandle(
+            IsLanguageCode(language) ? sb_stemmer_new(language.c_str(), "UTF_8") : nullptr);
+    }
+    void GiveBack(const std::string& language, CStemmerHandle stemmer) {
+        if (!stemmer)
+            return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_idle[language].push_back(std::move(stemmer));
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::vector<CStemmerHandle>> m_idle;
+};
+
+CStemmerPool& Stemmers() {
+    static CStemmerPool pool;
+    return pool;
 }
 
 std::string SnowballStem(const std::string& language, const std::string& word) {
-    sb_stemmer* stemmer = ThreadStemmer(language);
+    CStemmerHandle stemmer = Stemmers().Take(language);
     if (!stemmer)
         return {};
-    const sb_symbol* stem = sb_stemmer_stem(
-        stemmer, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
-    if (!stem)
-        return {};
-    return std::string(reinterpret_cast<const char*>(stem),
-                       static_cast<std::size_t>(sb_stemmer_length(stemmer)));
+    const sb_symbol* stem =
+        sb_stemmer_stem(stemmer.get(), reinterpret_cast<const sb_symbol*>(word.data()),
+                        static_cast<int>(word.size()));
+    std::string out;
+    if (stem)
+        out.assign(reinterpret_cast<const char*>(stem),
+                   static_cast<std::size_t>(sb_stemmer_length(stemmer.get())));
+    Stemmers().GiveBack(language, std::move(stemmer));
+    return out;
 }
 
 // ---- Hunspell --------------------------------------------------------------------------------
@@ -107,7 +135,10 @@ const CDictionary* Dictionary(const std::string& language) {
 } // namespace
 
 bool HasStemmer(const std::string& language) {
-    return ThreadStemmer(language) != nullptr;
+    CStemmerHandle stemmer = Stemmers().Take(language);
+    const bool has = stemmer != nullptr;
+    Stemmers().GiveBack(language, std::move(stemmer));
+    return has;
 }
 
 bool HasDictionary(const std::string& language) {
