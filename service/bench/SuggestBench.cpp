@@ -280,6 +280,8 @@ void FormatFourAgainstThree(const std::string& dir, const std::string& db) {
     const SImportResult converted = ImportFiles(db3, {small}, options, nullptr);
     std::printf("conversion of the format-3 copy by an import of one row: %.1f s (%s)\n",
                 converted.seconds, converted.converted ? "converted" : "NOT converted");
+}
+
 // Misspelt terms as the server answers them (lookup as typed, correction, lookup of the corrected
 // term, code page, page), each beside the same words spelt right, in the same run; then what
 // the spelling table costs: its size against the word index's, and its fill from every keyword
