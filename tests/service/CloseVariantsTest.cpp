@@ -66,6 +66,7 @@ const SLanguageTable kTables[] = {
          {"size", "sizes", true},
          {"berry", "berries", true},
          {"news", "new york", false}, // kept apart by both
+         {"news", "latest news today", true},
          {"cat", "catalog", false},
          {"\"shoes\"", "shoe rack", false}, // quoted: the exact form
          {"\"shoes\"", "running shoes", true},

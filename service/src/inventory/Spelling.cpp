@@ -194,18 +194,18 @@ void CSpellingWords::Remove(const std::string& keyword) {
     }
 }
 
-std::string CSpelling::Correct(const std::string& termUtf8) {
+std::string CSpelling::Correct(const std::string& termUtf8, CVariants& variants) {
     if (!m_table)
         m_table = std::make_unique<CStatement>(
             m_db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'spelling'");
     const bool table = m_table->Step();
     m_table->Reset();
-    if (!table || ParseSearch(termUtf8).hasOperators)
+    if (!table || ParseSearch(termUtf8, ETextRules::Variants, &variants).hasOperators)
         return "";
     std::vector<std::string> words = WordsAsTyped(termUtf8);
     bool changed = false;
     for (std::string& word : words) {
-        if (Finds(word))
+        if (Finds(word, variants))
             continue;
         std::optional<std::string> nearest = Nearest(word);
         if (!nearest)
@@ -221,8 +221,9 @@ std::string CSpelling::Correct(const std::string& termUtf8) {
     return corrected;
 }
 
-bool CSpelling::Finds(const std::string& word) {
-    const std::string query = FtsQuery(word);
+// Whether the word, or a close variant of it, is in the word index.
+bool CSpelling::Finds(const std::string& word, CVariants& variants) {
+    const std::string query = FtsMatch(ParseSearch(word, ETextRules::Variants, &variants));
     if (query.empty())
         return true;
     if (!m_finds)

@@ -16,6 +16,7 @@
 // makes it.
 
 #include "service/src/inventory/Statement.h"
+#include "service/src/text/Variants.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,15 +71,15 @@ class CSpelling {
 public:
     explicit CSpelling(sqlite3* db) : m_db(db) {}
 
-    // The term with each word that finds nothing (no keyword has it) replaced by the most
-    // frequent word of its script within AllowedEdits(), as WordsAsTyped spells the words,
-    // joined by spaces. Empty when every word finds something, a word has no such neighbour,
+    // The term with each word that finds nothing (no keyword has it, nor a close variant of it
+    // by the inventory's variants) replaced by the most frequent word of its script within
+    // AllowedEdits(), as WordsAsTyped spells the words, joined by spaces. Empty when every word finds something, a word has no such neighbour,
     // the term uses search operators, or the inventory has no spelling table. Within a read
     // transaction of the caller's.
-    std::string Correct(const std::string& termUtf8);
+    std::string Correct(const std::string& termUtf8, CVariants& variants);
 
 private:
-    bool Finds(const std::string& word);
+    bool Finds(const std::string& word, CVariants& variants);
     std::optional<std::string> Nearest(const std::string& word);
 
     sqlite3* m_db;

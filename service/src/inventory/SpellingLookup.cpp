@@ -13,7 +13,7 @@ std::string CInventory::CorrectedTerm(const std::string& termUtf8) {
         m_spelling = std::make_unique<CSpelling>(m_db);
     Exec("BEGIN");
     try {
-        std::string corrected = m_spelling->Correct(termUtf8);
+        std::string corrected = m_spelling->Correct(termUtf8, Variants());
         Exec("COMMIT");
         return corrected;
     } catch (...) {
