@@ -1,8 +1,8 @@
 #pragma once
 
 // Text rules of the inventory: how a keyword is stored, how keywords and terms are cut into
-// words for matching (ignoring case, accents and plural endings), and how the words reach the
-// full-text query. All text here is UTF-8.
+// words for matching (ignoring case and accents; before format 4, English plural endings too),
+// and how the words reach the full-text query. All text here is UTF-8.
 
 #include <cstdint>
 #include <string>
