@@ -17,21 +17,27 @@ include service/service.mk
 deps:
 	@tools/install-deps.sh
 
-native: deps
-	@$(CMAKE) -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+# SQLite's spellfix1 extension, which every build compiles in, comes out of SQLite's source
+# package with the Windows libraries (tools/windows-libs.sh).
+WINDOWS_LIBS   := $(BUILD)/windows-libs
+SQLITE_SOURCES := -DTARVELO_SQLITE_SOURCES=$(abspath $(WINDOWS_LIBS))/prefix/src
+
+native: deps windows-libs
+	@$(CMAKE) -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(SQLITE_SOURCES) >/dev/null
 	@ninja -C $(NATIVE) --quiet
 
-sanitize: deps
+sanitize: deps windows-libs
 	@$(CMAKE) -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_C_COMPILER=clang -DTARVELO_SANITIZE=ON >/dev/null
+		-DCMAKE_C_COMPILER=clang -DTARVELO_SANITIZE=ON $(SQLITE_SOURCES) >/dev/null
 	@ninja -C $(SANITIZE) --quiet
 
-fuzz-build: deps
+fuzz-build: deps windows-libs
 	@$(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON >/dev/null
+		-DCMAKE_C_COMPILER=clang -DTARVELO_FUZZ=ON $(SQLITE_SOURCES) >/dev/null
 	@ninja -C $(FUZZ) --quiet fuzz_targets
 
-# SQLite and libmicrohttpd for the Windows service, built once from Debian's sources.
+# The Windows service's C and C++ libraries (SQLite, libmicrohttpd, utf8proc, libstemmer,
+# Hunspell), built once from Debian's sources.
 WINDOWS_LIBS := $(BUILD)/windows-libs
 
 windows-libs: deps
@@ -39,7 +45,7 @@ windows-libs: deps
 
 windows: deps windows-libs
 	@$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
-		-DTARVELO_WINDOWS_LIBS=$(abspath $(WINDOWS_LIBS))/prefix \
+		-DTARVELO_WINDOWS_LIBS=$(abspath $(WINDOWS_LIBS))/prefix $(SQLITE_SOURCES) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 	@ninja -C $(WINDOWS) --quiet
 

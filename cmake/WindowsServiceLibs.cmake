@@ -1,8 +1,8 @@
-# The service's libraries in the Windows tree: SQLite, libmicrohttpd and utf8proc as
-# tools/windows-libs.sh built them (static, in TARVELO_WINDOWS_LIBS), and CLI11's headers, which
+# The service's libraries in the Windows tree: SQLite, libmicrohttpd, utf8proc, Snowball's
+# libstemmer and Hunspell as tools/windows-libs.sh built them (static, in TARVELO_WINDOWS_LIBS), and CLI11's headers, which
 # are the same for both trees.
 set(TARVELO_WINDOWS_LIBS "${CMAKE_SOURCE_DIR}/build/windows-libs/prefix" CACHE PATH
-    "Where tools/windows-libs.sh installed SQLite, libmicrohttpd and utf8proc for Windows")
+    "Where tools/windows-libs.sh installed the service's libraries for Windows")
 if(NOT EXISTS "${TARVELO_WINDOWS_LIBS}/.ready")
     message(FATAL_ERROR "No Windows libraries in ${TARVELO_WINDOWS_LIBS}: run tools/windows-libs.sh")
 endif()
@@ -23,6 +23,18 @@ set_target_properties(UTF8PROC PROPERTIES
     IMPORTED_LOCATION "${TARVELO_WINDOWS_LIBS}/lib/libutf8proc.a"
     INTERFACE_INCLUDE_DIRECTORIES "${TARVELO_WINDOWS_LIBS}/include"
     INTERFACE_COMPILE_DEFINITIONS "UTF8PROC_STATIC")
+
+add_library(STEMMER STATIC IMPORTED)
+set_target_properties(STEMMER PROPERTIES
+    IMPORTED_LOCATION "${TARVELO_WINDOWS_LIBS}/lib/libstemmer.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${TARVELO_WINDOWS_LIBS}/include")
+
+# Included as <hunspell/hunspell.hxx>, as natively; HUNSPELL_STATIC: no DLL imports.
+add_library(HUNSPELL STATIC IMPORTED)
+set_target_properties(HUNSPELL PROPERTIES
+    IMPORTED_LOCATION "${TARVELO_WINDOWS_LIBS}/lib/libhunspell.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${TARVELO_WINDOWS_LIBS}/include"
+    INTERFACE_COMPILE_DEFINITIONS "HUNSPELL_STATIC")
 
 # CLI11 is header-only; its headers are reached through a directory of their own, since the
 # system include directory as a whole is not for the Windows compiler.

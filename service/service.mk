@@ -6,8 +6,10 @@
 #   test-service    the bounded loopback load run with wrk (ctest runs the rest)
 #   bench-service   the benchmarks: import speed (full and 100 rows), lookup p50/p99 against
 #                   the ORDER BY baseline, the search syntax against the plain word and the
-#                   100,000-row CSV file, the worst lookup against a normal one, and pages
-#                   per second over loopback with keep-alive against closing (wrk, 2 threads)
+#                   100,000-row CSV file, misspelt terms against the same words spelt right
+#                   and the spelling table's size against the word index's, the worst lookup
+#                   against a normal one, and pages per second over loopback with
+#                   keep-alive against closing (wrk, 2 threads)
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service

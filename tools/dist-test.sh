@@ -5,7 +5,9 @@
 #      again and the package made again; the bytes of neither may change.
 #   2. What the zip holds: exactly the files README.txt lists; its texts with Windows line ends;
 #      the notices naming every component linked in, with the LGPL and the Debian source package
-#      of the libmicrohttpd the build uses; WordNet's own licence, not a distribution's file.
+#      of the libmicrohttpd the build uses, and each shipped dictionary's licence; the
+#      dictionaries as Debian's packages install them; WordNet's own licence, not a
+#      distribution's file.
 #   3. As a user meets the zip: unpacked into a fresh folder and a fresh Wine prefix, then
 #      dist_e2e.exe (tests/app/DistEndToEnd.cpp) starts the service as README.txt says, and the
 #      package's tarvelo.exe must show the rows the service's `query` gives.
@@ -42,8 +44,11 @@ zip_path, mhd = sys.argv[1:]
 archive = zipfile.ZipFile(zip_path)
 top = archive.namelist()[0]
 names = sorted(name[len(top):] for name in archive.namelist()[1:])
-wanted = ["README.txt", "THIRD-PARTY-NOTICES.txt", "sample/", "sample/WORDNET-LICENSE.txt",
-          "sample/wordnet.db", "tarvelo-suggest.exe", "tarvelo.exe"]
+with open("service/dictionaries.txt", encoding="utf-8") as f:
+    dictionaries = [line.split()[1] for line in f if line[:1].isalpha()]
+wanted = sorted(["README.txt", "THIRD-PARTY-NOTICES.txt", "sample/", "sample/WORDNET-LICENSE.txt",
+                 "sample/wordnet.db", "tarvelo-suggest.exe", "tarvelo.exe", "dictionaries/"] +
+                [f"dictionaries/{name}.{ext}" for name in dictionaries for ext in ("aff", "dic")])
 faults = [] if names == wanted else [f"the zip holds {names}, not {wanted}"]
 texts = {name: archive.read(top + name).decode("utf-8") for name in wanted if name.endswith(".txt")}
 for name, text in texts.items():
@@ -54,9 +59,17 @@ for needed in ["SQLite (in tarvelo-suggest.exe)", "GNU libmicrohttpd (in tarvelo
                "CLI11 (in tarvelo-suggest.exe)", "utf8proc (in tarvelo-suggest.exe)",
                "The mingw-w64 runtime (in both programs)", "winpthreads (in both programs)",
                "The GCC runtime libraries (in both programs)", "GNU LESSER GENERAL PUBLIC LICENSE",
-               "GCC RUNTIME LIBRARY EXCEPTION", f"apt-get source {mhd}"]:
+               "GCC RUNTIME LIBRARY EXCEPTION", f"apt-get source {mhd}",
+               "Snowball's libstemmer (in tarvelo-suggest.exe)", "Hunspell (in tarvelo-suggest.exe)",
+               "MOZILLA PUBLIC LICENSE"] + \
+              [f"dictionaries\\{name}.aff and .dic" for name in dictionaries]:
     if needed not in notices:
         faults.append(f"THIRD-PARTY-NOTICES.txt lacks: {needed}")
+for name in wanted:
+    if name.startswith("dictionaries/") and not name.endswith("/"):
+        with open("/usr/share/hunspell/" + name[len("dictionaries/"):], "rb") as f:
+            if archive.read(top + name) != f.read():
+                faults.append(f"{name} is not the file Debian's package installs")
 wordnet = texts["sample/WORDNET-LICENSE.txt"]
 if "WordNet 3.0 Copyright 2006 by Princeton University" not in wordnet or "Files:" in wordnet:
     faults.append("sample/WORDNET-LICENSE.txt is not WordNet's own licence")

@@ -2,8 +2,10 @@
 # Makes the Windows release package: usage tools/dist.sh NATIVE_BUILD WINDOWS_BUILD WORDNET_TSV OUT_DIR
 #
 # OUT_DIR/Tarvelo-VERSION-win64.zip holds one folder, Tarvelo-VERSION, with tarvelo.exe,
-# tarvelo-suggest.exe, the WordNet sample inventory with its licence, README.txt and
-# THIRD-PARTY-NOTICES.txt (tools/notices.py). VERSION is the programs' own (res/version.h, which
+# tarvelo-suggest.exe, the WordNet sample inventory with its licence, the Hunspell dictionaries
+# service/dictionaries.txt lists (in the folder dictionaries, as Debian's packages install them
+# in /usr/share/hunspell), README.txt and THIRD-PARTY-NOTICES.txt (tools/notices.py, which names
+# each dictionary's licence). VERSION is the programs' own (res/version.h, which
 # their version blocks show). The same sources give the same zip, byte for byte: the
 # executables carry no time stamp, the sample inventory's import time is SOURCE_DATE_EPOCH
 # (default: the time of the last commit), and the zip's entries are in a fixed order with that
@@ -42,6 +44,13 @@ cp "$tsv" "$work/wordnet.tsv"
 [ ! -e "$work/wordnet.db-wal" ] || { echo "dist: the sample inventory was left unfinished" >&2; exit 1; }
 cp "$work/wordnet.db" "$stage/sample/wordnet.db"
 sed 's/$/\r/' "$root/service/inventory/WORDNET-LICENSE" >"$stage/sample/WORDNET-LICENSE.txt"
+mkdir -p "$stage/dictionaries"
+while read -r _ dictionary _; do
+    for file in "/usr/share/hunspell/$dictionary.aff" "/usr/share/hunspell/$dictionary.dic"; do
+        [ -f "$file" ] || { echo "dist: no $file (tools/install-deps.sh installs it)" >&2; exit 1; }
+        cp -L "$file" "$stage/dictionaries/"
+    done
+done < <(grep -E '^[a-z]' "$root/service/dictionaries.txt")
 python3 "$root/tools/notices.py" "$version" "$stage/THIRD-PARTY-NOTICES.txt"
 sed "s/Tarvelo [0-9.]* for Windows/Tarvelo $version for Windows/; s/\$/\r/" \
     "$root/docs/README-windows.txt" >"$stage/README.txt"

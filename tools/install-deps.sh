@@ -8,7 +8,8 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
     wine wine64 xvfb xdotool imagemagick
     libsqlite3-dev libcpp-httplib-dev libcli11-dev wordnet-base wrk libmicrohttpd-dev
-    libutf8proc-dev
+    libutf8proc-dev libstemmer-dev libhunspell-dev
+    hunspell-ru hunspell-de-de hunspell-fr hunspell-es hunspell-en-us
     python3 dpkg-dev tcl locales nsis
 )
 

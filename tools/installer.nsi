@@ -77,7 +77,8 @@ Var FinishText
 
 !insertmacro MUI_LANGUAGE "English"
 
-; The files of the release folder, installed and removed by the same list.
+; The files of the release folder, installed and removed by the same list; the dictionaries
+; are those the stage holds (tools/dist.sh puts them there).
 !macro Files Command
     !insertmacro ${Command} "tarvelo.exe"
     !insertmacro ${Command} "tarvelo-suggest.exe"
@@ -101,6 +102,10 @@ Section "Tarvelo" SecTarvelo
     SetOutPath "$INSTDIR"
     CreateDirectory "$INSTDIR\sample"
     !insertmacro Files InstallFile
+    SetOutPath "$INSTDIR\dictionaries"
+    File "${STAGE}\dictionaries\*.aff"
+    File "${STAGE}\dictionaries\*.dic"
+    SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\tarvelo.exe" "" "$INSTDIR\tarvelo.exe" 0 \
@@ -173,6 +178,8 @@ Section "Uninstall"
     StrCpy $1 0
     removeFiles:
         !insertmacro Files RemoveFile
+        Delete "$INSTDIR\dictionaries\*.aff"
+        Delete "$INSTDIR\dictionaries\*.dic"
         ; What serving the sample leaves beside it.
         Delete "$INSTDIR\sample\wordnet.db-wal"
         Delete "$INSTDIR\sample\wordnet.db-shm"
@@ -186,6 +193,7 @@ Section "Uninstall"
     removed:
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR\sample"
+    RMDir "$INSTDIR\dictionaries"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${APP}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"

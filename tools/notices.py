@@ -2,14 +2,16 @@
 """Writes THIRD-PARTY-NOTICES.txt of the release package: usage notices.py VERSION FILE
 
 It names each component linked into tarvelo.exe or tarvelo-suggest.exe, the version the build
-uses and its licence text; for libmicrohttpd, under the LGPL, also where its corresponding
-source is. With Windows line ends.
+uses and its licence text; for libmicrohttpd, under the LGPL, and Hunspell, also where its
+corresponding source is; then each Hunspell dictionary the package ships, with its licence and
+source. With Windows line ends.
 
 The texts are those Debian ships with the very packages the build uses (their copyright files
 and /usr/share/common-licenses), so they are the licences of what is linked, word for word.
 service/inventory/WORDNET-LICENSE was made by wordnet() below, from wordnet-base's.
 """
 
+import os
 import subprocess
 import sys
 import textwrap
@@ -127,6 +129,26 @@ Copyright (c) 2014-2018 Steven G. Johnson, Jiahao Chen, Tony Kelman, Jonas Fonse
 contributors. Copyright (c) 2009, 2013 Public Software Group e. V., Berlin, Germany.
 Its Unicode data tables: Copyright (c) 1991-2007 Unicode, Inc.""",
         expat, licence("libutf8proc2", "Unicode")))
+    stemmer = source_version("libstemmer-dev")
+    parts.append(section(
+        "Snowball's libstemmer (in tarvelo-suggest.exe)",
+        f"""libstemmer {stemmer[1].split('-')[0]}, the Snowball stemming algorithms of the suggestion service,
+built from the Debian source package {stemmer[0]} {stemmer[1]}. Copyright (c) 2001 Dr Martin
+Porter, (c) 2004-2005 Richard Boulton, (c) 2006-2021 Olly Betts, (c) 2013 Yoshiki Shibukawa,
+(c) 2020 Stephane Carrez.""",
+        licence("libstemmer-dev", "BSD-3-snowball")))
+    hunspell = source_version("libhunspell-dev")
+    with open(f"{DOC}/libhunspell-dev/copyright", encoding="utf-8") as f:
+        hunspell_terms = f.read().strip("\n")
+    parts.append(section(
+        "Hunspell (in tarvelo-suggest.exe)",
+        f"""Hunspell {hunspell[1].split('-')[0]}, the library that reads the dictionaries below, built from the
+Debian source package {hunspell[0]} {hunspell[1]} (its corresponding source; on Debian:
+apt-get source {hunspell[0]}={hunspell[1]}). It is under the Mozilla Public License 1.1, the
+GNU General Public License 2.0 or the GNU Lesser General Public License 2.1, at your choice;
+Tarvelo uses it under the Mozilla Public License 1.1. Debian's copyright file for it, with
+the text of that licence, follows.""",
+        hunspell_terms))
     parts.append(section(
         "The mingw-w64 runtime (in both programs)",
         f"""The C runtime start-up and support code of mingw-w64, version {mingw.split('-')[0]}.
@@ -149,7 +171,62 @@ GNU General Public License, version 3 or later, with the GCC Runtime Library Exc
 version 3.1, which permits distributing programs compiled with GCC under terms of their own.
 Its text follows.""",
         gcc_exception))
+    for language, name, package in shipped_dictionaries():
+        parts.append(dictionary_section(language, name, package))
     return "\n".join(parts)
+
+
+# How each dictionary's licence is taken from its package's copyright file: the whole file, or
+# (where one file covers a whole collection of dictionaries, as LibreOffice's does for
+# hunspell-ru and hunspell-es) only the paragraph of the dictionary's own files; and the full
+# text of the licence that paragraph names only by name, from /usr/share/common-licenses.
+DICTIONARY_LICENCES = {
+    "hunspell-ru": ("dictionaries/ru_RU/*", None, ""),
+    "hunspell-de-de": (None, "GPL-2", "The text of the GNU General Public License 2 follows."),
+    "hunspell-fr": (None, "MPL-2.0", "The text of the Mozilla Public License 2.0 follows."),
+    "hunspell-es": ("dictionaries/es/*", "MPL-1.1",
+                    "Of the three licences, Tarvelo ships it under the Mozilla Public License "
+                    "1.1, whose text follows."),
+    "hunspell-en-us": (None, None, ""),
+}
+
+LANGUAGES = {"ru": "Russian", "de": "German", "fr": "French", "es": "Spanish", "en": "English"}
+
+
+def shipped_dictionaries():
+    """(language, file name, package) of each dictionary service/dictionaries.txt lists."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service",
+                        "dictionaries.txt")
+    with open(path, encoding="utf-8") as f:
+        return [tuple(line.split()[:3]) for line in f if line[:1].isalpha()]
+
+
+def files_paragraph(package, files):
+    """The paragraph of a machine-readable copyright file whose Files: field is `files`."""
+    for block in stanzas(f"{DOC}/{package}/copyright"):
+        if block[0].strip() == f"Files: {files}":
+            return "\n".join(block)
+    raise SystemExit(f"notices: no paragraph for {files} in {DOC}/{package}/copyright")
+
+
+def dictionary_section(language, name, package):
+    source = source_version(package)
+    files, full_licence, note = DICTIONARY_LICENCES[package]
+    if files:
+        terms = "Its copyright and licence, from Debian's copyright file of the package:\n\n" + \
+            textwrap.indent(files_paragraph(package, files), "    ")
+    else:
+        with open(f"{DOC}/{package}/copyright", encoding="utf-8") as f:
+            terms = "Debian's copyright file of the package:\n\n" + \
+                textwrap.indent(f.read().strip("\n"), "    ")
+    texts = [terms] + ([textwrap.fill(note, 92), common(full_licence)] if full_licence else [])
+    return section(
+        f"The {LANGUAGES.get(language, language)} dictionary (dictionaries\\{name}.aff and .dic)",
+        f"""The Hunspell dictionary {name}, which tarvelo-suggest.exe reads to find the stems of
+{LANGUAGES.get(language, language)} words, as the Debian package {package} {version(package)} ships it.
+Its source: the Debian source package {source[0]} {source[1]} (on Debian:
+apt-get source {source[0]}={source[1]}).""",
+        *texts)
 
 
 def wordnet():

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the service's three C libraries for Windows, once: usage tools/windows-libs.sh DIR.
+# Builds the service's libraries for Windows, once: usage tools/windows-libs.sh DIR.
 #
-# SQLite (with FTS5), GNU libmicrohttpd and utf8proc come from Debian's own source packages, of
-# exactly the versions the native build links (those of libsqlite3-dev, libmicrohttpd-dev and
-# libutf8proc-dev), fetched with
+# SQLite (with FTS5), GNU libmicrohttpd, utf8proc, Snowball's libstemmer and Hunspell come from
+# Debian's own source packages, of exactly the versions the native build links (those of
+# libsqlite3-dev, libmicrohttpd-dev, libutf8proc-dev, libstemmer-dev and libhunspell-dev),
+# fetched with
 # apt-get from the machine's own Debian archives but through a private apt state under DIR/apt:
 # the machine's apt configuration and package lists are left as they are. Debian's patches are
 # applied (dpkg-source), then each library is cross-built with mingw-w64 as a static library
@@ -21,8 +22,10 @@ source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
 sqlite=$(source_of libsqlite3-dev)
 mhd=$(source_of libmicrohttpd-dev)
 utf8proc=$(source_of libutf8proc-dev)
+snowball=$(source_of libstemmer-dev)
+hunspell=$(source_of libhunspell-dev)
 # The versions and this script itself: a change of either builds them again.
-wanted="$sqlite $mhd $utf8proc $(sha256sum <"$0" | cut -c1-16)"
+wanted="$sqlite $mhd $utf8proc $snowball $hunspell $(sha256sum <"$0" | cut -c1-16)"
 if [ -f "$prefix/.ready" ] && [ "$(cat "$prefix/.ready")" = "$wanted" ]; then
     exit 0
 fi
@@ -82,6 +85,8 @@ unpack() { # SOURCE=VERSION -> prints the unpacked tree (Debian's patches applie
 fetch "$sqlite"
 fetch "$mhd"
 fetch "$utf8proc"
+fetch "$snowball"
+fetch "$hunspell"
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib"
 
@@ -99,6 +104,10 @@ sqlite_flags=(-O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_
     fail "could not compile SQLite for Windows"
 "$host-ar" rcsD "$prefix/lib/libsqlite3.a" "$tree/native/sqlite3.o"
 cp "$tree/native/sqlite3.h" "$tree/native/sqlite3ext.h" "$prefix/include/"
+# spellfix1 is no part of the amalgamation: its one C file, which the service compiles into both
+# builds (natively against the system's SQLite, of the same version).
+mkdir -p "$prefix/src"
+cp "$tree/ext/misc/spellfix.c" "$prefix/src/"
 
 # libmicrohttpd: HTTP only (no TLS), no documentation or examples; on Windows its configure
 # picks Windows threads by itself (it checks for them only with --with-threads=auto).
@@ -119,6 +128,31 @@ tree=$(unpack "$utf8proc")
     fail "could not compile utf8proc for Windows"
 "$host-ar" rcsD "$prefix/lib/libutf8proc.a" "$tree/utf8proc.o"
 cp "$tree/utf8proc.h" "$prefix/include/"
+
+# Snowball's libstemmer: its C sources are generated from the algorithms by the Snowball
+# compiler, which is built and run natively first; then only the library's objects are made
+# again with mingw-w64 (the compiler's own objects stay native, so make does not rebuild it).
+tree=$(unpack "$snowball")
+(cd "$tree" && make -j"$jobs" libstemmer.a >>"$log" 2>&1 &&
+    rm -f libstemmer.a libstemmer/*.o runtime/*.o src_c/*.o &&
+    make -j"$jobs" CC="$host-gcc-posix" AR="$host-ar" libstemmer.a >>"$log" 2>&1) ||
+    fail "could not build Snowball's libstemmer for Windows"
+cp "$tree/libstemmer.a" "$prefix/lib/"
+cp "$tree/include/libstemmer.h" "$prefix/include/"
+
+# Hunspell: its library's sources alone, compiled as a static library (HUNSPELL_STATIC: no DLL
+# exports); the headers go where the native package puts them, include/hunspell.
+tree=$(unpack "$hunspell")
+objects=()
+for source in "$tree"/src/hunspell/*.cxx; do
+    object="${source%.cxx}.o"
+    "$host-g++-posix" -O2 -DHUNSPELL_STATIC -DBUILDING_LIBHUNSPELL -c "$source" -o "$object" >>"$log" 2>&1 ||
+        fail "could not compile Hunspell's $(basename "$source") for Windows"
+    objects+=("$object")
+done
+"$host-ar" rcsD "$prefix/lib/libhunspell.a" "${objects[@]}"
+mkdir -p "$prefix/include/hunspell"
+(cd "$tree/src/hunspell" && cp hunspell.hxx hunspell.h hunvisapi.h w_char.hxx atypes.hxx "$prefix/include/hunspell/")
 
 rm -rf "$dir/src"
 echo "$wanted" >"$prefix/.ready"

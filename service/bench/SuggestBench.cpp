@@ -8,7 +8,12 @@
 //     ranked (ids in descending count order, the index stops at 200) against the baseline
 //     (all matches, then ORDER BY count DESC LIMIT 200), with the ratio;
 //   - the search syntax (-word, "phrase", word*, a OR b) against the plain word, p50 and p99,
-//     and the time to write the 100,000-row CSV file.
+//     and the time to write the 100,000-row CSV file;
+//   - the inventory of format 4 against the same inventory as format 3 wrote it, in the same
+//     run: word index sizes, lookups (plain, beginnings of 2, 3 and 5 characters), and the
+//     conversion of the format-3 copy by an import of 100 rows.
+//   - misspelt terms (1 and 2 edits) against the same words spelt right, p50 and p99, and the
+//     spelling table's size against the word index's.
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
@@ -17,6 +22,11 @@
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/RankedIds.h"
+#include "service/src/inventory/Spelling.h"
+#include "service/src/text/Text.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -123,8 +133,10 @@ void SyntaxLookups(const std::string& db) {
     CSuggestService service(db, CCodePage("1252"));
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     // "kalo milo" without quotes shows what the phrase's two words cost before its check.
-    const char* const terms[] = {"kalo", "kalo -milo", "\"kalo milo\"", "kalo milo",          "ka*",
-                                 "kal*", "kalomi*",    "kalo OR milo",  "kalo -\"kalo milo\""};
+    const char* const terms[] = {"kalo",         "kalo -milo", "\"kalo milo\"",
+                                 "kalo milo",    "ka*",        "kal*",
+                                 "kalo*",        "kalom*",     "kalomi*",
+                                 "kalo OR milo", "kalo -\"kalo milo\""};
     std::printf("%-34s %6s %10s %10s %10s %10s\n", "search syntax (us)", "rows", "p50", "p99",
                 "mean", "p99 x kalo");
     double plainP99 = 0;
@@ -168,9 +180,195 @@ void SyntaxLookups(const std::string& db) {
                 page.p50 / csv.p50);
 }
 
+// The inventory as format 3 wrote it: ids spread over the whole range, the index of plural
+// stems without beginnings, no table of languages.
+void MakeFormatThree(const std::string& db) {
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    std::int64_t keywords = 0;
+    {
+        CStatement total(inventory.Handle(), "SELECT count(*) FROM keyword");
+        total.Step();
+        keywords = total.Int(0);
+    }
+    const std::int64_t gap = Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(keywords));
+    inventory.Exec("BEGIN; DROP TABLE keyword_fts; DROP TABLE inventory_words;"
+                   "DROP TABLE IF EXISTS spelling;"
+                   "CREATE VIRTUAL TABLE keyword_fts USING fts5(words, content='', columnsize=0,"
+                   " detail=none, tokenize=\"ascii tokenchars '+#&'\");"
+                   "CREATE TEMP TABLE ranked AS SELECT keyword, count FROM keyword ORDER BY id;"
+                   "DELETE FROM keyword;");
+    CStatement fill(inventory.Handle(), "INSERT INTO keyword(id, keyword, count) SELECT"
+                                        " ?1 * rowid, keyword, count FROM temp.ranked");
+    fill.Bind(1, gap);
+    fill.Step();
+    fill.Reset();
+    CStatement read(inventory.Handle(), "SELECT id, keyword FROM keyword ORDER BY id");
+    CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
+    while (read.Step()) {
+        std::string words;
+        for (const std::string& word : MatchWords(read.Text(1), ETextRules::Unicode))
+            words += (words.empty() ? "" : " ") + word;
+        index.Bind(1, read.Int(0)).Bind(2, words);
+        index.Step();
+        index.Reset();
+    }
+    read.Reset();
+    inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize');"
+                   "DROP TABLE temp.ranked; PRAGMA user_version=3; COMMIT;");
+    inventory.EmptyLog();
+}
+
+std::int64_t WordIndexBytes(const std::string& db) {
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* size = nullptr;
+    sqlite3_prepare_v2(handle,
+                       "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name LIKE 'keyword_fts%'",
+                       -1, &size, nullptr);
+    const std::int64_t bytes =
+        size && sqlite3_step(size) == SQLITE_ROW ? sqlite3_column_int64(size, 0) : -1;
+    sqlite3_finalize(size);
+    sqlite3_close(handle);
+    return bytes;
+}
+
+// Format 4 against format 3, the same keywords, the same run.
+void FormatFourAgainstThree(const std::string& dir, const std::string& db) {
+    const std::string db3 = dir + "/bench-format3.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((db3 + suffix).c_str());
+    {
+        std::ifstream from(db, std::ios::binary);
+        std::ofstream to(db3, std::ios::binary);
+        to << from.rdbuf();
+    }
+    MakeFormatThree(db3);
+    const std::int64_t bytes4 = WordIndexBytes(db), bytes3 = WordIndexBytes(db3);
+    std::printf("word index: format 3 %.1f MB, format 4 %.1f MB = %.2f x (goal: within 2.5 x)\n",
+                bytes3 / 1e6, bytes4 / 1e6, static_cast<double>(bytes4) / bytes3);
+
+    CInventory four(db, CInventory::EMode::ReadOnly), three(db3, CInventory::EMode::ReadOnly);
+    const char* const terms[] = {"kalo", "milo", "ka*", "kal*", "kalo*", "kalom*", "kalomi*",
+                                 "lo*", "kalo mi*"};
+    std::printf("%-12s %6s %10s %10s | %6s %10s %10s | %8s %10s\n", "lookup (us)", "rows 3",
+                "p50 3", "p99 3", "rows 4", "p50 4", "p99 4", "4 / 3", "p99 x kalo");
+    double plainP99 = 0;
+    for (const char* term : terms) {
+        std::vector<double> micros3, micros4;
+        std::size_t rows3 = 0, rows4 = 0;
+        for (int i = 0; i < 1000; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            rows3 = three.Lookup(term, 200).rows.size();
+            micros3.push_back(Micros(start));
+            start = std::chrono::steady_clock::now();
+            rows4 = four.Lookup(term, 200).rows.size();
+            micros4.push_back(Micros(start));
+        }
+        const SFigures f3 = Measure(micros3), f4 = Measure(micros4);
+        if (plainP99 == 0)
+            plainP99 = f4.p99;
+        std::printf("%-12s %6zu %10.0f %10.0f | %6zu %10.0f %10.0f | %8.2f %10.2f\n", term, rows3,
+                    f3.p50, f3.p99, rows4, f4.p50, f4.p99, f4.p99 / f3.p99, f4.p99 / plainP99);
+    }
+    std::printf("goals: plain lookups within 1.2 x format 3; beginnings' p99 within 2 x plain "
+                "\"kalo\" of format 4\n");
+
+    const std::string small = dir + "/keywords-convert.tsv";
+    std::ofstream(small, std::ios::trunc) << "Keyword\tCount\nconverted keyword\t5\n";
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    const SImportResult converted = ImportFiles(db3, {small}, options, nullptr);
+    std::printf("conversion of the format-3 copy by an import of one row: %.1f s (%s)\n",
+                converted.seconds, converted.converted ? "converted" : "NOT converted");
+}
+
+// Misspelt terms as the server answers them (lookup as typed, correction, lookup of the corrected
+// term, code page, page), each beside the same words spelt right, in the same run; then what
+// the spelling table costs: its size against the word index's, and its fill from every keyword
+// against the full import.
+void SpellingLookups(const std::string& db, const std::vector<std::string>& common,
+                     const std::vector<std::string>& rare, double importSeconds) {
+    CSuggestService service(db, CCodePage("1252"));
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    // Mistakes after the words' first sounds, with letters no generated word has ('x'), so that
+    // each finds nothing.
+    const auto replaceLast = [](std::string w) { return w.back() = 'x', w; };
+    const auto dropFifth = [](std::string w) { return w.erase(5, 1); };
+    const auto twoEdits = [](std::string w) {
+        std::swap(w[4], w[5]);
+        w.back() = 'x';
+        return w;
+    };
+    const struct {
+        const char* name;
+        const std::vector<std::string>& words;
+        std::string (*misspell)(std::string);
+    } kinds[] = {{"common word, 1 edit", common, +replaceLast},
+                 {"rare word, 1 edit", rare, +dropFifth},
+                 {"rare word, 2 edits", rare, +twoEdits}};
+    std::printf("%-22s %6s %10s %10s | %10s %10s | %8s\n", "misspelt term (us)", "terms", "p50",
+                "p99", "right p50", "right p99", "p99 x");
+    for (const auto& kind : kinds) {
+        std::vector<std::string> typed, right;
+        for (const std::string& word : kind.words) {
+            const std::string wrong = kind.misspell(word);
+            if (inventory.Lookup(wrong, 200).corrected.empty())
+                continue;
+            typed.push_back(wrong);
+            right.push_back(word);
+        }
+        if (typed.empty()) {
+            std::printf("%-22s none corrected\n", kind.name);
+            continue;
+        }
+        std::vector<double> misspelt, spelt;
+        for (int i = 0; i < 600; ++i) {
+            const std::size_t k = i % typed.size();
+            const auto time = [&](const std::string& term, std::vector<double>& micros) {
+                const auto start = std::chrono::steady_clock::now();
+                SSuggestion suggestion = service.Suggest(inventory, term, term);
+                service.RenderPage(suggestion);
+                micros.push_back(Micros(start));
+            };
+            time(typed[k], misspelt);
+            time(right[k], spelt);
+        }
+        const SFigures m = Measure(misspelt), r = Measure(spelt);
+        std::printf("%-22s %6zu %10.0f %10.0f | %10.0f %10.0f | %8.2f\n", kind.name, typed.size(),
+                    m.p50, m.p99, r.p50, r.p99, m.p99 / r.p99);
+    }
+    std::printf("ratio = misspelt p99 / the same words spelt right, p99\n");
+
+    // Sizes from SQLite's dbstat table, in pages as stored.
+    const auto bytesOf = [&](const char* pattern) {
+        CStatement size(inventory.Handle(),
+                        "SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE name LIKE ?1");
+        size.Bind(1, std::string(pattern));
+        size.Step();
+        return static_cast<double>(size.Int(0));
+    };
+    const double spelling = bytesOf("spelling%"), words = bytesOf("keyword_fts%"),
+                 keywords = bytesOf("keyword");
+    std::printf("spelling table: %.1f MB = %.2f x the word index (%.1f MB), %.2f x the keyword "
+                "table (%.1f MB)\n",
+                spelling / 1e6, spelling / words, words / 1e6, spelling / keywords, keywords / 1e6);
+    // The fill the next import of an inventory without the table makes, rolled back.
+    CInventory writer(db, CInventory::EMode::ReadWrite);
+    writer.Exec("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    writer.Exec("DROP TABLE spelling");
+    CreateSpellingTable(writer.Handle());
+    FillSpellingTable(writer.Handle());
+    const double fill = Micros(start) / 1e6;
+    writer.Exec("ROLLBACK");
+    std::printf("spelling table: made from every keyword in %.2f s = %.2f x the full import\n",
+                fill, fill / importSeconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const std::string dir = argc > 1 ? argv[1] : "build/bench";
     std::system(("mkdir -p '" + dir + "'").c_str());
     const std::string tsv = dir + "/keywords-1m.tsv", db = dir + "/bench.db";
@@ -274,6 +472,8 @@ int main(int argc, char** argv) {
     }
     std::printf("goal: p99 <= 2000 us; ratio = baseline p99 / ranked p99\n");
     SyntaxLookups(db);
+    FormatFourAgainstThree(dir, db);
+    SpellingLookups(db, common, rare, imported.seconds);
     WorstCaseLookups(dir);
     return 0;
 }

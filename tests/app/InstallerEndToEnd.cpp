@@ -168,6 +168,17 @@ void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
          {"tarvelo.exe", "tarvelo-suggest.exe", "README.txt", "THIRD-PARTY-NOTICES.txt",
           "sample\\wordnet.db", "sample\\WORDNET-LICENSE.txt", "uninstall.exe"})
         EXPECT_TRUE(Exists(at.folder + "\\" + file)) << file;
+    // The dictionaries the release ships, each a .aff and a .dic file.
+    const std::string names = TARVELO_SHIPPED_DICTIONARIES;
+    for (std::size_t start = 0, end; start < names.size(); start = end + 1) {
+        end = names.find(',', start);
+        if (end == std::string::npos)
+            end = names.size();
+        for (const char* extension : {".aff", ".dic"}) {
+            const std::string file = "dictionaries\\" + names.substr(start, end - start) + extension;
+            EXPECT_TRUE(Exists(at.folder + "\\" + file)) << file;
+        }
+    }
     EXPECT_EQ(ShortcutTarget(at.shortcut), at.Program());
 
     EXPECT_EQ(StringOf(kUninstallKey, "DisplayName"), "Tarvelo");

@@ -193,7 +193,8 @@ TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
           {"2", "coffee shop", "700"},
           {"3", "shop coffee beans", "600"},
           {"4", "coffee shops near me", "400"}}},
-        {"\"coffee shop\"", {{"1", "coffee shop", "700"}, {"2", "coffee shops near me", "400"}}},
+        // Quoted words are their exact forms: "shops", not "shop".
+        {"\"coffee shops\"", {{"1", "coffee shops near me", "400"}}},
         {"coff* -\"decaf coffee\"",
          {{"1", "coffee", "900"},
           {"2", "coffee shop", "700"},

@@ -603,3 +603,56 @@ TEST(DataSafety, ALogAnEarlierVersionLeftForAnotherInventoryIsRefused) {
     EXPECT_EQ(RunCommand(scratch, "--db " + db + " query dog").out,
               "seed\tdog\t0\t(not in the inventory)\n1\tbetaa dog\t3\n2\tshared dog\t2\n");
 }
+
+namespace {
+
+// A term for the page's URL: UTF-8, every byte outside ASCII letters and digits escaped.
+std::string UrlTerm(const std::string& utf8) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : utf8) {
+        const unsigned char byte = static_cast<unsigned char>(ch);
+        if (std::isalnum(byte) && byte < 0x80) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// An inventory of format 3 (fixtures/README.md), served while an import converts it: read by
+// its own rules until then, by the new ones from the import's commit on, in the same server;
+// every keyword kept as it was.
+TEST(DataSafety, AFormatThreeInventoryIsConvertedWhileServed) {
+    CScratch scratch;
+    const std::string db = scratch.Path("inventory.db");
+    std::filesystem::copy_file(TARVELO_FIXTURES "/format-3.db", db);
+    CServer server(scratch, db, "--codepage UTF-8");
+    // Format 3 knew plural endings only, and took "東京大阪ホテル" for one word.
+    EXPECT_EQ(Page("shoe"), (std::vector<std::string>{"running shoes", "niketm shoes"}));
+    EXPECT_EQ(Page("run"), std::vector<std::string>{});
+    EXPECT_EQ(Page(UrlTerm("ホテル")), std::vector<std::string>{});
+
+    const std::string added = scratch.Write("new.tsv", "Keyword\tCount\nrun shoe\t50\n");
+    const SRun import = Import(scratch, db, added);
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_NE(import.out.find("converted the inventory to format 4: words are cut at "
+                              "punctuation and symbols, found by their close variants and by an "
+                              "index of their beginnings; every keyword was kept as it was"),
+              std::string::npos)
+        << import.out;
+    EXPECT_NE(import.out.find("inventory: 7 keywords (1 new, 0 updated)"), std::string::npos)
+        << import.out;
+
+    EXPECT_EQ(Page("run"), (std::vector<std::string>{"running shoes", "run shoe"}));
+    EXPECT_EQ(Page("shoe"), (std::vector<std::string>{"running shoes", "niketm shoes", "run shoe"}));
+    EXPECT_EQ(Page(UrlTerm("ホテル")), std::vector<std::string>{"東京大阪ホテル"});
+    EXPECT_EQ(Page(UrlTerm("диваны")), (std::vector<std::string>{"купить диваны недорого",
+                                                                 "диванов каталог"}));
+    EXPECT_EQ(Page("runn*"), std::vector<std::string>{"running shoes"});
+}

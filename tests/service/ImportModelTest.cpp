@@ -14,6 +14,7 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/RankedIds.h"
+#include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -88,7 +89,10 @@ void MakeFormatOne(const std::string& path) {
     CStatement rows(inventory.Handle(), "SELECT id, keyword FROM keyword");
     CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
     while (rows.Step()) {
-        index.Bind(1, rows.Int(0)).Bind(2, IndexText(rows.Text(1)));
+        std::string words;
+        for (const std::string& word : MatchWords(rows.Text(1), ETextRules::Legacy))
+            words += (words.empty() ? "" : " ") + word;
+        index.Bind(1, rows.Int(0)).Bind(2, words);
         index.Step();
         index.Reset();
     }
@@ -121,7 +125,7 @@ std::vector<SLookupRow> InventoryRows(CInventory& inventory) {
     CStatement own(inventory.Handle(), "SELECT count(*) FROM keyword_fts(?1) WHERE rowid = ?2");
     while (all.Step()) {
         rows.push_back({all.Text(1), all.Int(2)});
-        own.Bind(1, FtsQuery(all.Text(1))).Bind(2, all.Int(0));
+        own.Bind(1, FtsQuery(all.Text(1), inventory.Rules())).Bind(2, all.Int(0));
         own.Step();
         EXPECT_EQ(own.Int(0), 1) << "\"" << all.Text(1) << "\" is not indexed under its id";
         own.Reset();
@@ -134,24 +138,18 @@ std::vector<SLookupRow> InventoryRows(CInventory& inventory) {
 }
 
 // What a lookup of term should find in the model: its own keyword, then every other keyword
-// with all of its words, best first.
-SLookup ModelLookup(const Model& model,
-                    const std::map<std::string, std::vector<std::string>>& wordsOf,
-                    const std::string& term) {
+// that has all of its words (or their close variants), best first.
+SLookup ModelLookup(const Model& model, const std::string& term) {
     SLookup lookup;
     const std::string key = KeywordKey(term);
     const auto own = model.find(key);
     lookup.seedFound = own != model.end();
     lookup.seed = {key, lookup.seedFound ? own->second : 0};
-    const std::vector<std::string> wanted = MatchWords(term);
+    const SSearchQuery wanted = ParseSearch(term);
     std::vector<SRanked> matches;
-    for (const auto& [keyword, count] : model) {
-        const std::vector<std::string>& words = wordsOf.at(keyword);
-        if (keyword != key && std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
-                return std::find(words.begin(), words.end(), w) != words.end();
-            }))
+    for (const auto& [keyword, count] : model)
+        if (keyword != key && Matches(wanted, KeywordWords(keyword)))
             matches.push_back({0, keyword, count});
-    }
     std::sort(matches.begin(), matches.end(), RanksBefore);
     if (matches.size() > kMaxRows)
         matches.resize(kMaxRows);
@@ -309,7 +307,6 @@ private:
         Store(m_strDb, batch);
         for (const auto& [keyword, count] : batch) {
             m_model[keyword] = count;
-            m_words.emplace(keyword, MatchWords(keyword));
         }
         m_last = batch;
         ++m_nImports;
@@ -345,7 +342,7 @@ private:
                 SCOPED_TRACE("term \"" + term + "\"");
                 const std::vector<SLookupRow> found = RowsOf(incremental.Lookup(term, kMaxRows));
                 EXPECT_EQ(found, RowsOf(rebuilt.Lookup(term, kMaxRows)));
-                EXPECT_EQ(found, RowsOf(ModelLookup(m_model, m_words, term)))
+                EXPECT_EQ(found, RowsOf(ModelLookup(m_model, term)))
                     << "the matches are not the model's";
                 SSuggestion a = service.Suggest(incremental, term, term);
                 SSuggestion b = service.Suggest(rebuilt, term, term);
@@ -379,7 +376,6 @@ private:
     std::string m_strLastCrowd;
     bool m_bCrowding = false; // crowding one gap import after import until it runs out
     int m_nNext = 0, m_nCrowd = 0, m_nExhausted = 0, m_nImports = 0;
-    std::map<std::string, std::vector<std::string>> m_words; // the model's match words
 };
 
 } // namespace

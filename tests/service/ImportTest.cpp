@@ -579,7 +579,7 @@ TEST(Import, FormatTwoInventoriesAreReadByTheirRulesAndConverted) {
     EXPECT_EQ(result.merged, 1);
     EXPECT_EQ(result.added, 1);
     EXPECT_EQ(result.keywordsAfter, 5);
-    EXPECT_NE(FormatReport(result).find("converted the inventory to format 3"), std::string::npos);
+    EXPECT_NE(FormatReport(result).find("converted the inventory to format 4"), std::string::npos);
     {
         CInventory inventory(db, CInventory::EMode::ReadOnly);
         EXPECT_EQ(inventory.SchemaVersion(), kSchemaVersion);
@@ -628,7 +628,7 @@ TEST(Import, TheConversionRefusesWhatAnImportRefusesAndKeepsIt) {
     }
     const std::string report = FormatReport(result);
     const std::string said[] = {
-        "converted the inventory to format 3",
+        "converted the inventory to format 4",
         "3 keywords of the inventory cannot be stored by these rules and were taken out of it; "
         "each is kept as it was, with its count, in its table refused_keyword",
         "  refused: \"" + small +

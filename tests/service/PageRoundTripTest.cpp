@@ -250,12 +250,18 @@ TEST(PageRoundTrip, SearchSyntaxThroughTheProgram) {
          "1000",
          {"coffee shop", "coffee shop near me", "shop coffee beans", "iced coffee", "coffee-table",
           "coffee table books", "email coffee", "mail e coffee", "coffee shops", "tea or coffee"}},
-        {"\"coffee shop\"", "coffee shop", "900", {"coffee shop near me", "coffee shops"}},
+        // Quoted words are their exact forms ("shops" is another), unquoted ones find their
+        // close variants.
+        {"\"coffee shop\"", "coffee shop", "900", {"coffee shop near me"}},
+        {"\"coffee shops\"", "coffee shops", "140", {}},
+        {"coffee shops", "coffee shops", "140",
+         {"coffee shop", "coffee shop near me", "shop coffee beans"}},
         {"coffee -\"coffee shop\"",
          "coffee",
          "1000",
          {"decaf coffee", "shop coffee beans", "iced coffee", "coffee-table", "coffee table books",
-          "email coffee", "mail e coffee", "tea or coffee"}},
+          "email coffee", "mail e coffee", "coffee shops",
+          "tea or coffee"}},
         {"coff*",
          "coff*",
          "0",
@@ -272,8 +278,7 @@ TEST(PageRoundTrip, SearchSyntaxThroughTheProgram) {
         {"\"coffee shop\" OR tea -iced",
          "\"coffee shop\" OR tea -iced",
          "0",
-         {"coffee shop", "coffee shop near me", "tea", "decaf tea", "coffee shops",
-          "tea or coffee"}},
+         {"coffee shop", "coffee shop near me", "tea", "decaf tea", "tea or coffee"}},
         {"coffee OR", "coffee OR", "0", {"tea or coffee"}}, // OR without a right neighbour
         // Hyphenated words stay words; "-" leaves out only where a word starts.
         {"e-mail", "e-mail", "0", {"e-mail marketing", "mail e coffee"}},

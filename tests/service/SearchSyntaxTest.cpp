@@ -10,6 +10,9 @@ using namespace tarvelo;
 
 namespace {
 
+// The rules of format 3, which inventories not yet converted are read by.
+constexpr ETextRules kFormat3 = ETextRules::Unicode;
+
 struct SParsed {
     const char* term;
     const char* fts; // FtsMatch()
@@ -18,6 +21,7 @@ struct SParsed {
     bool checked; // NeedsCheck()
 };
 
+// By the rules of format 3.
 const SParsed kParsed[] = {
     // Without operators, exactly the query of before: words once each, by spaces.
     {"coffee shop", "\"coffee\" \"shop\"", "coffee shop", false, false},
@@ -71,13 +75,13 @@ const SParsed kParsed[] = {
 
 TEST(SearchSyntax, TermsBecomeQuotedQueries) {
     for (const SParsed& c : kParsed) {
-        const SSearchQuery query = ParseSearch(c.term);
+        const SSearchQuery query = ParseSearch(c.term, kFormat3);
         EXPECT_EQ(FtsMatch(query), c.fts) << c.term;
         EXPECT_EQ(query.ownKeyword, c.own) << c.term;
         EXPECT_EQ(query.hasOperators, c.operators) << c.term;
         EXPECT_EQ(NeedsCheck(query), c.checked) << c.term;
         if (!c.operators) {
-            EXPECT_EQ(FtsMatch(query), FtsQuery(c.term)) << c.term;
+            EXPECT_EQ(FtsMatch(query), FtsQuery(c.term, kFormat3)) << c.term;
         }
     }
 }
@@ -88,11 +92,11 @@ struct SMatchCase {
     bool matches;
 };
 
+// Alike by the rules of formats 3 and 4.
 const SMatchCase kMatches[] = {
     {"coffee -decaf", "coffee shop", true},
     {"coffee -decaf", "decaf coffee", false},
     {"coffee -decaf", "Decafs and coffees", false},
-    {"\"coffee shop\"", "best coffee shops", true},
     {"\"coffee shop\"", "shop coffee", false},
     {"\"coffee shop\"", "coffee to shop", false},
     {"\"coffee shop near\"", "coffee shop near me", true},
@@ -133,8 +137,39 @@ const SMatchCase kMatches[] = {
     {"cafe*", "caf\xC3\xA9s", true},
 };
 
+// Where format 4 differs: a quoted word is its exact form, unquoted words find their close
+// variants, and a beginning is never a stem's.
+const SMatchCase kFormat3Matches[] = {
+    {"\"coffee shop\"", "best coffee shops", true},
+    {"\"shoes\"", "shoe", true},
+    {"berri*", "Berries", true},
+};
+const SMatchCase kFormat4Matches[] = {
+    {"\"coffee shop\"", "best coffee shops", false},
+    {"\"coffee shops\"", "best coffee shops", true},
+    {"\"shoes\"", "shoe", false},
+    {"\"shoes\"", "Shoes", true},
+    {"shoes", "shoe", true},
+    {"running shoe", "run shoes", true},
+    {"glasse*", "glasses", true},
+    {"news*", "new york", false},
+    {"happi*", "happy", false},
+    {"nike", "nike\xE2\x84\xA2 shoes", true}, // nike™
+    {"500", "laptop 500\xE2\x82\xAC", true}, // 500€
+    {"ny", "i\xE2\x99\xA5ny", true},         // i♥ny
+};
+
 TEST(SearchSyntax, CandidatesAreDecidedExactly) {
-    for (const SMatchCase& c : kMatches)
+    for (const ETextRules rules : {kFormat3, ETextRules::Variants})
+        for (const SMatchCase& c : kMatches)
+            EXPECT_EQ(Matches(ParseSearch(c.term, rules), KeywordWords(c.keyword, rules)),
+                      c.matches)
+                << c.term << " / " << c.keyword << " format " << (rules == kFormat3 ? 3 : 4);
+    for (const SMatchCase& c : kFormat3Matches)
+        EXPECT_EQ(Matches(ParseSearch(c.term, kFormat3), KeywordWords(c.keyword, kFormat3)),
+                  c.matches)
+            << c.term << " / " << c.keyword;
+    for (const SMatchCase& c : kFormat4Matches)
         EXPECT_EQ(Matches(ParseSearch(c.term), KeywordWords(c.keyword)), c.matches)
             << c.term << " / " << c.keyword;
 }

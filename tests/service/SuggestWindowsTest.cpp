@@ -331,6 +331,54 @@ TEST_F(SuggestWindows, KeywordPlannerUtf16ImportRoundTrip) {
                          "3\tcaf\xC3\xA9 shoes\t590\n");
 }
 
+// spellfix1 compiled into the Windows service: an import makes the spelling table, and a term
+// that finds nothing is answered for its nearest most frequent spelling, within its script.
+TEST_F(SuggestWindows, MisspeltTermsAreAnsweredForTheInventorysSpelling) {
+    const std::string cyrillic = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // кофе
+    const std::string kalo = "\xD0\xBA\xD0\xB0\xD0\xBB\xD0\xBE";     // кало
+    const std::string db = Inventory("spelling.db", "coffee\t500\ncoffee shop\t300\nespresso\t90\n"
+                                                    "stock market\t70\nflea market\t30\n"
+                                                    "marker pen\t20\n" +
+                                                        cyrillic + "\t45\n" + kalo + "\t15\n");
+    const struct {
+        std::string term, first; // the first row, empty for none
+    } cases[] = {
+        {"cofee", "coffee\t500"},       // 1 edit
+        {"cofefe", "coffee\t500"},      // two neighbours swapped
+        {"esspreso", "espresso\t90"},   // 2 edits
+        {"markel", "stock market\t70"}, // the most frequent of market and marker
+        {"\xD0\xBA\xD0\xBE\xD1\x84\xD1\x8D", cyrillic + "\t45"}, // кофэ
+        {"kxlo", ""},                                            // кало is of another script
+        {"coffee shop", ""}, // found as typed: its own row is the seed
+    };
+    for (const auto& c : cases) {
+        // A wide command line: the term's Cyrillic letters reach the service as typed.
+        const SRun query = RunCaptured(Widen("\"" + SuggestExe() + "\" --db \"" + db +
+                                             "\" query --codepage 1251 \"" + c.term + "\""),
+                                       kPatience);
+        EXPECT_EQ(query.status, 0u) << c.term << "\n" << query.out;
+        const std::size_t line = query.out.find('\n');
+        const std::string rows = line == std::string::npos ? "" : query.out.substr(line + 1);
+        EXPECT_EQ(rows.substr(0, rows.find('\n')), c.first.empty() ? "" : "1\t" + c.first)
+            << c.term << "\n"
+            << query.out;
+    }
+    const int port = 18661;
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    const std::string page = Body(RawGet(port, "/search?q=cofee"));
+    const std::string program = Body(RawGet(port, "/d/searchinventory/suggestion/?term=cofee"));
+    Suggest("stop");
+    EXPECT_NE(page.find("Showing results for <b>coffee</b> (you typed <a "
+                        "href=\"/search?q=cofee&amp;verbatim=1\">cofee</a>)."),
+              std::string::npos)
+        << page;
+    const std::vector<std::string> cells = KeywordCells(program);
+    ASSERT_EQ(cells.size(), 3u) << program;
+    EXPECT_EQ(cells[0], "&nbsp;cofee"); // the seed term cell: the term as typed
+    EXPECT_EQ(cells[1], "coffee");
+    EXPECT_EQ(cells[2], "coffee shop");
+}
+
 // What a user reads in a Command Prompt and what a program reading the output gets are the same
 // text, "caf\xC3\xA9", "\xE2\x80\x93", Cyrillic and paths included, on standard output and
 // error alike. To a console it goes as UTF-16 (the console's own code page, 437 or 850 in a

@@ -74,7 +74,7 @@ inline void InsertDirectly(const std::string& db, const std::string& keyword, lo
     insert.Bind(1, id).Bind(2, keyword).Bind(3, static_cast<std::int64_t>(count));
     insert.Step();
     CStatement index(inventory.Handle(), "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
-    index.Bind(1, id).Bind(2, IndexText(keyword));
+    index.Bind(1, id).Bind(2, inventory.Variants().IndexText(keyword));
     index.Step();
 }
 

@@ -8,6 +8,20 @@
 
 using namespace tarvelo;
 
+namespace {
+
+// The rules of format 3, which inventories not yet converted are read by.
+constexpr ETextRules kFormat3 = ETextRules::Unicode;
+
+std::string Format3Words(const std::string& text) {
+    std::string joined;
+    for (const std::string& word : MatchWords(text, kFormat3))
+        joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
+} // namespace
+
 TEST(Text, KeywordKeyLowersAndCollapsesSpace) {
     EXPECT_EQ(KeywordKey("  Red   SHOES\t"), "red shoes");
     EXPECT_EQ(KeywordKey("Caf\xC3\x89 \xC2\xA0 Cr\xC3\xA8me"), "caf\xC3\xA9 cr\xC3\xA8me");
@@ -109,8 +123,8 @@ TEST(Text, MatchingFoldsEveryScript) {
         {"\xCE\xB1", "a", false},
     };
     for (const auto& p : pairs)
-        EXPECT_EQ(MatchWords(p.a) == MatchWords(p.b), p.alike)
-            << p.a << " = " << IndexText(p.a) << ", " << p.b << " = " << IndexText(p.b);
+        EXPECT_EQ(MatchWords(p.a, kFormat3) == MatchWords(p.b, kFormat3), p.alike)
+            << p.a << " = " << Format3Words(p.a) << ", " << p.b << " = " << Format3Words(p.b);
 }
 
 // A keyword imported as some text is found by the same text typed: its key has the words the
@@ -127,21 +141,23 @@ TEST(Text, AKeyHasTheWordsOfItsText) {
                                  "E",
                                  "men\xE2\x80\x99s caf\xC3\xA9s"};
     for (const char* text : texts)
-        EXPECT_EQ(MatchWords(KeywordKey(text)), MatchWords(text))
-            << text << ": key " << KeywordKey(text) << ", words " << IndexText(text);
+        for (const ETextRules rules : {ETextRules::Variants, kFormat3})
+            EXPECT_EQ(MatchWords(KeywordKey(text, rules), rules), MatchWords(text, rules))
+                << text << ": key " << KeywordKey(text, rules) << ", words "
+                << Format3Words(text);
 }
 
 TEST(Text, MatchWordsIgnoreCaseAccentsPluralsAndApostrophes) {
-    EXPECT_EQ(MatchWords("Red Shoes"), (std::vector<std::string>{"red", "shoe"}));
-    EXPECT_EQ(MatchWords("CAF\xC3\x89S"), (std::vector<std::string>{"cafe"}));
-    EXPECT_EQ(MatchWords("men's t-shirts"), (std::vector<std::string>{"men", "t", "shirt"}));
-    EXPECT_EQ(MatchWords("berries boxes glasses bus gas"),
+    EXPECT_EQ(MatchWords("Red Shoes", kFormat3), (std::vector<std::string>{"red", "shoe"}));
+    EXPECT_EQ(MatchWords("CAF\xC3\x89S", kFormat3), (std::vector<std::string>{"cafe"}));
+    EXPECT_EQ(MatchWords("men's t-shirts", kFormat3), (std::vector<std::string>{"men", "t", "shirt"}));
+    EXPECT_EQ(MatchWords("berries boxes glasses bus gas", kFormat3),
               (std::vector<std::string>{"berry", "box", "glass", "bus", "gas"}));
-    EXPECT_EQ(MatchWords("c++ & c#"), (std::vector<std::string>{"c++", "&", "c#"}));
+    EXPECT_EQ(MatchWords("c++ & c#", kFormat3), (std::vector<std::string>{"c++", "&", "c#"}));
     EXPECT_EQ(MatchWords("Stra\xC3\x9F"
-                         "e"),
+                         "e", kFormat3),
               (std::vector<std::string>{"strasse"}));
-    EXPECT_EQ(IndexText("Prairie  Dogs"), "prairie dog");
+    EXPECT_EQ(Format3Words("Prairie  Dogs"), "prairie dog");
 }
 
 // A beginning, as typed, against the stored words (without their plural endings): the forms the
@@ -175,17 +191,17 @@ TEST(Text, BeginningsKnowTheStoredFormsOfTheWordsTheyBegin) {
                 << word << " / " << beginning;
         }
     }
-    EXPECT_EQ(WordsAsTyped("New MOVIES, men's"),
+    EXPECT_EQ(WordsAsTyped("New MOVIES, men's", kFormat3),
               (std::vector<std::string>{"new", "movies", "mens"}));
 }
 
 TEST(Text, FtsQueryQuotesEveryWord) {
-    EXPECT_EQ(FtsQuery("red shoes"), "\"red\" \"shoe\"");
-    EXPECT_EQ(FtsQuery("shoe shoes"), "\"shoe\"");
-    EXPECT_EQ(FtsQuery("..."), "");
+    EXPECT_EQ(FtsQuery("red shoes", kFormat3), "\"red\" \"shoe\"");
+    EXPECT_EQ(FtsQuery("shoe shoes", kFormat3), "\"shoe\"");
+    EXPECT_EQ(FtsQuery("...", kFormat3), "");
     // Operators and syntax arrive as plain words or separators, never as syntax.
-    EXPECT_EQ(FtsQuery("a OR b NOT c"), "\"a\" \"or\" \"b\" \"not\" \"c\"");
-    EXPECT_EQ(FtsQuery("words: NEAR(x y) \"q\" *"), "\"word\" \"near\" \"x\" \"y\" \"q\"");
+    EXPECT_EQ(FtsQuery("a OR b NOT c", kFormat3), "\"a\" \"or\" \"b\" \"not\" \"c\"");
+    EXPECT_EQ(FtsQuery("words: NEAR(x y) \"q\" *", kFormat3), "\"word\" \"near\" \"x\" \"y\" \"q\"");
 }
 
 TEST(Text, PercentDecoding) {

@@ -2,6 +2,7 @@
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
+//                                             [--language CODE]...
 //   tarvelo-suggest [--db FILE] query TERM...
 //   tarvelo-suggest [--db FILE] stats
 //   tarvelo-suggest status [--listen HOST[:PORT]]
@@ -20,6 +21,7 @@
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
+#include "service/src/text/Variants.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdarg>
@@ -269,6 +271,8 @@ int Status(const std::string& listen) {
     }
     std::cout << " (" << GroupDigits(std::atoll(fields["keywords"].c_str())) << " keywords)\n"
               << "  code page: " << fields["codepage"] << "\n";
+    if (!fields["languages"].empty())
+        std::cout << "  languages: " << fields["languages"] << "\n";
     return 0;
 }
 
@@ -369,6 +373,10 @@ int Stats(const std::string& dbPath) {
         Print("counts:    %s in all; highest: \"%s\" with %s\n",
               GroupDigits(stats.totalCount).c_str(), stats.highestKeyword.c_str(),
               GroupDigits(stats.highestCount).c_str());
+        if (!stats.languages.empty())
+            Print("languages: %s (of the Latin-script keywords; the other scripts say theirs)\n"
+                  "stemmers:  %s\n",
+                  stats.languages.c_str(), stats.wordSignature.c_str());
         Print("imports (where the keywords came from; later imports replace earlier counts):\n");
         bool anyNote = false;
         for (const SImportLogEntry& entry : stats.imports) {
@@ -457,6 +465,17 @@ int main(int argc, char** argv) {
         ->add_option("--missing-as", missingAs,
                      "Keep rows without data (\"--\") with this count instead of skipping them")
         ->check(CLI::NonNegativeNumber);
+    importCommand
+        ->add_option("--language", importOptions.languages,
+                     "A language of the keywords in Latin script (ISO 639-1: en, de, fr, es, "
+                     "...), for their close variants; several allowed (default: guessed)")
+        ->check(CLI::Validator(
+            [](std::string& code) {
+                return IsLatinStemmerLanguage(code)
+                           ? std::string()
+                           : "no stemmer for the language \"" + code + "\" (ISO 639-1, such as en)";
+            },
+            "CODE"));
     importCommand->add_flag("--progress", progress,
                             "Show the progress bar even when not on a terminal");
     importCommand->add_flag("--no-progress", noProgress, "Never show the progress bar");

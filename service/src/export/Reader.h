@@ -46,6 +46,7 @@ struct SFileReport {
     std::vector<SLineNote> refused;
     std::vector<std::int64_t> noData;            // skipped: rows without a count
     std::map<std::string, std::int64_t> assumed; // what was assumed, and how often
+    std::string language; // what its name or title lines say of its language (ISO 639-1), or ""
 };
 
 struct SImportOptions {
@@ -56,6 +57,9 @@ struct SImportOptions {
     // The code page the keywords are served in: the report counts those it cannot write, which
     // the program never shows. Empty: not counted.
     std::string servedCodePage;
+    // The languages of the Latin-script keywords (ISO 639-1), as the user gives them: they
+    // replace the inventory's. Empty: the inventory's, with those guessed from the keywords.
+    std::vector<std::string> languages;
     enum class EProgress { Auto, Always, Never } progress = EProgress::Auto;
 };
 

@@ -110,8 +110,9 @@ keywords tag, a list with one keyword per line, or a comma-separated list.</p>
 <p>Type a keyword into the field and click <b>Search</b>, choose <b>Tools &gt; Search</b>, or
 press Enter in the field. The mouse pointer shows an hourglass while the lookup runs. An empty
 field gives the message &ldquo;Enter Keyword!&rdquo;.</p>
-<p>The table lists up to 200 keywords that contain every word of yours (upper and lower case,
-accents and plural endings do not matter), the highest count first:</p>
+<p>The table lists up to 200 keywords that contain every word of yours or a close variant of it
+(upper and lower case, accents and word endings do not matter: see <a href="#variants">close
+variants</a>), the highest count first:</p>
 <ul>
 <li><b>Popularity</b>: the rank, 1 for the highest count;</li>
 <li><b>Similar Keywords</b>: the keyword;</li>
@@ -129,18 +130,20 @@ has the count 0.</p>
 <tr><td><code>coffee -decaf</code></td><td>with &ldquo;coffee&rdquo; but without
 &ldquo;decaf&rdquo; (a &ldquo;-&rdquo; leaves a word out only at the start of a word:
 <code>e-mail</code> and <code>coffee-table</code> are words)</td></tr>
-<tr><td><code>"coffee shop"</code></td><td>with these words next to each other, in this order
-(&ldquo;best coffee shops&rdquo;, not &ldquo;shop coffee&rdquo;); <code>-"coffee shop"</code>
-leaves them out</td></tr>
+<tr><td><code>"coffee shop"</code></td><td>with these words exactly as you type them (no
+other endings), next to each other, in this order (&ldquo;best coffee shop&rdquo;, not
+&ldquo;coffee shops&rdquo; nor &ldquo;shop coffee&rdquo;); <code>"shoes"</code> finds
+&ldquo;shoes&rdquo;, not &ldquo;shoe&rdquo;; <code>-"coffee shop"</code> leaves them out</td></tr>
 <tr><td><code>coff*</code></td><td>with a word that begins so (&ldquo;coffee&rdquo;,
-&ldquo;coffeehouse&rdquo;; <code>movie*</code> finds &ldquo;movies&rdquo;); at least two
-letters before the <code>*</code></td></tr>
+&ldquo;coffeehouse&rdquo;; <code>movie*</code> finds &ldquo;movies&rdquo;,
+<code>news*</code> never &ldquo;new york&rdquo;); at least two letters before the
+<code>*</code></td></tr>
 <tr><td><code>iced coffee OR tea</code></td><td>with &ldquo;iced&rdquo; and either
 &ldquo;coffee&rdquo; or &ldquo;tea&rdquo;: <code>OR</code>, in capitals, joins the two words
 beside it</td></tr>
 </table>
-<p>They combine: <code>"coffee shop" OR cafe -chain</code>. Words match as always (case,
-accents and plural endings do not matter). Your own keyword's row is the keyword made of the
+<p>They combine: <code>"coffee shop" OR cafe -chain</code>. Words without quotes match as
+always, with their close variants. Your own keyword's row is the keyword made of the
 words you include, without the operators: <code>coffee -decaf</code> shows
 &ldquo;coffee&rdquo; there. A search that includes nothing (only left-out words) finds
 nothing.</p>
@@ -151,6 +154,42 @@ program uses, so they show and find keywords in every script. A keyword that beg
 <code>=</code>,
 <code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
 a spreadsheet shows it as text instead of running it as a formula.</p>
+
+<h2 id="variants">Close variants</h2>
+<p>A word finds its other forms: plurals, cases and verb forms, by the stemming rules of its
+language and, where a dictionary of the language is installed, by the dictionary. Words are
+cut at spaces, punctuation and symbols (<code>nike</code> finds &ldquo;nike&trade; shoes&rdquo;,
+<code>500</code> finds &ldquo;laptop 500&euro;&rdquo;); Chinese and Japanese text is found
+by its parts (<code>大阪</code> finds &ldquo;東京大阪ホテル&rdquo;). Quotes ask for the word
+exactly as typed.</p>
+<table>
+<tr><th>Type</th><th>Finds</th><th>Does not find</th></tr>
+<tr><td><code>running shoe</code></td><td>running shoes, run shoe</td><td></td></tr>
+<tr><td><code>"shoes"</code></td><td>running shoes</td><td>shoe rack</td></tr>
+<tr><td><code>news</code></td><td>news today</td><td>new york</td></tr>
+<tr><td><code>диван</code></td><td>купить диваны недорого, диванов каталог</td><td></td></tr>
+<tr><td><code>"диван"</code></td><td>купить диван</td><td>купить диваны</td></tr>
+<tr><td><code>schuh</code></td><td>schuhe damen, schuh kaufen</td><td></td></tr>
+<tr><td><code>"schuh"</code></td><td>schuh kaufen</td><td>schuhe damen</td></tr>
+</table>
+<p>The language of Latin-script keywords is guessed when they are imported, or given with
+<code>tarvelo-suggest import --language CODE</code> (<code>en</code>, <code>de</code>,
+<code>fr</code>, <code>es</code>, ...); Cyrillic, Greek and other scripts say theirs.</p>
+
+<h2 id="spelling">Misspelt keywords</h2>
+<p>When a keyword finds nothing because one of its words is misspelt, the search finds the
+keywords of the nearest spelling that the inventory's keywords have: <code>cofee</code> finds
+those of &ldquo;coffee&rdquo;, <code>expresso</code> those of &ldquo;espresso&rdquo;. A word
+of 3 to 5 letters may be one letter off (a letter missing, one too many, one replaced, or two
+swapped), a longer word two; words of one or two letters are never changed. Of several
+spellings within reach, the one that the most keywords have wins. A word is only corrected
+into a word of its own script (Latin, Greek or Cyrillic), and a keyword that finds something,
+or that uses the operators above, is never changed. The mistake must come after a word's first
+sounds: <code>ofcfee</code> is not found.</p>
+<p>The table then lists the keywords of the corrected keyword, that keyword among them, with
+your own keyword, as you typed it, in its own row (count 0). The
+<a href="/">search on this site</a> says &ldquo;Showing results for coffee (you typed
+cofee)&rdquo;, and the typed word there links to the search for it as typed.</p>
 
 <h2 id="table">Working on the table</h2>
 <ul>

@@ -10,8 +10,8 @@
 namespace tarvelo {
 namespace {
 
-std::string SearchQuery(const SSearchRequest& request) {
-    std::string query = "q=" + PercentEncode(request.termUtf8);
+std::string SearchQuery(const SSearchRequest& request, const std::string& termUtf8) {
+    std::string query = "q=" + PercentEncode(termUtf8);
     if (request.minCount > 0)
         query += "&amp;min=" + std::to_string(request.minCount);
     return query;
@@ -93,6 +93,8 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
             why = "The search words hold a malformed %-escape.";
             return false;
         }
+        if (pair == "verbatim=1")
+            request.verbatim = true;
         if (pair.rfind("min=", 0) == 0 && !FormDecode(pair.substr(4), minimum)) {
             why = "The minimum count holds a malformed %-escape.";
             return false;
@@ -115,21 +117,38 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
 std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage) {
     std::vector<SMatch> first;
-    const SMatchWalk walk = inventory.WalkMatches(request.termUtf8, request.minCount, kMaxCsvRows,
-                                                  [&](const SMatch& m) {
-                                                      if (first.size() < kSearchPageRows)
-                                                          first.push_back(m);
-                                                  });
-    const std::string term = EscapeHtml(request.termUtf8);
+    const auto walkFor = [&](const std::string& termUtf8) {
+        return inventory.WalkMatches(termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
+            if (first.size() < kSearchPageRows)
+                first.push_back(m);
+        });
+    };
+    SMatchWalk walk = walkFor(request.termUtf8);
+    std::string shown = request.termUtf8; // the term whose keywords the page shows
+    if (walk.rows == 0 && !walk.cutShort && !request.verbatim) {
+        const std::string corrected = inventory.CorrectedTerm(request.termUtf8);
+        SMatchWalk again;
+        if (!corrected.empty() && (again = walkFor(corrected)).rows > 0) {
+            walk = again;
+            shown = corrected;
+        }
+    }
+    const std::string typed = EscapeHtml(request.termUtf8), term = EscapeHtml(shown);
     std::string page = PageHead(kBrowserCharset, term + " - Tarvelo keyword search");
     page += "<form action=\"/search\" method=\"get\" accept-charset=\"utf-8\"><input name=\"q\" "
             "size=\"40\" value=\"" +
-            term + "\"> Minimum count <input name=\"min\" size=\"8\" value=\"" +
+            typed + "\"> Minimum count <input name=\"min\" size=\"8\" value=\"" +
             (request.minCount > 0 ? std::to_string(request.minCount) : std::string()) +
             "\"> <input type=\"submit\" value=\"Search\"></form>\n";
-    page += "<h1>Keywords matching &ldquo;" + term + "&rdquo;</h1>\n<p>" + HowMany(walk, request);
+    page += "<h1>Keywords matching &ldquo;" + term + "&rdquo;</h1>\n";
+    if (shown != request.termUtf8)
+        page += "<p class=\"spelling\">Showing results for <b>" + term +
+                "</b> (you typed <a href=\"/search?" + SearchQuery(request, request.termUtf8) +
+                "&amp;verbatim=1\">" + typed + "</a>).</p>\n";
+    page += "<p>" + HowMany(walk, request);
     if (walk.rows > 0)
-        page += " <a href=\"/search.csv?" + SearchQuery(request) + "\" download>Download CSV</a>";
+        page += " <a href=\"/search.csv?" + SearchQuery(request, shown) +
+                "\" download>Download CSV</a>";
     page += "</p>\n";
     if (!first.empty()) {
         page += "<table class=\"rows\">\n<tr><th>#</th><th>Keyword</th><th>Count</th></tr>\n";

@@ -21,12 +21,15 @@ struct SSearchRequest {
     std::string termBytes; // as received, trimmed
     std::string termUtf8;  // what the pages show and look up
     std::int64_t minCount = 0;
+    bool verbatim = false; // verbatim=1: the term as typed, never corrected
 };
 
-// Reads q= (form-decoded) and min= (digits, empty for none) of /search's query string; false
+// Reads q= (form-decoded), min= (digits, empty for none) and verbatim=1 of /search's query string; false
 // with a reason for people on a malformed one. The term's own checks are the caller's.
 bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::string& why);
 
+// A term that finds nothing because of a misspelt word (CInventory::CorrectedTerm) gets the
+// page of the corrected term, which says so and links to the term as typed (verbatim=1).
 std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage);
 

@@ -297,7 +297,10 @@ SAnswer CSuggestService::HandleStatus() const {
     answer.contentType = "text/plain; charset=utf-8";
     std::string keywords, problem;
     try {
-        keywords = "keywords\t" + std::to_string(InventoryAt(path).Stats().keywords) + "\n";
+        const SStats stats = InventoryAt(path).Stats();
+        keywords = "keywords\t" + std::to_string(stats.keywords) + "\n";
+        if (!stats.languages.empty())
+            keywords += "languages\t" + stats.languages + "\n";
     } catch (const CInventoryGone&) {
         answer.status = 503;
         problem = "the inventory file is gone (moved or removed); pages answer 503 until one is "
@@ -450,6 +453,7 @@ SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& t
     suggestion.cutShort = lookup.cutShort;
     suggestion.syntax = ParseSearch(termUtf8).hasOperators;
     suggestion.turnedDown = lookup.turnedDown;
+    suggestion.corrected = lookup.corrected;
     // The term cell, too: a seed keyword that would put markup there is taken as not found, so
     // the cell holds the term as received, which CheckTerm() has checked.
     suggestion.seedFound = lookup.seedFound;
@@ -484,10 +488,15 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
     head += kSeedCellStart + suggestion.termCell + "</a></td></tr>\n</table>\n";
     head += "<table class=\"rows\">\n<tr><th>#</th><th>Similar keyword</th><th>Count</th></tr>\n";
 
+    // The program shows the rows, a browser this note too.
+    std::string spelling, corrected;
+    if (!suggestion.corrected.empty() && m_codePage.FromUtf8(suggestion.corrected, corrected))
+        spelling = "Showing keywords for <b>" + EscapeHtml(corrected) + "</b> (you typed " + term +
+                   "). ";
     std::string body;
     std::size_t kept = 0;
     const auto footerFor = [&](std::size_t rows) {
-        std::string footer = "</table>\n<p class=\"note\">";
+        std::string footer = "</table>\n<p class=\"note\">" + spelling;
         const bool phrasesCut = suggestion.cutShort && suggestion.turnedDown > 0;
         if (rows > 0)
             footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +

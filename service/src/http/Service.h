@@ -69,6 +69,7 @@ struct SSuggestion {
     bool syntax = false;        // the term uses search operators (SearchSyntax.h)
     std::size_t turnedDown = 0; // candidates with the words of a phrase but not the phrase
     std::int64_t seedCount = 0;
+    std::string corrected; // the term the rows are for when the one typed found nothing (UTF-8)
     std::vector<SSuggestionRow> rows;
 };
 

@@ -8,15 +8,18 @@
 #include "service/src/inventory/Merge.h"
 #include "service/src/inventory/PrivateName.h"
 #include "service/src/inventory/Reproducible.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/KeywordCheck.h"
+#include "service/src/text/LanguageGuess.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <sqlite3.h>
 #include <sstream>
 #include <unordered_map>
@@ -89,6 +92,56 @@ void CountUnshown(const std::vector<SImportRow>& rows, const std::string& served
     }
 }
 
+// "en de", each once, in their order.
+std::string JoinedLanguages(const std::vector<std::string>& languages) {
+    std::vector<std::string> seen;
+    std::string joined;
+    for (const std::string& language : languages) {
+        if (std::find(seen.begin(), seen.end(), language) != seen.end())
+            continue;
+        seen.push_back(language);
+        joined += (joined.empty() ? "" : " ") + language;
+    }
+    return joined;
+}
+
+// The first lines of an export, where tools write their titles.
+std::vector<std::string> FirstLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (lines.size() < 5 && start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The languages the inventory's Latin-script words are stemmed in after this import: those
+// the user gives, or the inventory's own with any the imported keywords are guessed to add;
+// English when nothing tells.
+std::string ChooseLanguages(CInventory& inventory, const std::vector<SImportRow>& rows,
+                            const SImportOptions& options, SImportResult& result) {
+    if (!options.languages.empty())
+        return JoinedLanguages(options.languages);
+    std::vector<std::string> languages = LanguageList(inventory.StoredLanguages());
+    for (const SFileReport& file : result.files)
+        if (IsLatinStemmerLanguage(file.language))
+            languages.push_back(file.language);
+    std::vector<std::string> keywords;
+    keywords.reserve(rows.size());
+    for (const SImportRow& row : rows)
+        keywords.push_back(row.keyword);
+    for (const std::string& language : GuessLanguages(keywords))
+        languages.push_back(language);
+    result.languagesGuessed = true;
+    if (languages.empty())
+        languages.push_back("en");
+    return JoinedLanguages(languages);
+}
+
 } // namespace
 
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
@@ -128,6 +181,7 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             }
         }
         const std::int64_t staged = static_cast<std::int64_t>(rows.size());
+        result.languages = ChooseLanguages(inventory, rows, options, result);
         rows.clear();
         rows.shrink_to_fit();
         {
@@ -138,7 +192,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             result.updated = updated.Int(0);
         }
         result.converted = inventory.SchemaVersion() < kSchemaVersion;
-        if (result.converted || staged * 4 >= result.keywordsBefore) {
+        result.convertedFrom = inventory.SchemaVersion();
+        // The index's tokens depend on the languages and the stemmers at hand: when either
+        // changed, it is made anew.
+        inventory.UseLanguages(result.languages);
+        result.languagesChanged =
+            inventory.Variants().Signature() != inventory.StoredWordSignature();
+        const bool rebuild =
+            result.converted || result.languagesChanged || staged * 4 >= result.keywordsBefore;
+        if (rebuild) {
             // Own rows a rebuild cannot store again (a file written by other means) leave the
             // inventory: they are no longer among those it had, nor new ones.
             const std::int64_t refused = result.refusedStoredCount;
@@ -146,6 +208,14 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             result.keywordsBefore -= result.refusedStoredCount - refused;
         } else {
             MergeStaged(inventory, result, progress);
+        }
+        // A merge changed the spelling table keyword by keyword; after a rebuild, and in an
+        // inventory made before the table existed, it is made anew from every keyword.
+        if (rebuild || !HasSpellingTable(db)) {
+            progress.Show("spelling", 0, 1);
+            inventory.Exec("DROP TABLE IF EXISTS main.spelling");
+            CreateSpellingTable(db);
+            FillSpellingTable(db);
         }
         inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
                                : "DROP TABLE temp.staged");
@@ -193,6 +263,8 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         const std::size_t first = rows.size();
         try {
             const std::string text = DecodeText(ReadExportFile(path), report);
+            report.language = LanguageFromExport(
+                std::filesystem::u8path(path).filename().u8string(), FirstLines(text));
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
@@ -285,12 +357,21 @@ std::string FormatReport(const SImportResult& result) {
         if (file.refused.size() > shown)
             out << "  refused: " << file.refused.size() - shown << " more\n";
     }
-    if (result.converted)
+    if (result.converted && result.convertedFrom < kUnicodeVersion)
         out << "converted the inventory to format " << kSchemaVersion
-            << " (capitals, accents and compatibility forms of every script fold alike); "
+            << " (capitals, accents and forms that differ only in their look fold alike in every "
+               "script; words are found by their close variants and beginnings by an index); "
             << GroupDigits(result.merged)
             << " keywords that now have one key with another were merged (highest count "
                "kept)\n";
+    if (result.converted && result.convertedFrom >= kUnicodeVersion)
+        out << "converted the inventory to format " << kSchemaVersion
+            << ": words are cut at punctuation and symbols, found by their close variants and "
+               "by an index of their beginnings; every keyword was kept as it was\n";
+    if (result.languagesChanged || result.converted)
+        out << "languages of the Latin-script keywords: " << result.languages
+            << (result.languagesGuessed ? " (guessed; give --language to set them)" : "")
+            << "\n";
     if (result.refusedStoredCount > 0) {
         out << GroupDigits(result.refusedStoredCount)
             << " keywords of the inventory cannot be stored by these rules and were taken out "

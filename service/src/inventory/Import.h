@@ -20,7 +20,13 @@ struct SImportResult {
     std::vector<SFileReport> files;
     std::int64_t keywordsBefore = 0, keywordsAfter = 0, added = 0, updated = 0;
     bool converted = false;  // an inventory of an earlier format was converted
+    int convertedFrom = 0;   // from this format
     std::int64_t merged = 0; // its keywords that, converted, had one key with another
+    // The languages its Latin-script words are stemmed in now ("en de"), and whether they
+    // changed (the word index was made anew for them).
+    std::string languages;
+    bool languagesChanged = false;
+    bool languagesGuessed = false; // named by no one: guessed from the keywords
     // Rows that could not be stored (its own, re-keyed by the conversion or stored again by a
     // rebuild), kept in the table refused_keyword: how many, and the first kRefusedShown.
     static constexpr std::size_t kRefusedShown = 10;

@@ -4,6 +4,7 @@
 
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/inventory/WriteAheadLog.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
@@ -22,8 +23,6 @@ CREATE TABLE keyword(
     keyword TEXT NOT NULL UNIQUE,
     count INTEGER NOT NULL);
 CREATE INDEX keyword_rank ON keyword(count DESC, keyword);
-CREATE VIRTUAL TABLE keyword_fts USING fts5(
-    words, content='', columnsize=0, detail=none, tokenize="ascii tokenchars '+#&'");
 CREATE TABLE import_log(
     id INTEGER PRIMARY KEY,
     file TEXT NOT NULL,
@@ -34,6 +33,17 @@ CREATE TABLE import_log(
     skipped INTEGER NOT NULL,
     note TEXT NOT NULL);
 )sql";
+
+} // namespace
+
+const char kWordIndexSchema[] = R"sql(
+CREATE VIRTUAL TABLE keyword_fts USING fts5(
+    words, content='', columnsize=0, detail=none, prefix='2 3 4 5',
+    tokenize="ascii tokenchars '+#&_'");
+CREATE TABLE IF NOT EXISTS inventory_words(languages TEXT NOT NULL, signature TEXT NOT NULL);
+)sql";
+
+namespace {
 
 // How long opening waits for another process that holds the inventory locked, and how long a
 // statement waits later.
@@ -147,6 +157,7 @@ std::string CInventory::DefaultPath() {
 
 CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
     RefuseDirectory(path);
+    RegisterSpelling();
     std::int64_t size = 0;
     const bool exists = FileSize(path, size);
     if (exists && IsProgramSample(path)) {
@@ -234,6 +245,7 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("BEGIN");
             Exec(kSchema);
+            Exec(kWordIndexSchema);
             Exec(("CREATE VIEW inventory_file(id) AS SELECT '" + NewFileMarker() + "'").c_str());
             Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
             Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
@@ -260,6 +272,8 @@ CInventory::~CInventory() {
     m_idRange.reset();
     m_sampleQuery.reset();
     m_formatQuery.reset();
+    m_languageQuery.reset();
+    m_spelling.reset();
     sqlite3_close(m_db);
 }
 
@@ -349,6 +363,8 @@ void CInventory::CheckSchema() {
 }
 
 ETextRules CInventory::Rules() const {
+    if (m_nVersion >= kVariantsVersion)
+        return ETextRules::Variants;
     return m_nVersion >= kUnicodeVersion ? ETextRules::Unicode : ETextRules::Legacy;
 }
 
@@ -358,6 +374,56 @@ void CInventory::ReadFormat() {
     if (m_formatQuery->Step())
         m_nVersion = static_cast<int>(m_formatQuery->Int(0));
     m_formatQuery->Reset();
+    if (m_nVersion < kVariantsVersion)
+        return;
+    if (!m_languageQuery)
+        m_languageQuery = std::make_unique<CStatement>(
+            m_db, "SELECT languages, signature FROM inventory_words");
+    const std::string languages = m_languageQuery->Step() ? m_languageQuery->Text(0) : "";
+    m_languageQuery->Reset();
+    if (languages != m_strLanguages)
+        UseLanguages(languages);
+}
+
+void CInventory::UseLanguages(const std::string& languages) {
+    m_strLanguages = languages;
+    m_variants = std::make_unique<CVariants>(LanguageList(languages));
+}
+
+CVariants& CInventory::Variants() {
+    if (!m_variants)
+        UseLanguages(m_strLanguages);
+    return *m_variants;
+}
+
+std::string CInventory::StoredWordSignature() {
+    CStatement table(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'inventory_words'");
+    if (!table.Step())
+        return "";
+    CStatement stored(m_db, "SELECT signature FROM inventory_words");
+    return stored.Step() ? stored.Text(0) : "";
+}
+
+std::string CInventory::StoredLanguages() {
+    CStatement table(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'inventory_words'");
+    if (!table.Step())
+        return "";
+    CStatement stored(m_db, "SELECT languages FROM inventory_words");
+    return stored.Step() ? stored.Text(0) : "";
+}
+
+std::vector<std::string> LanguageList(const std::string& languages) {
+    std::vector<std::string> list;
+    std::size_t start = 0;
+    while (start < languages.size()) {
+        std::size_t end = languages.find(' ', start);
+        if (end == std::string::npos)
+            end = languages.size();
+        if (end > start)
+            list.push_back(languages.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
 }
 
 void CInventory::GiveIdentity() {
@@ -417,6 +483,8 @@ SStats CInventory::Stats() {
     while (log.Step())
         stats.imports.push_back({log.Text(0), log.Text(1), log.Text(2), log.Text(6), log.Int(3),
                                  log.Int(4), log.Int(5)});
+    stats.languages = StoredLanguages();
+    stats.wordSignature = StoredWordSignature();
     CStatement kept(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'refused_keyword'");
     if (kept.Step()) {
         CStatement refused(m_db, "SELECT keyword, count, reason, refused_at FROM refused_keyword"

@@ -6,9 +6,15 @@
 //       on (count DESC, keyword). Ids follow the rank: a smaller id means a higher count, ties
 //       by keyword (byte order). They are spread out with gaps, so an import gives a new or
 //       changed keyword an id between its neighbours and leaves every other row as it is.
-//   keyword_fts(words): contentless FTS5 index, rowid = keyword.id, the keyword's match words
-//       (Text.h). Because ids follow the rank, the index yields matches best first, and a
-//       lookup stops after the rows it needs instead of sorting every match.
+//   keyword_fts(words): contentless FTS5 index, rowid = keyword.id, the keyword's words as
+//       typed and their stems (Variants.h), with an index of their first two to five characters
+//       for beginnings ("ka*"). Because ids follow the rank, the index yields
+//       matches best first, and a lookup stops after the rows it needs instead of sorting
+//       every match.
+//   inventory_words(languages, signature): the languages its Latin-script words are stemmed
+//       in, and what else the variant tokens were made by (CVariants::Signature).
+//   spelling: the words of the keywords for correcting misspelt terms, a spellfix1 table
+//       (Spelling.h); an inventory without it gets it from its next import.
 //   import_log: one row per imported file (what, when, how many, the note given).
 //   inventory_file: a view holding the file's random identity, on the file's first page.
 //
@@ -24,6 +30,7 @@
 #include "service/src/inventory/InventoryFiles.h"
 #include "service/src/inventory/Statement.h"
 #include "service/src/text/Text.h"
+#include "service/src/text/Variants.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +60,10 @@ struct SLookup {
     std::size_t refused = 0;    // matches accept() refused
     std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
     bool cutShort = false;      // stopped after kMaxRefused refused and turned down
+    // The term as the inventory's words spell it, when the term found nothing and these rows are
+    // that term's (its own keyword among them, by rank): the seed stays the term as typed.
+    // Empty when none.
+    std::string corrected;
 };
 
 // A lookup reads at most this many matches that accept() refuses or the term's phrases turn
@@ -99,9 +110,18 @@ struct SStats {
     std::string highestKeyword;
     std::vector<SImportLogEntry> imports;
     std::vector<SRefusedKeyword> refused; // kept aside in refused_keyword, oldest first
+    std::string languages;                // "en de": of its Latin-script words (format 4)
+    std::string wordSignature;            // CVariants::Signature() of its index
 };
 
+// The word index of format 4 and the table of what its tokens were made by (Inventory.h).
+extern const char kWordIndexSchema[];
+
+// "en de" as a list.
+std::vector<std::string> LanguageList(const std::string& languages);
+
 struct SCandidates;  // a lookup's state (Inventory.cpp)
+class CSpelling;     // Spelling.h
 struct SSearchQuery; // text/SearchSyntax.h
 
 class CInventory {
@@ -131,6 +151,14 @@ public:
     int SchemaVersion() const { return m_nVersion; }
     // The text rules its keys and index words were made by.
     ETextRules Rules() const;
+    // How its words find their close variants (format 4): by the languages read with the
+    // format, or those UseLanguages() gave ("en de").
+    CVariants& Variants();
+    void UseLanguages(const std::string& languages);
+    // What inventory_words holds: its languages and its index's CVariants::Signature(); empty
+    // before format 4.
+    std::string StoredLanguages();
+    std::string StoredWordSignature();
     sqlite3* Handle() const { return m_db; }
     void Exec(const char* sql);
     // Before an import's transaction: gives the file its identity when it has none, in a
@@ -156,6 +184,10 @@ public:
     SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount, std::size_t maxRows,
                            const std::function<void(const SMatch&)>& visit);
 
+    // The term as the inventory's words spell it (CSpelling::Correct): empty unless one of its
+    // words finds nothing and every such word has a near one, or when it has search operators.
+    std::string CorrectedTerm(const std::string& termUtf8);
+
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
@@ -173,21 +205,31 @@ private:
     std::string m_strOpenName; // what SQLite opened: the private name, or the path
     SFileIdentity m_identity;
     int m_nVersion = 0;
+    std::string m_strLanguages;
+    std::unique_ptr<CVariants> m_variants;
     sqlite3* m_db = nullptr;
     CStatement& MatchQuery();
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
+    // For a lookup that found nothing: the corrected term's, or typed as it is.
+    SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
+                            const std::function<bool(const SMatch&)>& accept);
+    std::unique_ptr<CSpelling> m_spelling;
+    bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,
-        m_formatQuery;
+        m_formatQuery, m_languageQuery;
 };
 
 // Application id in the database header: "Trvs".
 constexpr int kApplicationId = 0x54727673;
 // Format 2 added keyword_rank and spread-out ids; format 3 made keys and index words by the
-// Unicode rules (Text.h) and gave the file its identity. Formats 1 (ids 1, 2, 3, ...) and 2
-// are read as well, with the rules they were made by, and converted by the next import.
-constexpr int kSchemaVersion = 3;
+// Unicode rules (Text.h) and gave the file its identity; format 4 cut words as Unicode does,
+// with their close variants and an index for beginnings (Variants.h), and kept symbols apart
+// in keys. Formats 1 (ids 1, 2, 3, ...) to 3 are read as well, with the rules they were made
+// by, and converted by the next import.
+constexpr int kSchemaVersion = 4;
 constexpr int kUnicodeVersion = 3;
+constexpr int kVariantsVersion = 4;
 
 } // namespace tarvelo

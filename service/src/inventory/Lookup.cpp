@@ -24,6 +24,7 @@ CStatement& CInventory::MatchQuery() {
 struct SCandidates {
     const SSearchQuery& search;
     ETextRules rules;
+    CVariants& variants;
     std::int64_t seedId;
     std::size_t maxRows;
     const std::function<bool(const SMatch&)>& accept;
@@ -47,7 +48,7 @@ bool ReadCandidates(CStatement& candidates, bool check, std::size_t scanLimit, S
             continue;
         SMatch match{candidates.Text(1), candidates.Int(2)};
         const bool turnedDown =
-            check && !Matches(state.search, KeywordWords(match.keyword, state.rules));
+            check && !Matches(state.search, KeywordWords(match.keyword, state.rules, &state.variants));
         if (turnedDown && scanLimit > 0) {
             if (++passedOver >= scanLimit)
                 return false;
@@ -88,7 +89,8 @@ bool CInventory::CommonBeginning(const SSearchQuery& search) {
         const double at = first + (last - first) * static_cast<double>(k) / kPrefixSamples;
         m_sampleQuery->Bind(1, static_cast<std::int64_t>(std::min(at, last)));
         if (m_sampleQuery->Step() &&
-            MatchesClausesWithPrefixes(search, KeywordWords(m_sampleQuery->Text(0), Rules())))
+            MatchesClausesWithPrefixes(search,
+                                       KeywordWords(m_sampleQuery->Text(0), Rules(), &Variants())))
             ++hits;
         m_sampleQuery->Reset();
     }
@@ -121,7 +123,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     try {
         ReadFormat();
         std::int64_t seedId = 0;
-        const SSearchQuery search = ParseSearch(termUtf8, Rules());
+        const SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
         result.seed.keyword = search.ownKeyword;
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
@@ -133,13 +135,15 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
         m_seedQuery->Reset();
         const std::string query = FtsMatch(search);
         if (!query.empty() && maxRows > 0) {
-            SCandidates state{search, Rules(), seedId, maxRows, accept};
-            // FTS5 merges the lists of every word a beginning starts before it yields the
-            // first row, at a cost that grows with the keywords that have it: for a common
-            // beginning ("ka*") finding its rows among the rest of the term's candidates, in
-            // rank order, is cheaper. Should those hold few of them after all, a bounded
-            // number passed over ends that search.
-            if (!HasPrefixes(search) || !CommonBeginning(search) ||
+            SCandidates state{search, Rules(), Variants(), seedId, maxRows, accept};
+            // Without an index of beginnings (before format 4), FTS5 merges the lists of
+            // every word a beginning starts before it yields the first row, at a cost that
+            // grows with the keywords that have it: for a common beginning ("ka*") finding
+            // its rows among the rest of the term's candidates, in rank order, is cheaper.
+            // Should those hold few of them after all, a bounded number passed over ends that
+            // search.
+            const bool byScan = HasPrefixes(search) && Rules() != ETextRules::Variants;
+            if (!byScan || !CommonBeginning(search) ||
                 !ReadPrefixCandidates(state, result)) {
                 matches.Bind(1, query).Bind(2, state.lastId);
                 ReadCandidates(matches, NeedsCheck(search), 0, state, result);
@@ -156,6 +160,9 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    // A term that finds nothing at all may be misspelt (Spelling.h).
+    if (!result.seedFound && result.scanned == 0 && !m_bCorrecting)
+        return LookupCorrected(std::move(result), termUtf8, maxRows, accept);
     return result;
 }
 
@@ -167,7 +174,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t min
     Exec("BEGIN");
     try {
         ReadFormat();
-        const SSearchQuery search = ParseSearch(termUtf8, Rules());
+        const SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
         const std::string query = FtsMatch(search);
         const bool check = NeedsCheck(search);
         if (query.empty()) {
@@ -179,7 +186,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t min
         // Counts fall along the rank, so the first count below minCount ends the walk.
         while (matches.Step() && matches.Int(2) >= minCount) {
             const SMatch match{matches.Text(1), matches.Int(2)};
-            if (check && !Matches(search, KeywordWords(match.keyword, Rules()))) {
+            if (check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) {
                 if (++turnedDown >= kMaxWalkTurnedDown) {
                     walk.cutShort = true;
                     break;
@@ -205,7 +212,8 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t min
 
 std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std::size_t maxRows) {
     std::vector<SMatch> rows;
-    const std::string query = FtsMatch(ParseSearch(termUtf8, Rules()));
+    ReadFormat();
+    const std::string query = FtsMatch(ParseSearch(termUtf8, Rules(), &Variants()));
     if (query.empty())
         return rows;
     CStatement statement(m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"

@@ -15,7 +15,7 @@ namespace tarvelo {
 
 void MergeStaged(CInventory& inventory, SImportResult& result, CProgress& progress) {
     sqlite3* db = inventory.Handle();
-    CRankedTable table(db);
+    CRankedTable table(db, inventory.Variants());
     std::vector<SRanked> incoming;
     {
         CStatement moved(db, "SELECT k.id, k.keyword, k.count FROM temp.staged AS s"
@@ -95,9 +95,21 @@ void RebuildFromStaged(CInventory& inventory, const std::string& own, CKeywordGa
             stage.Reset();
         }
     }
+    // The word index is made anew, by the rules of this format and the inventory's languages.
     inventory.Exec("DROP INDEX IF EXISTS main.keyword_rank;"
                    "DELETE FROM main.keyword;"
-                   "INSERT INTO keyword_fts(keyword_fts) VALUES('delete-all');");
+                   "DROP TABLE main.keyword_fts;");
+    inventory.Exec(kWordIndexSchema);
+    {
+        CVariants& variants = inventory.Variants();
+        std::string languages;
+        for (const std::string& language : variants.LatinLanguages())
+            languages += (languages.empty() ? "" : " ") + language;
+        inventory.Exec("DELETE FROM inventory_words");
+        CStatement words(db, "INSERT INTO inventory_words(languages, signature) VALUES(?1, ?2)");
+        words.Bind(1, languages).Bind(2, variants.Signature());
+        words.Step();
+    }
     {
         CStatement total(db, "SELECT count(*) FROM temp.staged");
         total.Step();
@@ -106,13 +118,13 @@ void RebuildFromStaged(CInventory& inventory, const std::string& own, CKeywordGa
     CStatement fill(db, "INSERT INTO main.keyword(id, keyword, count)"
                         " SELECT ?1 * row_number() OVER (ORDER BY count DESC, keyword),"
                         " keyword, count FROM temp.staged ORDER BY count DESC, keyword");
-    fill.Bind(1, Gap(kIdFloor, kIdCeil, static_cast<std::size_t>(result.keywordsAfter)));
+    fill.Bind(1, PlacingGap(kIdFloor, kIdCeil, static_cast<std::size_t>(result.keywordsAfter)));
     fill.Step();
     CStatement read(db, "SELECT id, keyword FROM main.keyword ORDER BY id");
     CStatement index(db, "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)");
     std::int64_t n = 0;
     while (read.Step()) {
-        index.Bind(1, read.Int(0)).Bind(2, IndexText(read.Text(1)));
+        index.Bind(1, read.Int(0)).Bind(2, inventory.Variants().IndexText(read.Text(1)));
         index.Step();
         index.Reset();
         if ((++n & 0x3FFF) == 0)

@@ -34,7 +34,7 @@ void Place(CRankedTable& table, std::vector<SRanked> rows, std::int64_t low, std
         low = newLow;
         high = newHigh;
     }
-    const std::int64_t gap = Gap(low, high, rows.size());
+    const std::int64_t gap = PlacingGap(low, high, rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].id = low + gap * static_cast<std::int64_t>(i + 1);
         table.Insert(rows[i]);

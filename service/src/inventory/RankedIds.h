@@ -4,6 +4,7 @@
 // or changed keyword goes between its neighbours and every other row keeps its id.
 
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/Spelling.h"
 #include "service/src/text/Text.h"
 
 #include <cstddef>
@@ -17,8 +18,12 @@ namespace tarvelo {
 // Ids lie in (kIdFloor, kIdCeil), spread out in rank order (Inventory.h).
 inline constexpr std::int64_t kIdFloor = 0;
 inline constexpr std::int64_t kIdCeil = std::int64_t(1) << 62;
+// The widest gap between neighbours: each gap costs the word index a few bytes per word of the
+// row after it (FTS5 stores the differences of ids), two bytes up to this one; it leaves room
+// for 13 halvings by new rows between the two before a stretch is spread out again.
+inline constexpr std::int64_t kSpreadGap = std::int64_t(1) << 13;
 // Re-spacing a crowded stretch of ids leaves at least this gap between its rows.
-inline constexpr std::int64_t kRespacedGap = std::int64_t(1) << 20;
+inline constexpr std::int64_t kRespacedGap = kSpreadGap;
 
 struct SRanked {
     std::int64_t id = 0;
@@ -36,11 +41,18 @@ inline std::int64_t Gap(std::int64_t low, std::int64_t high, std::size_t rows) {
     return (high - low) / static_cast<std::int64_t>(rows + 1);
 }
 
-// The statements an import changes the inventory with, prepared once.
+// The gap rows placed between low and high get: as wide as there is room, up to kSpreadGap.
+inline std::int64_t PlacingGap(std::int64_t low, std::int64_t high, std::size_t rows) {
+    const std::int64_t gap = Gap(low, high, rows);
+    return gap < kSpreadGap ? gap : kSpreadGap;
+}
+
+// The statements an import changes the inventory with, prepared once. Every keyword enters
+// and leaves the word index here, and the spelling table with it.
 class CRankedTable {
 public:
-    explicit CRankedTable(sqlite3* db)
-        : m_insert(db, "INSERT INTO main.keyword(id, keyword, count) VALUES(?1, ?2, ?3)"),
+    CRankedTable(sqlite3* db, CVariants& variants)
+        : m_variants(variants), m_insert(db, "INSERT INTO main.keyword(id, keyword, count) VALUES(?1, ?2, ?3)"),
           m_index(db, "INSERT INTO keyword_fts(rowid, words) VALUES(?1, ?2)"),
           m_delete(db, "DELETE FROM main.keyword WHERE id = ?1"),
           m_unindex(db, "INSERT INTO keyword_fts(keyword_fts, rowid, words)"
@@ -52,15 +64,17 @@ public:
           m_after(db, "SELECT id, keyword, count FROM main.keyword WHERE id > ?1"
                       " ORDER BY id LIMIT ?2"),
           m_before(db, "SELECT id, keyword, count FROM main.keyword WHERE id < ?1"
-                       " ORDER BY id DESC LIMIT ?2") {}
+                       " ORDER BY id DESC LIMIT ?2"),
+          m_spelling(db) {}
 
     void Insert(const SRanked& row) {
         m_insert.Bind(1, row.id).Bind(2, row.keyword).Bind(3, row.count);
         m_insert.Step();
         m_insert.Reset();
-        m_index.Bind(1, row.id).Bind(2, IndexText(row.keyword));
+        m_index.Bind(1, row.id).Bind(2, m_variants.IndexText(row.keyword));
         m_index.Step();
         m_index.Reset();
+        m_spelling.Add(row.keyword);
     }
 
     // A contentless index forgets a row when told the words it was given.
@@ -68,9 +82,10 @@ public:
         m_delete.Bind(1, row.id);
         m_delete.Step();
         m_delete.Reset();
-        m_unindex.Bind(1, row.id).Bind(2, IndexText(row.keyword));
+        m_unindex.Bind(1, row.id).Bind(2, m_variants.IndexText(row.keyword));
         m_unindex.Step();
         m_unindex.Reset();
+        m_spelling.Remove(row.keyword);
     }
 
     // The last row that ranks before row, if any.
@@ -107,8 +122,10 @@ private:
         return rows;
     }
 
+    CVariants& m_variants;
     CStatement m_insert, m_index, m_delete, m_unindex, m_sameCount, m_higherCount, m_after,
         m_before;
+    CSpellingWords m_spelling; // the words of the keywords, for corrections (Spelling.h)
 };
 
 // Gives rows (in rank order, all between the ids low and high) their ids and stores them.

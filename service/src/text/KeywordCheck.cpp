@@ -9,6 +9,13 @@ bool IsControlOrMarkup(unsigned char ch) {
     return ch < 0x20 || ch == 0x7F || ch == '<' || ch == '>';
 }
 
+bool IsAsciiText(const std::string& text) {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool HoldsMarkupOrControl(const std::string& bytes) {
@@ -39,6 +46,11 @@ const char* KeywordProblem(const std::string& text, const std::string& key) {
                 return "the keyword has a control character";
         }
     }
+    // Look-alikes of "<" and ">" (full-width, small forms) are turned into them by
+    // compatibility folding, as code page conversions with best-fit characters may do.
+    if (!IsAsciiText(text) && KeywordKey(text, ETextRules::Unicode).find_first_of("<>") !=
+                                  std::string::npos)
+        return "the keyword has \"<\" or \">\", which cannot travel in the page";
     if (key.empty())
         return "the keyword is empty";
     if (key.size() > kMaxKeywordBytes)

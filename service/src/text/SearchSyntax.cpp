@@ -66,12 +66,31 @@ struct SEntry {
     bool Includes() const { return !excluded && !item.words.empty(); }
 };
 
-SEntry EntryOf(const SToken& token, ETextRules rules, bool& hasOperators) {
+
+// The words of a piece of a term by the rules of format 4, as typed, each with its variants
+// unless only the exact forms are asked for.
+SSearchItem VariantItem(const std::string& text, CVariants& variants, bool exact) {
+    SSearchItem item;
+    for (const SWord& word : UnicodeWords(text, EWordsOf::Term)) {
+        item.words.push_back(word.typed);
+        if (!exact)
+            item.variants.push_back(variants.QueryTokens(word));
+    }
+    return item;
+}
+
+SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool& hasOperators) {
     SEntry entry;
     entry.excluded = token.excluded;
     entry.text = token.text;
     hasOperators = hasOperators || token.excluded || token.quoted;
+    const bool byVariants = rules == ETextRules::Variants;
     if (token.quoted) {
+        if (byVariants) {
+            entry.item = VariantItem(token.text, *variants, true);
+            entry.item.kind = SSearchItem::EKind::Phrase;
+            return entry;
+        }
         entry.item.words = MatchWords(token.text, rules);
         if (entry.item.words.size() > 1)
             entry.item.kind = SSearchItem::EKind::Phrase;
@@ -81,19 +100,32 @@ SEntry EntryOf(const SToken& token, ETextRules rules, bool& hasOperators) {
     const std::size_t stars = token.text.find_last_not_of('*');
     if (stars != std::string::npos && stars + 1 < token.text.size()) {
         const std::string begins = token.text.substr(0, stars + 1);
-        std::vector<std::string> words = WordsAsTyped(begins, rules);
-        if (!words.empty() && CodePoints(words.back()) >= 2) {
-            for (std::size_t k = 0; k + 1 < words.size(); ++k)
-                words[k] = PluralStem(words[k]);
+        SSearchItem item;
+        if (byVariants) {
+            // The beginning is the last word as typed, which the index's prefix finds exactly
+            // (no stem begins as a typed word does: Variants.h).
+            item = VariantItem(begins, *variants, false);
+            if (!item.variants.empty())
+                item.variants.pop_back();
+        } else {
+            item.words = WordsAsTyped(begins, rules);
+            for (std::size_t k = 0; k + 1 < item.words.size(); ++k)
+                item.words[k] = PluralStem(item.words[k]);
+            if (!item.words.empty())
+                item.beginning = BeginningForms(item.words.back());
+        }
+        if (!item.words.empty() && CodePoints(item.words.back()) >= 2) {
+            entry.item = std::move(item);
             entry.item.kind = SSearchItem::EKind::Prefix;
-            entry.item.beginning = BeginningForms(words.back());
-            entry.item.words = std::move(words);
             entry.text = begins;
             hasOperators = true;
             return entry;
         }
     }
-    entry.item.words = MatchWords(token.text, rules);
+    if (byVariants)
+        entry.item = VariantItem(token.text, *variants, false);
+    else
+        entry.item.words = MatchWords(token.text, rules);
     return entry;
 }
 
@@ -107,18 +139,27 @@ std::string ItemFts(const SSearchItem& item, bool prefixOnly = false) {
             out += " AND ";
         const bool beginning =
             item.kind == SSearchItem::EKind::Prefix && k + 1 == item.words.size();
-        const std::vector<std::string>& others = item.beginning.otherForms;
-        const bool alternatives = beginning && !prefixOnly && !others.empty();
+        const std::vector<std::string>& others =
+            beginning || k >= item.variants.size() ? item.beginning.otherForms : item.variants[k];
+        const bool variants = !beginning && k < item.variants.size();
+        const bool alternatives = (beginning && !prefixOnly && !others.empty()) ||
+                                  (variants && others.size() > 1);
         out += alternatives ? "(" : "";
-        AppendFtsString(out, item.words[k]);
-        out += beginning ? "*" : "";
-        if (alternatives) {
-            for (const std::string& form : others) {
-                out += " OR ";
-                AppendFtsString(out, form);
+        if (variants) {
+            for (std::size_t v = 0; v < others.size(); ++v) {
+                out += v > 0 ? " OR " : "";
+                AppendFtsString(out, others[v]);
             }
-            out += ")";
+        } else {
+            AppendFtsString(out, item.words[k]);
+            out += beginning ? "*" : "";
+            if (alternatives)
+                for (const std::string& form : others) {
+                    out += " OR ";
+                    AppendFtsString(out, form);
+                }
         }
+        out += alternatives ? ")" : "";
     }
     return out + ")";
 }
@@ -148,18 +189,34 @@ bool VisiblyBegins(const std::string& text, const std::string& begins) {
     return false;
 }
 
+// Whether the keyword holds the item's k-th word: one of its variant tokens, or the word.
+bool HoldsWord(const SSearchItem& item, std::size_t k, const CKeywordWords& keyword) {
+    if (k >= item.variants.size())
+        return Has(keyword.Matched(), item.words[k]);
+    return std::any_of(item.variants[k].begin(), item.variants[k].end(),
+                       [&](const std::string& token) { return Has(keyword.Matched(), token); });
+}
+
+bool HoldsWords(const SSearchItem& item, std::size_t count, const CKeywordWords& keyword) {
+    for (std::size_t k = 0; k < count; ++k)
+        if (!HoldsWord(item, k, keyword))
+            return false;
+    return true;
+}
+
 bool ItemMatches(const SSearchItem& item, const CKeywordWords& keyword) {
     switch (item.kind) {
     case SSearchItem::EKind::Words:
-        return std::all_of(item.words.begin(), item.words.end(),
-                           [&](const std::string& word) { return Has(keyword.Matched(), word); });
-    case SSearchItem::EKind::Phrase:
-        return std::search(keyword.Matched().begin(), keyword.Matched().end(), item.words.begin(),
-                           item.words.end()) != keyword.Matched().end();
+        return HoldsWords(item, item.words.size(), keyword);
+    case SSearchItem::EKind::Phrase: {
+        const std::vector<std::string>& words =
+            keyword.Rules() == ETextRules::Variants ? keyword.Typed() : keyword.Matched();
+        return std::search(words.begin(), words.end(), item.words.begin(), item.words.end()) !=
+               words.end();
+    }
     case SSearchItem::EKind::Prefix: {
         const std::string& begins = item.words.back();
-        return std::all_of(item.words.begin(), item.words.end() - 1,
-                           [&](const std::string& word) { return Has(keyword.Matched(), word); }) &&
+        return HoldsWords(item, item.words.size() - 1, keyword) &&
                (VisiblyBegins(keyword.Text(), begins) ||
                 std::any_of(keyword.Typed().begin(), keyword.Typed().end(),
                             [&](const std::string& word) {
@@ -174,27 +231,33 @@ bool IsPrefix(const SSearchItem& item) {
     return item.kind == SSearchItem::EKind::Prefix;
 }
 
-// A phrase, or a beginning found together with words that do not begin so: the index's
-// candidates must be checked.
+// A phrase of two words or more, or a beginning found together with words that do not begin so:
+// the index's candidates must be checked. (A quoted word alone is its exact form, which the
+// index of format 4 holds.)
 bool IsChecked(const SSearchItem& item) {
-    return item.kind == SSearchItem::EKind::Phrase ||
+    return (item.kind == SSearchItem::EKind::Phrase && item.words.size() > 1) ||
            (IsPrefix(item) && (!item.beginning.exact || !item.beginning.otherForms.empty()));
 }
 
 // A left-out item the index can leave out by itself (NOT), as far as it goes: all but phrases
-// and the beginnings whose prefix may find words that do not begin so. The rest of a beginning
+// of two words or more and the beginnings whose prefix may find words that do not begin so. The rest of a beginning
 // that the prefix misses ("movies" for movie*) is left to the check.
 bool IsLeftOutByIndex(const SSearchItem& item) {
-    return item.kind != SSearchItem::EKind::Phrase && item.beginning.exact;
+    return (item.kind != SSearchItem::EKind::Phrase || item.words.size() == 1) &&
+           item.beginning.exact;
 }
 
 } // namespace
 
-SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules) {
+SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules, CVariants* variants) {
+    // English, for callers that name no inventory's languages.
+    CVariants english;
+    if (!variants)
+        variants = &english;
     SSearchQuery query;
     std::vector<SEntry> entries;
     for (const SToken& token : Tokens(termUtf8))
-        entries.push_back(EntryOf(token, rules, query.hasOperators));
+        entries.push_back(EntryOf(token, rules, variants, query.hasOperators));
 
     std::string own;
     bool joinNext = false;
@@ -227,9 +290,16 @@ SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules) {
         // Read as before the syntax: the words cut from the whole term, since its folding may
         // depend on all of it (text that is not UTF-8 is only lower-cased).
         query.required.clear();
+        if (rules == ETextRules::Variants) {
+            const SSearchItem all = VariantItem(termUtf8, *variants, false);
+            for (std::size_t k = 0; k < all.words.size(); ++k)
+                query.required.push_back({SSearchItem{
+                    SSearchItem::EKind::Words, {all.words[k]}, {all.variants[k]}, {}}});
+            return query;
+        }
         for (std::string& word : MatchWords(termUtf8, rules))
             query.required.push_back(
-                {SSearchItem{SSearchItem::EKind::Words, {std::move(word)}, {}}});
+                {SSearchItem{SSearchItem::EKind::Words, {std::move(word)}, {}, {}}});
     }
     return query;
 }
@@ -238,7 +308,8 @@ std::string FtsMatch(const SSearchQuery& query) {
     std::string out;
     if (query.required.empty())
         return out;
-    if (!query.hasOperators) {
+    const bool byVariants = !query.required.front().front().variants.empty();
+    if (!query.hasOperators && !byVariants) {
         // Exactly the query of a term before the syntax: its words, once each, by spaces.
         std::vector<std::string> seen;
         for (const auto& clause : query.required)
@@ -302,7 +373,11 @@ const std::vector<std::string>& CKeywordWords::Typed() const {
 }
 
 const std::vector<std::string>& CKeywordWords::Matched() const {
-    if (!m_bMatched) {
+    if (!m_bMatched && m_rules == ETextRules::Variants) {
+        m_matched.clear();
+        CVariants english;
+        m_matched = (m_variants ? *m_variants : english).IndexTokens(m_text);
+    } else if (!m_bMatched) {
         m_matched.clear();
         for (const std::string& word : Typed())
             m_matched.push_back(PluralStem(word));

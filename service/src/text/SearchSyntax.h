@@ -17,6 +17,7 @@
 // touches a database.
 
 #include "service/src/text/Text.h"
+#include "service/src/text/Variants.h"
 
 #include <string>
 #include <vector>
@@ -27,33 +28,44 @@ namespace tarvelo {
 // words of which the last is a beginning. words are match words (MatchWords), never empty; the
 // beginning of a Prefix is as typed (WordsAsTyped: "movie" begins "movies"), with the stored
 // forms that the index finds it by besides (BeginningForms).
+//
+// By the rules of format 4 (ETextRules::Variants) words are as typed (UnicodeWords.h), and
+// each word of Words (and the words before a beginning) finds its close variants: variants
+// holds its variant tokens (Variants.h). A phrase is the exact forms: "shoes" in quotes finds
+// the word as typed, not "shoe".
 struct SSearchItem {
     enum class EKind { Words, Phrase, Prefix };
     EKind kind = EKind::Words;
     std::vector<std::string> words;
-    SBeginning beginning; // Prefix only
+    std::vector<std::vector<std::string>> variants; // format 4: one list per word but a
+                                                    // phrase's and a beginning
+    SBeginning beginning;                           // Prefix only
 };
 
 // A keyword's words as Matches() compares them: as typed (for beginnings) and as matched,
 // each cut when first asked for, since a beginning is mostly decided on the text itself. It
 // reads the text it was made from, which must outlive it (a candidate's, for one check).
+// By the rules of format 4, Matched() is the variant tokens of all its words.
 class CKeywordWords {
 public:
-    CKeywordWords(const std::string& keywordUtf8, ETextRules rules)
-        : m_text(keywordUtf8), m_rules(rules) {}
+    CKeywordWords(const std::string& keywordUtf8, ETextRules rules, CVariants* variants = nullptr)
+        : m_text(keywordUtf8), m_rules(rules), m_variants(variants) {}
     const std::string& Text() const { return m_text; }
+    ETextRules Rules() const { return m_rules; }
     const std::vector<std::string>& Typed() const;
     const std::vector<std::string>& Matched() const;
 
 private:
     const std::string& m_text;
     ETextRules m_rules;
+    CVariants* m_variants;
     mutable std::vector<std::string> m_typed, m_matched; // caches of the words
     mutable bool m_bTyped = false, m_bMatched = false;
 };
 inline CKeywordWords KeywordWords(const std::string& keywordUtf8,
-                                  ETextRules rules = ETextRules::Unicode) {
-    return CKeywordWords(keywordUtf8, rules);
+                                  ETextRules rules = ETextRules::Variants,
+                                  CVariants* variants = nullptr) {
+    return CKeywordWords(keywordUtf8, rules, variants);
 }
 
 struct SSearchQuery {
@@ -68,8 +80,10 @@ struct SSearchQuery {
     bool hasOperators = false;
 };
 
-// The words are match words by the given rules (the inventory's: CInventory::Rules()).
-SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules = ETextRules::Unicode);
+// The words are match words by the given rules (the inventory's: CInventory::Rules()), their
+// variants by the inventory's languages (format 4; English when none is given).
+SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules = ETextRules::Variants,
+                         CVariants* variants = nullptr);
 
 // The FTS5 query whose matches are the query's candidates; empty when the query includes
 // nothing (only exclusions, a lone "*", empty quotes). Every word is quoted as an FTS5 string,

@@ -1,72 +1,12 @@
 #include "service/src/text/Text.h"
 
+#include "service/src/text/Unicode.h"
+#include "service/src/text/UnicodeWords.h"
+
 #include <algorithm>
-#include <utf8proc.h>
 
 namespace tarvelo {
 namespace {
-
-// Decodes one code point at text[i], advancing i. Malformed input gives U+FFFD, one byte.
-char32_t NextCodePoint(const std::string& text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        cp = b0 & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // ---- The rules of formats 1 and 2 ---------------------------------------------------------
 // Inventories made before the Unicode rules hold keys and index words made by these tables
@@ -164,21 +104,6 @@ char32_t AsciiLower(char32_t cp) {
     return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
 }
 
-std::vector<char32_t> CodePoints(const std::string& utf8) {
-    std::vector<char32_t> text;
-    text.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();)
-        text.push_back(NextCodePoint(utf8, i));
-    return text;
-}
-
-bool IsAscii(const std::string& text) {
-    for (const char ch : text)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    return true;
-}
-
 // The words of a text as they are cut, each with its plural ending removed when stem is set.
 class CWords {
 public:
@@ -246,77 +171,13 @@ std::vector<std::string> LegacyMatchWords(const std::string& utf8, bool stem) {
 
 // ---- The Unicode rules (format 3), by utf8proc --------------------------------------------
 
-// Keys: compatibility forms replaced (full-width letters, ligatures, no-break spaces), then
-// lower case; accents kept, composed.
-constexpr utf8proc_option_t kKeyForm =
-    static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_COMPOSE);
-// Matching: besides, case folded (final sigma, "ß" = "ss") and marks stripped (accents, tonos).
-constexpr utf8proc_option_t kMatchForm =
-    static_cast<utf8proc_option_t>(kKeyForm | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
-
 constexpr char32_t kSigma = 0x3C3, kFinalSigma = 0x3C2;
-
-// Before decomposing, for keys and matching alike: "ŀ" (l with a middle dot, a compatibility
-// letter of Catalan) is taken as "l", the letter it stands for, not as "l" and a separator; a
-// key with the separator would be indexed as two words its own text does not match.
-utf8proc_int32_t BeforeMatching(utf8proc_int32_t cp, void*) {
-    return cp == 0x13F || cp == 0x140 ? 'l' : cp;
-}
-
-// The text's code points in the form the options give; false for text utf8proc refuses.
-bool Normalized(const std::string& utf8, utf8proc_option_t options, std::vector<char32_t>& out) {
-    thread_local std::vector<utf8proc_int32_t> buffer;
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
-    const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
-    if (buffer.size() < utf8.size() + 16)
-        buffer.resize(utf8.size() + 16);
-    const utf8proc_custom_func custom = &BeforeMatching;
-    utf8proc_ssize_t n = utf8proc_decompose_custom(bytes, length, buffer.data(),
-                                                   static_cast<utf8proc_ssize_t>(buffer.size()),
-                                                   options, custom, nullptr);
-    if (n > static_cast<utf8proc_ssize_t>(buffer.size())) {
-        buffer.resize(static_cast<std::size_t>(n));
-        n = utf8proc_decompose_custom(bytes, length, buffer.data(), n, options, custom, nullptr);
-    }
-    if (n < 0)
-        return false;
-    n = utf8proc_normalize_utf32(buffer.data(), n, options);
-    if (n < 0)
-        return false;
-    out.assign(buffer.begin(), buffer.begin() + n);
-    return true;
-}
-
-bool IsLetter(char32_t cp) {
-    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-    return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_ME;
-}
 
 // A sigma that ends a word (a letter before it, none after) is written as final sigma, so
 // "ΟΔΟΣ" and "οδος" have one key.
 bool IsFinalSigma(const std::vector<char32_t>& text, std::size_t i) {
     return text[i] == kSigma && i > 0 && IsLetter(text[i - 1]) &&
            (i + 1 == text.size() || !IsLetter(text[i + 1]));
-}
-
-// Letters that Unicode does not decompose into a base letter and a mark, with the base they
-// match as (after case folding).
-const char* UndecomposedBase(char32_t cp) {
-    struct SBase {
-        char32_t letter;
-        const char* base;
-    };
-    static const SBase kBases[] = {
-        {0xE6, "ae"},  {0xF0, "d"},  {0xF8, "o"},  {0xFE, "th"}, {0x111, "d"},
-        {0x127, "h"},  {0x131, "i"}, {0x138, "k"}, {0x142, "l"}, {0x14B, "n"},
-        {0x153, "oe"}, {0x167, "t"}, {0x192, "f"}, {0x2BC, ""},
-    };
-    if (cp < 0xE6)
-        return nullptr;
-    for (const SBase& entry : kBases)
-        if (cp == entry.letter)
-            return entry.base;
-    return nullptr;
 }
 
 std::string AsciiKeywordKey(const std::string& text) {
@@ -339,6 +200,12 @@ std::string AsciiKeywordKey(const std::string& text) {
 std::vector<std::string> Words(const std::string& utf8, ETextRules rules, bool stem) {
     if (rules == ETextRules::Legacy)
         return LegacyMatchWords(utf8, stem);
+    if (rules == ETextRules::Variants) {
+        std::vector<std::string> typed;
+        for (SWord& word : UnicodeWords(utf8, EWordsOf::Keyword))
+            typed.push_back(std::move(word.typed));
+        return typed;
+    }
     std::vector<char32_t> text;
     if (IsAscii(utf8) || !Normalized(utf8, kMatchForm, text)) {
         text = CodePoints(utf8);
@@ -376,7 +243,10 @@ std::string KeywordKey(const std::string& utf8, ETextRules rules) {
     if (IsAscii(utf8))
         return AsciiKeywordKey(utf8);
     std::vector<char32_t> text;
-    if (!Normalized(utf8, kKeyForm, text))
+    const bool normalized = rules == ETextRules::Variants
+                                ? Normalized(PresentationFolded(utf8), kCanonicalForm, text)
+                                : Normalized(utf8, kKeyForm, text);
+    if (!normalized)
         return AsciiKeywordKey(utf8);
     for (char32_t& cp : text)
         cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
@@ -447,16 +317,6 @@ std::vector<std::string> MatchWords(const std::string& utf8, ETextRules rules) {
 
 std::vector<std::string> WordsAsTyped(const std::string& utf8, ETextRules rules) {
     return Words(utf8, rules, false);
-}
-
-std::string IndexText(const std::string& utf8) {
-    std::string out;
-    for (const std::string& word : MatchWords(utf8, ETextRules::Unicode)) {
-        if (!out.empty())
-            out += ' ';
-        out += word;
-    }
-    return out;
 }
 
 std::string FtsQuery(const std::string& termUtf8, ETextRules rules) {

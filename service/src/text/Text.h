@@ -1,8 +1,8 @@
 #pragma once
 
 // Text rules of the inventory: how a keyword is stored, how keywords and terms are cut into
-// words for matching (ignoring case, accents and plural endings), and how the words reach the
-// full-text query. All text here is UTF-8.
+// words for matching (ignoring case and accents; before format 4, English plural endings too),
+// and how the words reach the full-text query. All text here is UTF-8.
 
 #include <cstdint>
 #include <string>
@@ -16,33 +16,35 @@ constexpr std::size_t kMaxKeywordBytes = 200;
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool IsValidUtf8(const std::string& text);
 
-// Which rules made an inventory's keys and index words: Unicode's, by utf8proc (format 3), or
-// the tables of formats 1 and 2, which read such inventories until an import converts them.
-enum class ETextRules { Unicode, Legacy };
+// Which rules made an inventory's keys and index words: words as Unicode sees them with their
+// close variants (format 4: UnicodeWords.h, Variants.h); Unicode's folding with English plural
+// endings (format 3); or the tables of formats 1 and 2. Inventories of the earlier formats are
+// read by their own rules until an import converts them.
+enum class ETextRules { Variants, Unicode, Legacy };
 
-// The stored form of a keyword and the key duplicates merge on: compatibility forms replaced
-// by their plain letters (full-width "Ａ" = "a", the ligature "ﬁ" = "fi"), lower case in every
-// script, a sigma ending a word written as final sigma ("ΟΔΟΣ" = "οδος"), white space runs
-// (ASCII white space and no-break spaces) collapsed to one space, trimmed. Accents are kept
-// (composed): "café" and "cafe" are two keywords that match alike.
-std::string KeywordKey(const std::string& utf8, ETextRules rules = ETextRules::Unicode);
+// The stored form of a keyword and the key duplicates merge on: forms that differ in their
+// look alone replaced (full-width "Ａ" = "a", the ligature "ﬁ" = "fi": PresentationFolded in
+// Unicode.h), lower case in every script, a sigma ending a word written as final sigma
+// ("ΟΔΟΣ" = "οδος"), white space runs (ASCII white space and no-break spaces) collapsed to one
+// space, trimmed. Accents are kept (composed): "café" and "cafe" are two keywords that match
+// alike; so are the symbols that mean something else than their plain letters ("10²" and
+// "102", "nike™", "№5"). Format 3 replaced every compatibility form, those symbols too.
+std::string KeywordKey(const std::string& utf8, ETextRules rules = ETextRules::Variants);
 
 // The words of a text for matching: case folded in every script (final sigma = sigma, "ß" =
 // "ss"), compatibility forms replaced, marks removed ("é" -> "e", "ά" -> "α"), letters Unicode
 // does not decompose taken as their base ("ø" -> "o", "æ" -> "ae", "ł" -> "l"), apostrophes
 // dropped ("men's" -> "mens"), split at every character that is not a letter, a digit, "+",
 // "#" or "&", and each word's plural ending removed (see PluralStem).
+// By the rules of format 4, the words as typed (UnicodeWords.h): their variants are found by
+// CVariants (Variants.h).
 std::vector<std::string> MatchWords(const std::string& utf8,
-                                    ETextRules rules = ETextRules::Unicode);
+                                    ETextRules rules = ETextRules::Variants);
 
 // The words of a text as MatchWords cuts them, before their plural endings are removed: what a
 // beginning (word*) is compared with, since "movie*" begins "movies" but not its stored "movy".
 std::vector<std::string> WordsAsTyped(const std::string& utf8,
-                                      ETextRules rules = ETextRules::Unicode);
-
-// The words joined by single spaces: what the full-text index holds for a keyword (Unicode
-// rules: only format 3 is indexed).
-std::string IndexText(const std::string& utf8);
+                                      ETextRules rules = ETextRules::Variants);
 
 // English plural endings: "ies" -> "y" ("berries" -> "berry"), "sses" -> "ss",
 // "xes"/"zes"/"ches"/"shes" -> drop "es", otherwise a final "s" is dropped unless the word ends
@@ -65,7 +67,7 @@ SBeginning BeginningForms(const std::string& beginning);
 
 // The FTS5 query for the words of a term: every word quoted as a string ("" doubles a quote),
 // joined by spaces (implicit AND), duplicates removed. Empty when the term has no words.
-std::string FtsQuery(const std::string& termUtf8, ETextRules rules = ETextRules::Unicode);
+std::string FtsQuery(const std::string& termUtf8, ETextRules rules = ETextRules::Variants);
 // A word as an FTS5 string: in quotes, a quote doubled.
 void AppendFtsString(std::string& out, const std::string& word);
 

@@ -1,10 +1,13 @@
 // libFuzzer target: any bytes as a keyword and as a typed term. The key form is stable, the
-// match words are what the index holds, and the full-text query is always a well-formed FTS5
-// expression of quoted strings: run against an index like the inventory's, it never fails to
-// parse, and it finds the keyword the same text was imported as.
+// words as typed are what the index holds besides their variants, and the full-text queries
+// (of the words as typed, and of their close variants) are always well-formed FTS5 expressions
+// of quoted strings: run against an index like the inventory's, they never fail to parse, and
+// they find the keyword the same text was imported as.
 #include "FuzzCheck.h"
 
+#include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
+#include "service/src/text/Variants.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +27,8 @@ public:
         Require(sqlite3_open(":memory:", &m_db) == SQLITE_OK, "the index opens");
         Require(sqlite3_exec(m_db,
                              "CREATE VIRTUAL TABLE probe USING fts5(words, content='',"
-                             " columnsize=0, detail=none, tokenize=\"ascii tokenchars '+#&'\")",
+                             " columnsize=0, detail=none, prefix='2 3 4 5',"
+                             " tokenize=\"ascii tokenchars '+#&_'\")",
                              nullptr, nullptr, nullptr) == SQLITE_OK,
                 "the index is made");
         sqlite3_prepare_v2(m_db, "INSERT INTO probe(rowid, words) VALUES(1, ?1)", -1, &m_insert,
@@ -107,14 +111,17 @@ bool Unquote(const std::string& query, std::vector<std::string>& words) {
 
 void CheckQuery(CIndex& index, const std::string& text) {
     const std::vector<std::string> words = MatchWords(text);
-    std::string joined;
     for (const std::string& word : words) {
         Require(!word.empty(), "a match word is not empty");
         for (const char ch : word)
             Require(IsWordByte(ch), "a match word has no space or NUL");
-        joined += (joined.empty() ? "" : " ") + word;
     }
-    Require(IndexText(text) == joined, "IndexText joins the match words");
+    static CVariants variants;
+    const std::string indexed = variants.IndexText(text);
+    const std::string spaced = " " + indexed + " ";
+    for (const std::string& word : words)
+        Require(spaced.find(" " + word + " ") != std::string::npos,
+                "the index holds every word as typed");
 
     const std::string query = FtsQuery(text);
     std::vector<std::string> quoted;
@@ -125,9 +132,15 @@ void CheckQuery(CIndex& index, const std::string& text) {
     Require(quoted.empty() == words.empty(), "the query is empty only for a term without words");
     if (query.empty())
         return;
-    // A keyword imported as this text is found by the same text typed as a term.
-    const bool found = index.Finds(IndexText(KeywordKey(text)), query);
+    // A keyword imported as this text is found by the same text typed as a term: by its words
+    // as typed, and by their close variants.
+    const std::string own = variants.IndexText(KeywordKey(text));
+    const bool found = index.Finds(own, query);
     Require(found || !IsValidUtf8(text), "a keyword is found by its own text");
+    const SSearchQuery stemmed = ParseSearch(text, ETextRules::Variants, &variants);
+    if (!stemmed.hasOperators && !stemmed.required.empty())
+        Require(index.Finds(own, FtsMatch(stemmed)) || !IsValidUtf8(text),
+                "a keyword is found by the close variants of its own text");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "lookup/Suggestions.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
+#include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -146,8 +147,22 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
                   : page.find(std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
                         std::string::npos;
     Require(noted, "the note says how many rows the page has");
-    const std::vector<std::string> termWords =
-        IsPlainWords(termUtf8) ? MatchWords(termUtf8) : std::vector<std::string>();
+    // A term that found nothing may have been corrected: the rows are then those of the
+    // corrected term, which the page's note names (its words hold no markup; "&" is escaped).
+    std::string shown = termUtf8;
+    const std::string named = "Showing keywords for <b>", typed = "</b> (you typed ";
+    if (const std::size_t at = page.find(named); at != std::string::npos) {
+        const std::size_t start = at + named.size(), end = page.find(typed, start);
+        Require(end != std::string::npos, "the note of a correction names the corrected term");
+        std::string corrected = page.substr(start, end - start);
+        for (std::size_t amp = corrected.find("&amp;"); amp != std::string::npos;
+             amp = corrected.find("&amp;", amp + 1))
+            corrected.erase(amp + 1, 4);
+        Require(service.CodePage().ToUtf8(corrected, shown) && !shown.empty(),
+                "the corrected term is text in the page's code page");
+    }
+    const bool plain = IsPlainWords(termUtf8);
+    const SSearchQuery search = ParseSearch(plain ? shown : "");
     long long previous = -1;
     for (int k = 0; k < rows; ++k) {
         const std::string count = Str(record->m_strCount[k]);
@@ -157,10 +172,8 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
         std::string keyword;
         Require(service.CodePage().ToUtf8(Str(record->m_strKeyword[k]), keyword),
                 "a row's keyword is text in the page's code page");
-        const std::vector<std::string> words = MatchWords(keyword);
-        for (const std::string& word : termWords)
-            Require(std::find(words.begin(), words.end(), word) != words.end(),
-                    "a row's keyword has every word of the term");
+        Require(!plain || Matches(search, KeywordWords(keyword)),
+                "a row's keyword has every word of the term, or a close variant");
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
+#include "service/src/text/Variants.h"
 
 #include <sqlite3.h>
 
@@ -53,8 +54,11 @@ bool OnlyStringsAndOperators(const std::string& fts) {
     return depth == 0;
 }
 
-const char* const kKeywords[] = {"coffee",     "coffee shop", "shop coffee", "decaf coffee",
-                                 "e-mail tea", "or else",     "a b c",       "caf\xC3\xA9 au lait"};
+const char* const kKeywords[] = {"coffee",       "coffee shop",   "shop coffee",
+                                 "decaf coffee", "e-mail tea",    "or else",
+                                 "a b c",        "caf\xC3\xA9 au lait", "coffees shops",
+                                 "running shoes", "\xD0\xB4\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD\xD1\x8B", // диваны
+                                 "\xE6\x9D\xB1\xE4\xBA\xAC\xE5\xA4\xA7\xE9\x98\xAA"};           // 東京大阪
 
 // The index as the inventory builds it (same tokenizer, detail=none), with content kept so
 // that each input's own keyword can be added and taken out again.
@@ -64,7 +68,7 @@ sqlite3* Index() {
         sqlite3_open(":memory:", &opened);
         sqlite3_exec(opened,
                      "CREATE VIRTUAL TABLE f USING fts5(words, columnsize=0, detail=none,"
-                     " tokenize=\"ascii tokenchars '+#&'\")",
+                     " prefix='2 3 4 5', tokenize=\"ascii tokenchars '+#&_'\")",
                      nullptr, nullptr, nullptr);
         return opened;
     }();
@@ -75,7 +79,8 @@ void Index(sqlite3* db, std::int64_t rowid, const std::string& keyword) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO f(rowid, words) VALUES (?1, ?2)", -1, &insert, nullptr);
     sqlite3_bind_int64(insert, 1, rowid);
-    const std::string words = IndexText(keyword);
+    static CVariants variants;
+    const std::string words = variants.IndexText(keyword);
     sqlite3_bind_text(insert, 2, words.data(), static_cast<int>(words.size()), SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_finalize(insert);
@@ -119,7 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(OnlyStringsAndOperators(fts), "the query is quoted strings and operators only");
     Require(fts.empty() == query.required.empty(), "a query exactly when something is included");
     if (!query.hasOperators) {
-        Require(fts == FtsQuery(term), "without operators, the query of before");
         Require(query.ownKeyword == KeywordKey(term), "without operators, the key of before");
     }
     if (fts.empty())
