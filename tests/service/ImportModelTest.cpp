@@ -145,10 +145,13 @@ SLookup ModelLookup(const Model& model, const std::string& term) {
     const auto own = model.find(key);
     lookup.seedFound = own != model.end();
     lookup.seed = {key, lookup.seedFound ? own->second : 0};
-    const SSearchQuery wanted = ParseSearch(term);
+    // One for every lookup: it remembers the stems of the words it has seen.
+    static CVariants english;
+    const SSearchQuery wanted = ParseSearch(term, ETextRules::Variants, &english);
     std::vector<SRanked> matches;
     for (const auto& [keyword, count] : model)
-        if (keyword != key && Matches(wanted, KeywordWords(keyword)))
+        if (keyword != key &&
+            Matches(wanted, KeywordWords(keyword, ETextRules::Variants, &english)))
             matches.push_back({0, keyword, count});
     std::sort(matches.begin(), matches.end(), RanksBefore);
     if (matches.size() > kMaxRows)

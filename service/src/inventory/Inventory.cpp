@@ -396,20 +396,25 @@ CVariants& CInventory::Variants() {
     return *m_variants;
 }
 
-std::string CInventory::StoredWordSignature() {
-    CStatement table(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'inventory_words'");
+namespace {
+
+// A column of the row of inventory_words, "" before format 4.
+std::string StoredWords(sqlite3* db, const std::string& column) {
+    CStatement table(db, "SELECT 1 FROM sqlite_schema WHERE name = 'inventory_words'");
     if (!table.Step())
         return "";
-    CStatement stored(m_db, "SELECT signature FROM inventory_words");
+    CStatement stored(db, ("SELECT " + column + " FROM inventory_words").c_str());
     return stored.Step() ? stored.Text(0) : "";
 }
 
+} // namespace
+
+std::string CInventory::StoredWordSignature() {
+    return StoredWords(m_db, "signature");
+}
+
 std::string CInventory::StoredLanguages() {
-    CStatement table(m_db, "SELECT 1 FROM sqlite_schema WHERE name = 'inventory_words'");
-    if (!table.Step())
-        return "";
-    CStatement stored(m_db, "SELECT languages FROM inventory_words");
-    return stored.Step() ? stored.Text(0) : "";
+    return StoredWords(m_db, "languages");
 }
 
 std::vector<std::string> LanguageList(const std::string& languages) {

@@ -3,6 +3,7 @@
 #include "service/src/text/Dictionary.h"
 #include "service/src/text/DictionaryFiles.h"
 
+#include <filesystem>
 #include <libstemmer.h>
 #include <map>
 #include <memory>
@@ -143,6 +144,20 @@ bool HasStemmer(const std::string& language) {
 
 bool HasDictionary(const std::string& language) {
     return Dictionary(language) != nullptr;
+}
+
+bool DictionaryInstalled(const std::string& language) {
+    if (!IsLanguageCode(language))
+        return false;
+    std::error_code error;
+    for (const std::string& name : DictionaryNames(language)) {
+        const std::string aff = DictionaryFilePath(name + ".aff");
+        const std::string dic = DictionaryFilePath(name + ".dic");
+        if (!aff.empty() && !dic.empty() && std::filesystem::exists(aff, error) &&
+            std::filesystem::exists(dic, error))
+            return true;
+    }
+    return false;
 }
 
 SStems WordStems(const std::string& language, const std::string& word) {

@@ -15,8 +15,11 @@ namespace tarvelo {
 // "hu", "ro", "tr", "ca", "eu", "ga", "lt", "id", "el" greek, "ar" arabic, "hy" armenian,
 // "hi" hindi, "ne" nepali, "ta" tamil, "sr" serbian, "yi" yiddish ... whatever libstemmer 2.2 has).
 bool HasStemmer(const std::string& language);
-// Whether a Hunspell dictionary of the language was found.
+// Whether a Hunspell dictionary of the language was found (and loaded: it is, then).
 bool HasDictionary(const std::string& language);
+// Whether the files of a dictionary of the language are there, without loading it (loading
+// the Russian one takes a good part of a second).
+bool DictionaryInstalled(const std::string& language);
 struct SStems {
     std::string snowball;                // Snowball's stem of the word ("" when no stemmer)
     std::vector<std::string> dictionary; // the dictionary's stems, each once, lower case, UTF-8

@@ -62,11 +62,11 @@ std::string CVariants::Signature() const {
     std::string signature, dictionaries;
     for (const std::string& language : m_languages) {
         signature += (signature.empty() ? "" : " ") + language;
-        if (HasDictionary(language))
+        if (DictionaryInstalled(language))
             dictionaries += " " + language;
     }
     for (const char* language : {"ru", "el", "ar", "hy", "hi", "ta"})
-        if (HasDictionary(language))
+        if (DictionaryInstalled(language))
             dictionaries += " " + std::string(language);
     return signature + "; dictionaries" + (dictionaries.empty() ? " none" : dictionaries);
 }
