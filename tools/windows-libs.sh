@@ -100,9 +100,11 @@ mkdir -p "$tree/native"
 # which the server's threads would all wait on.
 sqlite_flags=(-O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION
     -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_WIN32_MALLOC -DSQLITE_DEFAULT_MEMSTATUS=0)
-"$host-gcc-posix" "${sqlite_flags[@]}" -c "$tree/native/sqlite3.c" -o "$tree/native/sqlite3.o" >>"$log" 2>&1 ||
-    fail "could not compile SQLite for Windows"
-"$host-ar" rcsD "$prefix/lib/libsqlite3.a" "$tree/native/sqlite3.o"
+# Its one large file compiles meanwhile the other libraries are built (waited for at the end).
+sqlite_object="$tree/native/sqlite3.o"
+"$host-gcc-posix" "${sqlite_flags[@]}" -c "$tree/native/sqlite3.c" -o "$sqlite_object" \
+    >"$dir/sqlite-compile.log" 2>&1 &
+sqlite_compile=$!
 cp "$tree/native/sqlite3.h" "$tree/native/sqlite3ext.h" "$prefix/include/"
 # spellfix1 is no part of the amalgamation: its one C file, which the service compiles into both
 # builds (natively against the system's SQLite, of the same version).
@@ -143,17 +145,22 @@ cp "$tree/include/libstemmer.h" "$prefix/include/"
 # Hunspell: its library's sources alone, compiled as a static library (HUNSPELL_STATIC: no DLL
 # exports); the headers go where the native package puts them, include/hunspell.
 tree=$(unpack "$hunspell")
-objects=()
-for source in "$tree"/src/hunspell/*.cxx; do
-    object="${source%.cxx}.o"
-    "$host-g++-posix" -O2 -DHUNSPELL_STATIC -DBUILDING_LIBHUNSPELL -c "$source" -o "$object" >>"$log" 2>&1 ||
-        fail "could not compile Hunspell's $(basename "$source") for Windows"
-    objects+=("$object")
-done
-"$host-ar" rcsD "$prefix/lib/libhunspell.a" "${objects[@]}"
+# shellcheck disable=SC2016 # $0 and $1 are the inner shell's
+printf '%s\n' "$tree"/src/hunspell/*.cxx |
+    xargs -P "$jobs" -I{} sh -c '"$0" -O2 -DHUNSPELL_STATIC -DBUILDING_LIBHUNSPELL -c "$1" -o "${1%.cxx}.o"' \
+        "$host-g++-posix" {} >>"$log" 2>&1 ||
+    fail "could not compile Hunspell for Windows"
+"$host-ar" rcsD "$prefix/lib/libhunspell.a" "$tree"/src/hunspell/*.o
 mkdir -p "$prefix/include/hunspell"
 (cd "$tree/src/hunspell" && cp hunspell.hxx hunspell.h hunvisapi.h w_char.hxx atypes.hxx "$prefix/include/hunspell/")
 
-rm -rf "$dir/src"
+if ! wait "$sqlite_compile"; then
+    cat "$dir/sqlite-compile.log" >>"$log"
+    fail "could not compile SQLite for Windows"
+fi
+cat "$dir/sqlite-compile.log" >>"$log"
+"$host-ar" rcsD "$prefix/lib/libsqlite3.a" "$sqlite_object"
+
+rm -rf "$dir/src" "$dir/sqlite-compile.log"
 echo "$wanted" >"$prefix/.ready"
 echo "windows-libs: done ($prefix)" >&2
