@@ -68,12 +68,16 @@ for program in "${programs[@]}"; do
     locale=${LC_ALL:-}
     [[ $name == *_ru_test ]] && locale=ru_RU.UTF-8
     LC_ALL=$locale wine_run "$program" --gtest_color=no 2>&1 | tee "$log" || status=$?
-    count=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
-    passed=$((passed + ${count:-0}))
+    ok=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$log")
+    passed=$((passed + ${ok:-0}))
     count=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log")
-    # A program that crashed or hung has no failure count of its own: it counts as one.
-    [ "$status" -eq 0 ] && [ -z "$count" ] || failures=$((failures + ${count:-1}))
-    [ "$status" -eq 0 ] || failed+=("$name (exit code $status)")
+    # A program that crashed or hung has no failure count of its own: it counts as one. So
+    # does one without GoogleTest's summary, even with exit code 0: a program Wine's debugger
+    # took over after a crash may end so.
+    if [ "$status" -ne 0 ] || [ -n "$count" ] || [ -z "$ok" ]; then
+        failures=$((failures + ${count:-1}))
+        failed+=("$name (exit code $status$([ -n "$ok" ] || echo ", no summary"))")
+    fi
 done
 
 wine_env_stop

@@ -89,7 +89,10 @@ bool IsAscii(const std::string& text) {
 }
 
 bool Normalized(const std::string& utf8, utf8proc_option_t options, std::vector<char32_t>& out) {
-    thread_local std::vector<utf8proc_int32_t> buffer;
+    // A buffer of its own each time, never one of the thread's: the Windows build destroys
+    // thread_local objects at a thread's exit while other threads still use the heap, and
+    // corrupted it.
+    std::vector<utf8proc_int32_t> buffer;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
     const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
     if (buffer.size() < utf8.size() + 16)
