@@ -349,7 +349,7 @@ TEST(Inventory, BeginningsFindTheWordsThatBeginSoAsTyped) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> walked, looked;
-        inventory.WalkMatches(c.term, 0, 100,
+        inventory.WalkMatches(c.term, {}, 100,
                               [&](const SMatch& m) { walked.push_back(m.keyword); });
         EXPECT_EQ(walked, c.matches) << c.term;
         const SLookup lookup = inventory.Lookup(c.term, kMaxRows);
@@ -358,5 +358,33 @@ TEST(Inventory, BeginningsFindTheWordsThatBeginSoAsTyped) {
         std::vector<std::string> others = c.matches;
         others.erase(std::remove(others.begin(), others.end(), lookup.seed.keyword), others.end());
         EXPECT_EQ(looked, others) << c.term;
+    }
+}
+
+TEST(Inventory, AWalkKeepsToItsCountRange) {
+    CScratch scratch;
+    CInventory inventory(MakeInventory(scratch, {{"tea", 900},
+                                                 {"green tea", 500},
+                                                 {"black tea", 500},
+                                                 {"tea cup", 100},
+                                                 {"iced tea", 10},
+                                                 {"tea bag", 0}}),
+                         CInventory::EMode::ReadOnly);
+    const struct {
+        SWalkFilter filter;
+        std::vector<std::string> matches;
+    } cases[] = {
+        {{}, {"tea", "black tea", "green tea", "tea cup", "iced tea", "tea bag"}},
+        {{100, 500}, {"black tea", "green tea", "tea cup"}},
+        {{0, 499}, {"tea cup", "iced tea", "tea bag"}},
+        {{501, 899}, {}},
+        {{0, 0}, {"tea bag"}},
+        {{1000, 2000}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> walked;
+        inventory.WalkMatches("tea", c.filter, 100,
+                              [&](const SMatch& m) { walked.push_back(m.keyword); });
+        EXPECT_EQ(walked, c.matches) << c.filter.minCount << ".." << c.filter.maxCount;
     }
 }

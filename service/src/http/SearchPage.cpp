@@ -118,7 +118,7 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage) {
     std::vector<SMatch> first;
     const auto walkFor = [&](const std::string& termUtf8) {
-        return inventory.WalkMatches(termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
+        return inventory.WalkMatches(termUtf8, {request.minCount}, kMaxCsvRows, [&](const SMatch& m) {
             if (first.size() < kSearchPageRows)
                 first.push_back(m);
         });
@@ -181,7 +181,7 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
 std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
     std::string rows;
     const SMatchWalk walk = inventory.WalkMatches(
-        request.termUtf8, request.minCount, kMaxCsvRows, [&](const SMatch& m) {
+        request.termUtf8, {request.minCount}, kMaxCsvRows, [&](const SMatch& m) {
             AppendCsvField(rows, SpreadsheetSafe(m.keyword));
             rows += ',' + std::to_string(m.count) + "\r\n";
         });

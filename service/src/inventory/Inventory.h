@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,12 @@ struct SMatchWalk {
 
 // A walk reads at most this many candidates that the term's phrases turn down.
 constexpr std::size_t kMaxWalkTurnedDown = 100000;
+
+// Which matches a walk visits: those with a count from minCount to maxCount.
+struct SWalkFilter {
+    std::int64_t minCount = 0;
+    std::int64_t maxCount = std::numeric_limits<std::int64_t>::max();
+};
 
 struct SImportLogEntry {
     std::string file, format, importedAt, note;
@@ -179,10 +186,10 @@ public:
     SLookup Lookup(const std::string& termUtf8, std::size_t maxRows,
                    const std::function<bool(const SMatch&)>& accept = {});
 
-    // Every keyword that matches the term (its own keyword too) with a count of at least
-    // minCount, best first, up to maxRows of them, each handed to visit().
-    SMatchWalk WalkMatches(const std::string& termUtf8, std::int64_t minCount, std::size_t maxRows,
-                           const std::function<void(const SMatch&)>& visit);
+    // Every keyword that matches the term (its own keyword too) and the filter, best first, up
+    // to maxRows of them, each handed to visit().
+    SMatchWalk WalkMatches(const std::string& termUtf8, const SWalkFilter& filter,
+                           std::size_t maxRows, const std::function<void(const SMatch&)>& visit);
 
     // The term as the inventory's words spell it (CSpelling::Correct): empty unless one of its
     // words finds nothing and every such word has a near one, or when it has search operators.
@@ -211,6 +218,8 @@ private:
     CStatement& MatchQuery();
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
+    // The id just before the first keyword with a count of at most maxCount.
+    std::int64_t IdBeforeCount(std::int64_t maxCount);
     // For a lookup that found nothing: the corrected term's, or typed as it is.
     SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
                             const std::function<bool(const SMatch&)>& accept);
@@ -218,7 +227,7 @@ private:
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,
-        m_formatQuery, m_languageQuery;
+        m_formatQuery, m_languageQuery, m_countStart;
 };
 
 // Application id in the database header: "Trvs".

@@ -166,7 +166,23 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     return result;
 }
 
-SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t minCount,
+std::int64_t CInventory::IdBeforeCount(std::int64_t maxCount) {
+    constexpr std::int64_t kFirst = std::numeric_limits<std::int64_t>::min();
+    if (maxCount == std::numeric_limits<std::int64_t>::max())
+        return kFirst;
+    // Ids follow the rank, so the keywords with a count of at most maxCount are those from
+    // the first of them on.
+    if (!m_countStart)
+        m_countStart = std::make_unique<CStatement>(
+            m_db, "SELECT id FROM keyword WHERE count <= ?1 ORDER BY count DESC, keyword LIMIT 1");
+    m_countStart->Bind(1, maxCount);
+    const std::int64_t before = m_countStart->Step() ? m_countStart->Int(0) - 1
+                                                     : std::numeric_limits<std::int64_t>::max();
+    m_countStart->Reset();
+    return before;
+}
+
+SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilter& filter,
                                    std::size_t maxRows,
                                    const std::function<void(const SMatch&)>& visit) {
     SMatchWalk walk;
@@ -181,10 +197,10 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, std::int64_t min
             Exec("COMMIT");
             return walk;
         }
-        matches.Bind(1, query).Bind(2, std::numeric_limits<std::int64_t>::min());
+        matches.Bind(1, query).Bind(2, IdBeforeCount(filter.maxCount));
         std::size_t turnedDown = 0;
         // Counts fall along the rank, so the first count below minCount ends the walk.
-        while (matches.Step() && matches.Int(2) >= minCount) {
+        while (matches.Step() && matches.Int(2) >= filter.minCount) {
             const SMatch match{matches.Text(1), matches.Int(2)};
             if (check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) {
                 if (++turnedDown >= kMaxWalkTurnedDown) {
