@@ -141,8 +141,11 @@ other endings), next to each other, in this order (&ldquo;best coffee shop&rdquo
 <tr><td><code>iced coffee OR tea</code></td><td>with &ldquo;iced&rdquo; and either
 &ldquo;coffee&rdquo; or &ldquo;tea&rdquo;: <code>OR</code>, in capitals, joins the two words
 beside it</td></tr>
+<tr><td><code>~coffee</code></td><td>related to &ldquo;coffee&rdquo; without the word
+itself: &ldquo;espresso machine&rdquo;, &ldquo;latte art&rdquo; (see <a
+href="#related">related keywords</a>)</td></tr>
 </table>
-<p>They combine: <code>"coffee shop" OR cafe -chain</code>. Words without quotes match as
+<p>They combine: <code>"coffee shop" OR cafe -chain</code>, <code>~coffee -decaf</code>. Words without quotes match as
 always, with their close variants. Your own keyword's row is the keyword made of the
 words you include, without the operators: <code>coffee -decaf</code> shows
 &ldquo;coffee&rdquo; there. A search that includes nothing (only left-out words) finds
@@ -190,6 +193,25 @@ sounds: <code>ofcfee</code> is not found.</p>
 your own keyword, as you typed it, in its own row (count 0). The
 <a href="/">search on this site</a> says &ldquo;Showing results for coffee (you typed
 cofee)&rdquo;, and the typed word there links to the search for it as typed.</p>
+
+<h2 id="related">Related keywords</h2>
+<p>Keywords about the same thing often share no word: &ldquo;espresso machine&rdquo; and
+&ldquo;latte art&rdquo; are coffee keywords without &ldquo;coffee&rdquo;. The service learns
+which words are used alike from its own keywords when they are imported: two words are related
+when they come with the same other words (&ldquo;espresso&rdquo; and &ldquo;coffee&rdquo; both
+come with &ldquo;machine&rdquo;, &ldquo;beans&rdquo; and &ldquo;maker&rdquo;). The sample
+inventory also knows WordNet's synonyms and kinds of things (<code>dog</code>: &ldquo;puppy&rdquo;,
+&ldquo;poodle&rdquo;).</p>
+<ul>
+<li><code>~coffee</code> in the keyword field lists the keywords related to
+&ldquo;coffee&rdquo; that do not hold it, the highest count first; it combines with the other
+operators (<code>~coffee -decaf</code>).</li>
+<li>When a keyword finds no other keyword at all, the table lists its related keywords
+instead, the highest count first, with your keyword in its own row, and the note under the
+table says so.</li>
+<li>The <a href="/">search on this site</a> shows them beside the matches, the most related
+and most searched first, and gives them as a CSV file.</li>
+</ul>
 
 <h2 id="table">Working on the table</h2>
 <ul>

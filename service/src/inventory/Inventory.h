@@ -61,6 +61,7 @@ struct SLookup {
     std::size_t refused = 0;    // matches accept() refused
     std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
     bool cutShort = false;      // stopped after kMaxRefused refused and turned down
+    bool hasOperators = false;  // the term uses search operators (SearchSyntax.h)
     // The term as the inventory's words spell it, when the term found nothing and these rows are
     // that term's (its own keyword among them, by rank): the seed stays the term as typed.
     // Empty when none.
@@ -216,6 +217,8 @@ private:
     std::unique_ptr<CVariants> m_variants;
     sqlite3* m_db = nullptr;
     CStatement& MatchQuery();
+    // The term's search syntax by the inventory's rules, with the words related to its ~words.
+    SSearchQuery ParsedTerm(const std::string& termUtf8);
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
     // The id just before the first keyword with a count of at most maxCount.

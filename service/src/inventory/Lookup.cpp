@@ -2,6 +2,7 @@
 
 #include "service/src/inventory/Inventory.h"
 
+#include "service/src/inventory/Related.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -110,6 +111,17 @@ bool CInventory::ReadPrefixCandidates(SCandidates& state, SLookup& result) {
     return complete;
 }
 
+SSearchQuery CInventory::ParsedTerm(const std::string& termUtf8) {
+    SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
+    ResolveRelated(search, [&](const std::string& words) {
+        std::vector<std::string> tokens;
+        for (const SRelatedWord& related : RelatedWords(words))
+            tokens.push_back(related.token);
+        return tokens;
+    });
+    return search;
+}
+
 SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
                            const std::function<bool(const SMatch&)>& accept) {
     SLookup result;
@@ -123,7 +135,8 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     try {
         ReadFormat();
         std::int64_t seedId = 0;
-        const SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
+        const SSearchQuery search = ParsedTerm(termUtf8);
+        result.hasOperators = search.hasOperators;
         result.seed.keyword = search.ownKeyword;
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
@@ -190,7 +203,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilte
     Exec("BEGIN");
     try {
         ReadFormat();
-        const SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
+        const SSearchQuery search = ParsedTerm(termUtf8);
         const std::string query = FtsMatch(search);
         const bool check = NeedsCheck(search);
         if (query.empty()) {
@@ -229,7 +242,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilte
 std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std::size_t maxRows) {
     std::vector<SMatch> rows;
     ReadFormat();
-    const std::string query = FtsMatch(ParseSearch(termUtf8, Rules(), &Variants()));
+    const std::string query = FtsMatch(ParsedTerm(termUtf8));
     if (query.empty())
         return rows;
     CStatement statement(m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"
