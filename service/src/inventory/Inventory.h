@@ -28,6 +28,7 @@
 // the full-text query syntax.
 
 #include "service/src/inventory/InventoryFiles.h"
+#include "service/src/inventory/Related.h"
 #include "service/src/inventory/Statement.h"
 #include "service/src/text/Text.h"
 #include "service/src/text/Variants.h"
@@ -196,6 +197,20 @@ public:
     // words finds nothing and every such word has a near one, or when it has search operators.
     std::string CorrectedTerm(const std::string& termUtf8);
 
+    // Up to kMaxRelatedWords words related to the term's words (Related.h), best first, none
+    // of them a close variant of a term word; of a term of several words, by the mean of each
+    // word's score. Empty without relatedness data. Within a read transaction of the caller's,
+    // or in one of its own.
+    std::vector<SRelatedWord> RelatedWords(const std::string& termUtf8);
+    // Keywords holding no word of the term nor a close variant of one, that hold related words
+    // or are loaded relations of the term's keyword, with a count of at least minCount, up to
+    // maxRows of them. A keyword's relatedness is the score of its best related word, or of
+    // its relation when higher; they rank by relatedness x count, then relatedness, count and
+    // keyword. At most kMaxRelatedCandidates keywords of the related words are read, in rank
+    // order, and the reading stops once no further one can rank among the rows.
+    std::vector<SRelatedKeyword> RelatedKeywords(const std::string& termUtf8, std::size_t maxRows,
+                                                 std::int64_t minCount = 0);
+
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
@@ -227,6 +242,13 @@ private:
     SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
                             const std::function<bool(const SMatch&)>& accept);
     std::unique_ptr<CSpelling> m_spelling;
+    std::vector<SRelatedWord> ReadRelatedWords(const std::vector<SWord>& words);
+    void ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
+                               const std::vector<std::string>& termTokens, std::int64_t minCount,
+                               std::size_t maxRows, std::vector<SRelatedKeyword>& rows);
+    void ReadRelations(const std::string& termUtf8, const std::vector<std::string>& termTokens,
+                       std::int64_t minCount, std::vector<SRelatedKeyword>& rows);
+    std::unique_ptr<CStatement> m_relatedWordQuery, m_relatedQuery, m_relationQuery;
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,

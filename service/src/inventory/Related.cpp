@@ -1,0 +1,260 @@
+// Related words and keywords of a term, read from the inventory's relatedness tables
+// (Related.h).
+
+#include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/Related.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <queue>
+#include <set>
+#include <sqlite3.h>
+
+namespace tarvelo {
+namespace {
+
+// A read transaction of its own unless the caller has one open already.
+class CReading {
+public:
+    CReading(CInventory& inventory)
+        : m_inventory(inventory), m_own(sqlite3_get_autocommit(inventory.Handle()) != 0) {
+        if (m_own)
+            m_inventory.Exec("BEGIN");
+    }
+    ~CReading() {
+        if (m_own && !m_done)
+            sqlite3_exec(m_inventory.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Done() {
+        if (m_own)
+            m_inventory.Exec("COMMIT");
+        m_done = true;
+    }
+
+private:
+    CInventory& m_inventory;
+    bool m_own;
+    bool m_done = false;
+};
+
+bool HasTable(sqlite3* db, const char* name) {
+    CStatement table(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1");
+    table.Bind(1, std::string(name));
+    return table.Step();
+}
+
+// Every token that finds a close variant of one of the term's words.
+std::vector<std::string> TermTokens(const std::vector<SWord>& words, CVariants& variants) {
+    std::set<std::string> tokens;
+    for (const SWord& word : words)
+        for (const std::string& token : variants.QueryTokens(word))
+            tokens.insert(token);
+    return {tokens.begin(), tokens.end()};
+}
+
+bool Shares(const std::vector<std::string>& tokens, const std::vector<std::string>& termTokens) {
+    return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& token) {
+        return std::binary_search(termTokens.begin(), termTokens.end(), token);
+    });
+}
+
+// Whether a word is a close variant of one of the term's words.
+bool IsVariant(const std::string& word, const std::vector<std::string>& termTokens,
+               CVariants& variants) {
+    for (const SWord& part : UnicodeWords(word, EWordsOf::Term))
+        if (Shares(variants.QueryTokens(part), termTokens))
+            return true;
+    return false;
+}
+
+// The typed word a marked unit ("_en_shoe") stands for as well ("shoe"); empty for others.
+std::string UnmarkedUnit(const std::string& unit) {
+    std::string query;
+    AppendUnitQuery(query, unit);
+    const std::size_t either = query.find(" OR ");
+    if (either == std::string::npos)
+        return {};
+    return query.substr(either + 5, query.size() - either - 6);
+}
+
+bool Ranks(const SRelatedKeyword& a, const SRelatedKeyword& b) {
+    const double x = a.relatedness * static_cast<double>(a.count),
+                 y = b.relatedness * static_cast<double>(b.count);
+    if (x != y)
+        return x > y;
+    if (a.relatedness != b.relatedness)
+        return a.relatedness > b.relatedness;
+    if (a.count != b.count)
+        return a.count > b.count;
+    return a.keyword < b.keyword;
+}
+
+} // namespace
+
+std::vector<SRelatedWord> CInventory::ReadRelatedWords(const std::vector<SWord>& words) {
+    if (Rules() != ETextRules::Variants || words.empty() || !HasRelatedWords(m_db))
+        return {};
+    if (!m_relatedWordQuery)
+        m_relatedWordQuery = std::make_unique<CStatement>(
+            m_db, "SELECT r.related, r.score, f.word FROM main.related_word AS r"
+                  " JOIN main.related_form AS f ON f.unit = r.related WHERE r.unit = ?1");
+    const std::vector<std::string> termTokens = TermTokens(words, Variants());
+    std::vector<std::string> units;
+    for (const SWord& word : words) {
+        const std::string unit = WordUnit(word, Variants());
+        if (std::find(units.begin(), units.end(), unit) == units.end())
+            units.push_back(unit);
+    }
+    std::map<std::string, SRelatedWord> summed;
+    CStatement& query = *m_relatedWordQuery;
+    for (const std::string& unit : units) {
+        query.Bind(1, unit);
+        while (query.Step()) {
+            SRelatedWord& related = summed[query.Text(0)];
+            related.token = query.Text(0);
+            related.word = query.Text(2);
+            related.score += query.Real(1) / static_cast<double>(units.size());
+        }
+        query.Reset();
+    }
+    std::vector<SRelatedWord> best;
+    for (auto& [token, related] : summed)
+        if (!std::binary_search(termTokens.begin(), termTokens.end(), token) &&
+            !IsVariant(related.word, termTokens, Variants()))
+            best.push_back(std::move(related));
+    std::sort(best.begin(), best.end(), [](const SRelatedWord& a, const SRelatedWord& b) {
+        return a.score != b.score ? a.score > b.score : a.token < b.token;
+    });
+    if (best.size() > kMaxRelatedWords)
+        best.resize(kMaxRelatedWords);
+    return best;
+}
+
+std::vector<SRelatedWord> CInventory::RelatedWords(const std::string& termUtf8) {
+    CReading reading(*this);
+    ReadFormat();
+    std::vector<SRelatedWord> related = ReadRelatedWords(UnicodeWords(termUtf8, EWordsOf::Term));
+    reading.Done();
+    return related;
+}
+
+void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
+                                       const std::vector<std::string>& termTokens,
+                                       std::int64_t minCount, std::size_t maxRows,
+                                       std::vector<SRelatedKeyword>& rows) {
+    if (related.empty() || maxRows == 0)
+        return;
+    std::map<std::string, double> scores;
+    std::string query = "(";
+    for (const SRelatedWord& word : related) {
+        query += query.size() > 1 ? " OR " : "";
+        AppendUnitQuery(query, word.token);
+        scores[word.token] = std::max(scores[word.token], word.score);
+        const std::string unmarked = UnmarkedUnit(word.token);
+        if (!unmarked.empty())
+            scores[unmarked] = std::max(scores[unmarked], word.score);
+    }
+    query += ")";
+    if (!termTokens.empty()) {
+        query += " NOT (";
+        for (std::size_t i = 0; i < termTokens.size(); ++i) {
+            query += i ? " OR " : "";
+            AppendFtsString(query, termTokens[i]);
+        }
+        query += ")";
+    }
+    if (!m_relatedQuery)
+        m_relatedQuery = std::make_unique<CStatement>(
+            m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"
+                  " CROSS JOIN keyword AS k ON k.id = f.rowid ORDER BY f.rowid");
+    const double bestScore = related.front().score;
+    // The products of the best maxRows rows so far, the lowest on top.
+    std::priority_queue<double, std::vector<double>, std::greater<double>> best;
+    CStatement& candidates = m_relatedQuery->Bind(1, query);
+    for (std::size_t read = 0; read < kMaxRelatedCandidates && candidates.Step(); ++read) {
+        SRelatedKeyword row{candidates.Text(0), candidates.Int(1), 0};
+        // Ids follow the rank: counts only fall from here.
+        if (row.count < minCount ||
+            (best.size() == maxRows && static_cast<double>(row.count) * bestScore < best.top()))
+            break;
+        for (const SWord& word : UnicodeWords(row.keyword, EWordsOf::Term))
+            for (const std::string& key : {WordUnit(word, Variants()), word.typed}) {
+                const auto score = scores.find(key);
+                if (score != scores.end())
+                    row.relatedness = std::max(row.relatedness, score->second);
+            }
+        if (row.relatedness <= 0)
+            continue;
+        best.push(row.relatedness * static_cast<double>(row.count));
+        if (best.size() > maxRows)
+            best.pop();
+        rows.push_back(std::move(row));
+    }
+    candidates.Reset();
+}
+
+void CInventory::ReadRelations(const std::string& termUtf8,
+                               const std::vector<std::string>& termTokens, std::int64_t minCount,
+                               std::vector<SRelatedKeyword>& rows) {
+    if (!HasTable(m_db, "related_link"))
+        return;
+    if (!m_relationQuery)
+        m_relationQuery = std::make_unique<CStatement>(
+            m_db, "WITH own(grp) AS (SELECT grp FROM main.related_member WHERE keyword = ?1),"
+                  " near(grp, score) AS (SELECT grp, ?3 FROM own UNION ALL"
+                  "   SELECT l.linked, l.score FROM own JOIN main.related_link AS l"
+                  "   ON l.grp = own.grp)"
+                  " SELECT m.keyword, max(near.score), k.count FROM near"
+                  " JOIN main.related_member AS m ON m.grp = near.grp"
+                  " JOIN main.keyword AS k ON k.keyword = m.keyword"
+                  " WHERE m.keyword <> ?1 AND k.count >= ?2"
+                  " GROUP BY m.keyword ORDER BY max(near.score) DESC, k.count DESC LIMIT ?4");
+    CStatement& relations = *m_relationQuery;
+    relations.Bind(1, KeywordKey(termUtf8)).Bind(2, minCount).BindReal(3, kMemberScore);
+    relations.Bind(4, static_cast<std::int64_t>(kMaxRelationCandidates));
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        at[rows[i].keyword] = i;
+    while (relations.Step()) {
+        const SRelatedKeyword row{relations.Text(0), relations.Int(2), relations.Real(1)};
+        if (Shares(Variants().IndexTokens(row.keyword), termTokens))
+            continue;
+        const auto known = at.find(row.keyword);
+        if (known == at.end())
+            rows.push_back(row);
+        else
+            rows[known->second].relatedness =
+                std::max(rows[known->second].relatedness, row.relatedness);
+    }
+    relations.Reset();
+}
+
+std::vector<SRelatedKeyword> CInventory::RelatedKeywords(const std::string& termUtf8,
+                                                         std::size_t maxRows,
+                                                         std::int64_t minCount) {
+    std::vector<SRelatedKeyword> rows;
+    CReading reading(*this);
+    ReadFormat();
+    if (Rules() == ETextRules::Variants && maxRows > 0) {
+        const std::vector<SWord> words = UnicodeWords(termUtf8, EWordsOf::Term);
+        const std::vector<std::string> termTokens = TermTokens(words, Variants());
+        try {
+            ReadRelatedCandidates(ReadRelatedWords(words), termTokens, minCount, maxRows, rows);
+            ReadRelations(termUtf8, termTokens, minCount, rows);
+        } catch (...) {
+            for (CStatement* statement :
+                 {m_relatedWordQuery.get(), m_relatedQuery.get(), m_relationQuery.get()})
+                if (statement)
+                    statement->Reset();
+            throw;
+        }
+    }
+    reading.Done();
+    std::sort(rows.begin(), rows.end(), Ranks);
+    if (rows.size() > maxRows)
+        rows.resize(maxRows);
+    return rows;
+}
+
+} // namespace tarvelo
