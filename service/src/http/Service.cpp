@@ -452,7 +452,8 @@ bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion,
 void CSuggestService::AddRelatedRows(CInventory& inventory, const std::string& termUtf8,
                                      SSuggestion& suggestion) const {
     std::size_t unsafe = 0;
-    for (const SRelatedKeyword& related : inventory.RelatedKeywords(termUtf8, kMaxRows))
+    for (const SRelatedKeyword& related :
+         CloselyRelated(inventory.RelatedKeywords(termUtf8, kMaxRows)))
         AcceptRow({related.keyword, related.count}, suggestion, unsafe);
     // The program shows its table by count, so the page lists them by count too, in the
     // inventory's rank order (ties by keyword).

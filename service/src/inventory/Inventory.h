@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <limits>
 #include <memory>
 #include <string>
@@ -243,12 +244,19 @@ private:
                             const std::function<bool(const SMatch&)>& accept);
     std::unique_ptr<CSpelling> m_spelling;
     std::vector<SRelatedWord> ReadRelatedWords(const std::vector<SWord>& words);
+    // Adds the words related to a unit, their scores times weight; how many there were.
+    std::size_t AddRelatedOf(const std::string& unit, double weight,
+                             std::map<std::string, SRelatedWord>& summed);
+    // The two words a compound is made of that the inventory relates ("кофе", "машина" of
+    // "кофемашина"), as units with their forms; empty when it is none.
+    std::vector<SRelatedWord> CompoundParts(const SWord& word);
     void ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
                                const std::vector<std::string>& termTokens, std::int64_t minCount,
                                std::size_t maxRows, std::vector<SRelatedKeyword>& rows);
     void ReadRelations(const std::string& termUtf8, const std::vector<std::string>& termTokens,
                        std::int64_t minCount, std::vector<SRelatedKeyword>& rows);
-    std::unique_ptr<CStatement> m_relatedWordQuery, m_relatedQuery, m_relationQuery;
+    std::unique_ptr<CStatement> m_relatedWordQuery, m_relatedFormQuery, m_relatedQuery,
+        m_relationQuery;
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,

@@ -115,8 +115,9 @@ SSearchQuery CInventory::ParsedTerm(const std::string& termUtf8) {
     SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
     ResolveRelated(search, [&](const std::string& words) {
         std::vector<std::string> tokens;
-        for (const SRelatedWord& related : RelatedWords(words))
-            tokens.push_back(related.token);
+        for (const SRelatedWord& related : CloselyRelated(RelatedWords(words)))
+            for (std::string& token : UnitTokens(related.token))
+                tokens.push_back(std::move(token));
         return tokens;
     });
     return search;

@@ -3,6 +3,7 @@
 
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Related.h"
+#include "service/src/text/Unicode.h"
 
 #include <algorithm>
 #include <functional>
@@ -90,33 +91,111 @@ bool Ranks(const SRelatedKeyword& a, const SRelatedKeyword& b) {
     return a.keyword < b.keyword;
 }
 
+template <class T> std::vector<T> Closest(std::vector<T> rows, double T::*score) {
+    double best = 0;
+    for (const T& row : rows)
+        best = std::max(best, row.*score);
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const T& row) { return row.*score < best * kCloseShare; }),
+               rows.end());
+    return rows;
+}
+
 } // namespace
 
-std::vector<SRelatedWord> CInventory::ReadRelatedWords(const std::vector<SWord>& words) {
-    if (Rules() != ETextRules::Variants || words.empty() || !HasRelatedWords(m_db))
-        return {};
+std::vector<SRelatedWord> CloselyRelated(std::vector<SRelatedWord> words) {
+    return Closest(std::move(words), &SRelatedWord::score);
+}
+
+std::vector<SRelatedKeyword> CloselyRelated(std::vector<SRelatedKeyword> keywords) {
+    return Closest(std::move(keywords), &SRelatedKeyword::relatedness);
+}
+
+std::size_t CInventory::AddRelatedOf(const std::string& unit, double weight,
+                                     std::map<std::string, SRelatedWord>& summed) {
     if (!m_relatedWordQuery)
         m_relatedWordQuery = std::make_unique<CStatement>(
             m_db, "SELECT r.related, r.score, f.word FROM main.related_word AS r"
                   " JOIN main.related_form AS f ON f.unit = r.related WHERE r.unit = ?1");
+    CStatement& query = *m_relatedWordQuery;
+    std::size_t found = 0;
+    query.Bind(1, unit);
+    while (query.Step()) {
+        SRelatedWord& related = summed[query.Text(0)];
+        related.token = query.Text(0);
+        related.word = query.Text(2);
+        related.score += query.Real(1) * weight;
+        ++found;
+    }
+    query.Reset();
+    return found;
+}
+
+std::vector<SRelatedWord> CInventory::CompoundParts(const SWord& word) {
+    if (!m_relatedFormQuery)
+        m_relatedFormQuery = std::make_unique<CStatement>(
+            m_db, "SELECT word FROM main.related_form WHERE unit = ?1");
+    const auto known = [&](const std::string& part, SRelatedWord& out) {
+        out.token = WordUnit(SWord{part, part}, Variants());
+        m_relatedFormQuery->Bind(1, out.token);
+        const bool found = m_relatedFormQuery->Step();
+        if (found)
+            out.word = m_relatedFormQuery->Text(0);
+        m_relatedFormQuery->Reset();
+        return found;
+    };
+    std::vector<std::size_t> cuts; // byte offsets of the characters
+    for (std::size_t i = 0; i < word.typed.size(); NextCodePoint(word.typed, i))
+        cuts.push_back(i);
+    const std::size_t letters = cuts.size();
+    cuts.push_back(word.typed.size());
+    // The most even cuts first: both parts at least kMinCompoundPart letters, the second
+    // after a linking letter or none.
+    std::vector<std::size_t> order;
+    for (std::size_t k = kMinCompoundPart; k + kMinCompoundPart <= letters; ++k)
+        order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto uneven = [&](std::size_t k) { return std::max(k, letters - k) - letters / 2; };
+        return uneven(a) < uneven(b);
+    });
+    SRelatedWord first, second;
+    for (const std::size_t k : order) {
+        if (!known(word.typed.substr(0, cuts[k]), first))
+            continue;
+        const std::string rest = word.typed.substr(cuts[k]);
+        const std::string link = word.typed.substr(cuts[k], cuts[k + 1] - cuts[k]);
+        if (known(rest, second))
+            return {first, second};
+        if (std::string(kLinkingLetters).find(" " + link + " ") != std::string::npos &&
+            letters - k - 1 >= kMinCompoundPart && known(word.typed.substr(cuts[k + 1]), second))
+            return {first, second};
+    }
+    return {};
+}
+
+std::vector<SRelatedWord> CInventory::ReadRelatedWords(const std::vector<SWord>& words) {
+    if (Rules() != ETextRules::Variants || words.empty() || !HasRelatedWords(m_db))
+        return {};
     const std::vector<std::string> termTokens = TermTokens(words, Variants());
-    std::vector<std::string> units;
+    std::vector<std::pair<std::string, const SWord*>> units;
     for (const SWord& word : words) {
         const std::string unit = WordUnit(word, Variants());
-        if (std::find(units.begin(), units.end(), unit) == units.end())
-            units.push_back(unit);
+        if (std::none_of(units.begin(), units.end(), [&](const auto& u) { return u.first == unit; }))
+            units.emplace_back(unit, &word);
     }
     std::map<std::string, SRelatedWord> summed;
-    CStatement& query = *m_relatedWordQuery;
-    for (const std::string& unit : units) {
-        query.Bind(1, unit);
-        while (query.Step()) {
-            SRelatedWord& related = summed[query.Text(0)];
-            related.token = query.Text(0);
-            related.word = query.Text(2);
-            related.score += query.Real(1) / static_cast<double>(units.size());
+    const double weight = 1.0 / static_cast<double>(units.size());
+    for (const auto& [unit, word] : units) {
+        if (AddRelatedOf(unit, weight, summed) > 0)
+            continue;
+        // A compound the inventory relates nothing to is about what its parts are about.
+        for (const SRelatedWord& part : CompoundParts(*word)) {
+            SRelatedWord& own = summed[part.token];
+            own.token = part.token;
+            own.word = part.word;
+            own.score += kCompoundPartScore * weight;
+            AddRelatedOf(part.token, weight / 2, summed);
         }
-        query.Reset();
     }
     std::vector<SRelatedWord> best;
     for (auto& [token, related] : summed)

@@ -72,6 +72,16 @@ constexpr std::size_t kMaxKeywordUnits = 8;
 constexpr std::size_t kMaxRelatedCandidates = 1000;
 // And at most this many keywords of loaded relations.
 constexpr std::size_t kMaxRelationCandidates = 2000;
+// A compound the inventory relates nothing to ("кофемашина") is read as its two parts, each at
+// least this many letters, joined directly or by one of these linking letters ("arbeitszeit").
+constexpr std::size_t kMinCompoundPart = 3;
+constexpr char kLinkingLetters[] = " s e o \xD0\xB5 \xD0\xBE "; // s e o е о
+// A part's relatedness to its compound; the parts' own related words count half.
+constexpr double kCompoundPartScore = 0.8;
+// Where related keywords are listed by count alone (~word, and a term that matches no other
+// keyword), only those at least this share as related as the best one are: by count, a weak
+// relation of a common word would crowd out the close ones.
+constexpr double kCloseShare = 0.5;
 // Score of two keywords of one group.
 constexpr double kMemberScore = 1.0;
 
@@ -82,6 +92,13 @@ std::string WordUnit(const SWord& word, CVariants& variants);
 // token itself and, for a marked stem, the typed word equal to it, which the index holds as
 // typed only.
 void AppendUnitQuery(std::string& out, const std::string& unit);
+
+// The index tokens that find the keywords holding a unit, the tokens AppendUnitQuery() asks for.
+std::vector<std::string> UnitTokens(const std::string& unit);
+
+// The words, or keywords, at least kCloseShare as related as the best of them, in their order.
+std::vector<SRelatedWord> CloselyRelated(std::vector<SRelatedWord> words);
+std::vector<SRelatedKeyword> CloselyRelated(std::vector<SRelatedKeyword> keywords);
 
 bool HasRelatedWords(sqlite3* db);
 

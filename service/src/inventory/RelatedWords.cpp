@@ -255,6 +255,16 @@ void AppendUnitQuery(std::string& out, const std::string& unit) {
     AppendFtsString(out, unit.substr(mark + 1));
 }
 
+std::vector<std::string> UnitTokens(const std::string& unit) {
+    std::vector<std::string> tokens{unit};
+    if (unit.size() < 2 || unit[0] != '_')
+        return tokens;
+    const std::size_t mark = unit.find('_', unit[1] == '_' ? 2 : 1);
+    if (mark != std::string::npos && mark + 1 < unit.size())
+        tokens.push_back(unit.substr(mark + 1));
+    return tokens;
+}
+
 bool HasRelatedWords(sqlite3* db) {
     CStatement table(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table'"
                          " AND name = 'related_basis'");
