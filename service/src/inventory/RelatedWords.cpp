@@ -109,10 +109,18 @@ void WeighContexts(std::vector<std::vector<SContext>>& contexts) {
             marginal[u] += context.weight;
         smoothedTotal += std::pow(marginal[u], kContextPower);
     }
+    // A word met with more than half of the others ("best", "buy" in a small inventory) is
+    // as generic as one met with kMaxContextSpread: neither a context nor a related word.
+    const std::size_t withContexts = static_cast<std::size_t>(std::count_if(
+        contexts.begin(), contexts.end(), [](const auto& c) { return !c.empty(); }));
+    const std::size_t spread = std::min(kMaxContextSpread, std::max<std::size_t>(withContexts / 2, 1));
+    const auto generic = [&](std::size_t u) { return contexts[u].size() > spread; };
     std::vector<std::vector<SContext>> weighed(contexts.size());
     for (std::size_t u = 0; u < contexts.size(); ++u) {
+        if (generic(u))
+            continue;
         for (const SContext& context : contexts[u]) {
-            if (contexts[context.unit].size() > kMaxContextSpread)
+            if (generic(context.unit))
                 continue;
             const double pmi = std::log(context.weight * smoothedTotal /
                                         (marginal[u] * std::pow(marginal[context.unit],
