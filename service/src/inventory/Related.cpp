@@ -39,7 +39,6 @@ private:
     bool m_done = false;
 };
 
-
 // Every token that finds a close variant of one of the term's words.
 std::vector<std::string> TermTokens(const std::vector<SWord>& words, CVariants& variants) {
     std::set<std::string> tokens;
@@ -286,9 +285,8 @@ std::vector<SRelatedKeyword> CInventory::RelatedKeywords(const std::string& term
             ReadRelatedCandidates(ReadRelatedWords(words), termTokens, minCount, maxRows, rows);
             ReadRelations(termUtf8, termTokens, minCount, rows);
         } catch (...) {
-            for (CStatement* statement :
-                 {m_relatedTables.get(), m_relatedWordQuery.get(), m_relatedQuery.get(),
-                  m_relationQuery.get()})
+            for (CStatement* statement : {m_relatedTables.get(), m_relatedWordQuery.get(),
+                                          m_relatedQuery.get(), m_relationQuery.get()})
                 if (statement)
                     statement->Reset();
             throw;
