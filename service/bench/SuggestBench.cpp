@@ -14,9 +14,13 @@
 //     conversion of the format-3 copy by an import of 100 rows.
 //   - misspelt terms (1 and 2 edits) against the same words spelt right, p50 and p99, and the
 //     spelling table's size against the word index's.
+//   - related keywords against a plain lookup of the same terms, p50 and p99; the import's time
+//     for the relatedness data against the rest of it; the inventory's size with and without
+//     the relatedness tables.
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
-//   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR [related]   (writes DIR/keywords-1m.tsv and DIR/bench.db; with
+//                                         related, only the imports and related keywords)
 
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
@@ -365,6 +369,49 @@ void SpellingLookups(const std::string& db, const std::vector<std::string>& comm
                 fill, fill / importSeconds);
 }
 
+// Related keywords against a plain lookup of the same terms, p50 and p99, both of 200 rows; the
+// import's time for the relatedness data against the rest of the full import; the inventory's
+// size with the tables and without them.
+void RelatedLookups(const std::string& db, const std::vector<std::string>& common,
+                    const std::vector<std::string>& rare, const SImportResult& imported) {
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const struct {
+        const char* name;
+        const std::vector<std::string>& terms;
+    } kinds[] = {{"single common word", common}, {"rare word", rare}};
+    std::printf("%-20s %8s %10s %10s | %10s %10s | %8s %8s\n", "related (us)", "rows", "p50",
+                "p99", "plain p50", "plain p99", "p50 x", "p99 x");
+    for (const auto& kind : kinds) {
+        std::vector<double> related, plain;
+        std::size_t rows = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string& term = kind.terms[i % kind.terms.size()];
+            auto start = std::chrono::steady_clock::now();
+            rows = std::max(rows, inventory.RelatedKeywords(term, 200).size());
+            related.push_back(Micros(start));
+            start = std::chrono::steady_clock::now();
+            inventory.Lookup(term, 200);
+            plain.push_back(Micros(start));
+        }
+        const SFigures r = Measure(related), p = Measure(plain);
+        std::printf("%-20s %8zu %10.0f %10.0f | %10.0f %10.0f | %8.2f %8.2f\n", kind.name, rows,
+                    r.p50, r.p99, p.p50, p.p99, r.p50 / p.p50, r.p99 / p.p99);
+    }
+    std::printf("ratio = related / plain lookup (goal: within 2 x)\n");
+    const double rest = imported.seconds - imported.relatedSeconds;
+    std::printf("related words: computed in %.2f s of the full import's %.2f s: import = %.2f x "
+                "the import without them (%.2f s; goal: within 1.5 x)\n",
+                imported.relatedSeconds, imported.seconds, imported.seconds / rest, rest);
+    CStatement size(inventory.Handle(),
+                    "SELECT coalesce(sum(pgsize), 0), coalesce(sum(CASE WHEN name LIKE"
+                    " 'related%' THEN pgsize END), 0) FROM dbstat");
+    size.Step();
+    const double all = static_cast<double>(size.Int(0)), tables = static_cast<double>(size.Int(1));
+    std::printf("inventory: %.1f MB with the relatedness tables (%.1f MB), %.1f MB without: "
+                "%.3f x\n",
+                all / 1e6, tables / 1e6, (all - tables) / 1e6, all / (all - tables));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -430,13 +477,19 @@ int main(int argc, char** argv) {
                     static_cast<long long>(added.updated));
     }
 
-    // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
-    CInventory inventory(db, CInventory::EMode::ReadOnly);
     std::vector<std::string> common, rare;
     for (int i = 0; i < 20; ++i)
         common.push_back(Word(i));
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
+    // `tarvelo-suggest-bench DIR related`: the imports, then related keywords alone.
+    if (argc > 2 && std::string(argv[2]) == "related") {
+        RelatedLookups(db, common, rare, imported);
+        return 0;
+    }
+
+    // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
 
     const struct {
         const char* name;
@@ -475,5 +528,6 @@ int main(int argc, char** argv) {
     FormatFourAgainstThree(dir, db);
     SpellingLookups(db, common, rare, imported.seconds);
     WorstCaseLookups(dir);
+    RelatedLookups(db, common, rare, imported);
     return 0;
 }

@@ -67,8 +67,7 @@ void WriteSynset(const std::string& line, std::ostream& out) {
             return;
         // Lexical pointers (between two words, not "0000") are not kinds.
         if (IsKindPointer(symbol) && sourceTarget == "0000" && !pos.empty())
-            out << "link\t" << group << '\t' << Group(target, pos[0]) << '\t' << kLinkScore
-                << '\n';
+            out << "link\t" << group << '\t' << Group(target, pos[0]) << '\t' << kLinkScore << '\n';
     }
 }
 

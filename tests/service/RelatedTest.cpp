@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sqlite3.h>
 #include <sstream>
 
 using namespace tarvelo;
@@ -33,7 +34,8 @@ const std::vector<STopic> kTopics = {
      {"engine", "tires", "dealer", "lease", "mileage", "hybrid"}},
     {{"smartphone", "iphone", "android", "tablet"},
      {"charger", "screen", "unlocked", "battery", "sim", "apps"}},
-    {{"shovel", "rake", "hoe", "trowel"}, {"garden", "soil", "compost", "handle", "weeding", "yard"}},
+    {{"shovel", "rake", "hoe", "trowel"},
+     {"garden", "soil", "compost", "handle", "weeding", "yard"}},
 };
 // Words of every topic.
 const std::vector<std::string> kGeneric = {"best", "buy", "cheap", "online", "reviews"};
@@ -175,7 +177,8 @@ TEST(RelatedTest, NoRelatedKeywordOrWordHoldsATermWordOrACloseVariant) {
         const std::vector<SRelatedKeyword> rows = inventory.RelatedKeywords(term, 100);
         EXPECT_FALSE(rows.empty()) << term;
         for (const SRelatedKeyword& row : rows)
-            EXPECT_FALSE(SharesVariant(inventory, row.keyword, term)) << term << ": " << row.keyword;
+            EXPECT_FALSE(SharesVariant(inventory, row.keyword, term))
+                << term << ": " << row.keyword;
         for (const SRelatedWord& word : inventory.RelatedWords(term))
             EXPECT_FALSE(SharesVariant(inventory, word.word, term)) << term << ": " << word.word;
     }
@@ -212,14 +215,19 @@ TEST(RelatedTest, WorksInsideAReadTransactionOfTheCallersAndOutsideOne) {
     CScratch scratch;
     CInventory inventory(TopicInventory(scratch), CInventory::EMode::ReadOnly);
     const std::vector<SRelatedKeyword> outside = inventory.RelatedKeywords("latte", 10);
+    const std::vector<SRelatedWord> wordsOutside = inventory.RelatedWords("latte");
     inventory.Exec("BEGIN");
     const std::vector<SRelatedKeyword> inside = inventory.RelatedKeywords("latte", 10);
-    EXPECT_EQ(inventory.RelatedWords("latte").size(),
-              inventory.RelatedWords("latte").size());
+    const std::vector<SRelatedWord> wordsInside = inventory.RelatedWords("latte");
+    // Still the caller's transaction: committing it is the caller's to do.
+    EXPECT_EQ(sqlite3_get_autocommit(inventory.Handle()), 0);
     inventory.Exec("COMMIT");
     ASSERT_EQ(inside.size(), outside.size());
     for (std::size_t i = 0; i < inside.size(); ++i)
         EXPECT_EQ(inside[i].keyword, outside[i].keyword);
+    ASSERT_EQ(wordsInside.size(), wordsOutside.size());
+    for (std::size_t i = 0; i < wordsInside.size(); ++i)
+        EXPECT_EQ(wordsInside[i].token, wordsOutside[i].token);
     // The lookup's own transaction is untouched by one before it.
     EXPECT_FALSE(inventory.Lookup("latte", 5).rows.empty());
 }
@@ -313,8 +321,7 @@ protected:
 
 TEST_F(WordnetRelationsTest, DogFindsItsSynonymsAndKindsOfDog) {
     CScratch scratch;
-    const std::string relations =
-        Run(TARVELO_WORDNET_RELATIONS_EXE, scratch.Path("relations.tsv"));
+    const std::string relations = Run(TARVELO_WORDNET_RELATIONS_EXE, scratch.Path("relations.tsv"));
     const std::string lemmas = Run(TARVELO_WORDNET_INVENTORY_EXE, scratch.Path("lemmas.tsv"));
     // The groups of "dog", then every group they link to, then those groups' members.
     std::set<std::string> groups, near, members = {"dog"};
@@ -369,9 +376,9 @@ TEST_F(WordnetRelationsTest, DogFindsItsSynonymsAndKindsOfDog) {
     const struct {
         const char* keyword;
         double relatedness;
-    } kExpected[] = {{"canis familiaris", 1.0}, {"puppy", 0.8},     {"pooch", 0.8},
-                     {"corgi", 0.8},            {"basenji", 0.8},   {"canine", 0.8},
-                     {"frank", 1.0},            {"domestic animal", 0.8}};
+    } kExpected[] = {
+        {"canis familiaris", 1.0}, {"puppy", 0.8},  {"pooch", 0.8}, {"corgi", 0.8},
+        {"basenji", 0.8},          {"canine", 0.8}, {"frank", 1.0}, {"domestic animal", 0.8}};
     for (const auto& expected : kExpected) {
         ASSERT_TRUE(found.count(expected.keyword)) << expected.keyword;
         EXPECT_DOUBLE_EQ(found[expected.keyword], expected.relatedness) << expected.keyword;
@@ -384,11 +391,12 @@ TEST_F(WordnetRelationsTest, DogFindsItsSynonymsAndKindsOfDog) {
 
 TEST_F(WordnetRelationsTest, AMalformedLineLeavesTheRelationsAsTheyWere) {
     CScratch scratch;
-    const std::string db = Import(scratch, scratch.Path("r.db"), {{"dog", 5}, {"puppy", 3}}, "r.tsv");
+    const std::string db =
+        Import(scratch, scratch.Path("r.db"), {{"dog", 5}, {"puppy", 3}}, "r.tsv");
     std::istringstream good("member\t1n\tdog\nmember\t2n\tpuppy\nlink\t1n\t2n\t0.8\n");
     EXPECT_EQ(LoadRelations(db, good), 3u);
-    for (const std::string bad : {"member\t1n\n", "link\t1n\t2n\t1.5\n", "link\t1n\t2n\tx\n",
-                                  "synonym\tdog\tpuppy\n"}) {
+    for (const std::string bad :
+         {"member\t1n\n", "link\t1n\t2n\t1.5\n", "link\t1n\t2n\tx\n", "synonym\tdog\tpuppy\n"}) {
         std::istringstream in("member\t1n\tdog\n" + bad);
         EXPECT_THROW(LoadRelations(db, in), CInventoryError) << bad;
     }

@@ -218,7 +218,10 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             CreateSpellingTable(db);
             FillSpellingTable(db);
         }
-        UpdateRelatedWords(inventory, rebuild, staged, progress);
+        const auto relating = std::chrono::steady_clock::now();
+        result.relatedComputed = UpdateRelatedWords(inventory, rebuild, staged, progress);
+        result.relatedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - relating).count();
         inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
                                : "DROP TABLE temp.staged");
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"

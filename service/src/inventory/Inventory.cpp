@@ -274,6 +274,9 @@ CInventory::~CInventory() {
     m_formatQuery.reset();
     m_languageQuery.reset();
     m_spelling.reset();
+    for (auto* statement :
+         {&m_relatedTables, &m_relatedWordQuery, &m_relatedQuery, &m_relationQuery})
+        statement->reset();
     sqlite3_close(m_db);
 }
 

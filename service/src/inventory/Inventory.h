@@ -205,10 +205,12 @@ public:
     std::vector<SRelatedWord> RelatedWords(const std::string& termUtf8);
     // Keywords holding no word of the term nor a close variant of one, that hold related words
     // or are loaded relations of the term's keyword, with a count of at least minCount, up to
-    // maxRows of them. A keyword's relatedness is the score of its best related word, or of
-    // its relation when higher; they rank by relatedness x count, then relatedness, count and
-    // keyword. At most kMaxRelatedCandidates keywords of the related words are read, in rank
-    // order, and the reading stops once no further one can rank among the rows.
+    // maxRows of them. A keyword's relatedness is the score of its best related word (of those
+    // it holds as typed, when it holds any so), or of its relation when higher; they rank by
+    // relatedness x count, then relatedness, count and keyword. The candidates are the
+    // keywords of the kMaxQueriedRelatedWords best related words, at most
+    // kMaxRelatedCandidates of them read in rank order, and the reading stops once no further
+    // one can rank among the rows.
     std::vector<SRelatedKeyword> RelatedKeywords(const std::string& termUtf8, std::size_t maxRows,
                                                  std::int64_t minCount = 0);
 
@@ -255,8 +257,12 @@ private:
                                std::size_t maxRows, std::vector<SRelatedKeyword>& rows);
     void ReadRelations(const std::string& termUtf8, const std::vector<std::string>& termTokens,
                        std::int64_t minCount, std::vector<SRelatedKeyword>& rows);
-    std::unique_ptr<CStatement> m_relatedWordQuery, m_relatedFormQuery, m_relatedQuery,
-        m_relationQuery;
+    struct SRelatedTables {
+        bool words = false, relations = false;
+    };
+    SRelatedTables RelatedTables();
+    std::unique_ptr<CStatement> m_relatedTables, m_relatedWordQuery, m_relatedFormQuery,
+        m_relatedQuery, m_relationQuery;
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,

@@ -11,6 +11,7 @@
 #include <queue>
 #include <set>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace tarvelo {
 namespace {
@@ -38,12 +39,6 @@ private:
     bool m_own;
     bool m_done = false;
 };
-
-bool HasTable(sqlite3* db, const char* name) {
-    CStatement table(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1");
-    table.Bind(1, std::string(name));
-    return table.Step();
-}
 
 // Every token that finds a close variant of one of the term's words.
 std::vector<std::string> TermTokens(const std::vector<SWord>& words, CVariants& variants) {
@@ -91,6 +86,43 @@ bool Ranks(const SRelatedKeyword& a, const SRelatedKeyword& b) {
     return a.keyword < b.keyword;
 }
 
+// The score of the best related word a keyword holds as typed (a word of plain letters is
+// stored as it is typed), else of its best one by its words' units: finding the unit of every
+// word of every candidate would stem words no lookup needs.
+double Relatedness(const std::string& keyword, const std::map<std::string, double>& scores,
+                   std::unordered_map<std::string, double>& parts, CVariants& variants) {
+    double typed = 0;
+    std::vector<std::string> others;
+    // A keyword's words never cross a space.
+    for (std::size_t start = 0; start < keyword.size();) {
+        std::size_t end = keyword.find(' ', start);
+        if (end == std::string::npos)
+            end = keyword.size();
+        std::string part = keyword.substr(start, end - start);
+        const auto score = scores.find(part);
+        if (score != scores.end())
+            typed = std::max(typed, score->second);
+        else
+            others.push_back(std::move(part));
+        start = end + 1;
+    }
+    if (typed > 0)
+        return typed;
+    double best = 0;
+    for (const std::string& part : others) {
+        const auto [known, added] = parts.emplace(part, 0.0);
+        if (added)
+            for (const SWord& word : UnicodeWords(part, EWordsOf::Term))
+                for (const std::string& key : {WordUnit(word, variants), word.typed}) {
+                    const auto score = scores.find(key);
+                    if (score != scores.end())
+                        known->second = std::max(known->second, score->second);
+                }
+        best = std::max(best, known->second);
+    }
+    return best;
+}
+
 template <class T> std::vector<T> Closest(std::vector<T> rows, double T::*score) {
     double best = 0;
     for (const T& row : rows)
@@ -109,6 +141,18 @@ std::vector<SRelatedWord> CloselyRelated(std::vector<SRelatedWord> words) {
 
 std::vector<SRelatedKeyword> CloselyRelated(std::vector<SRelatedKeyword> keywords) {
     return Closest(std::move(keywords), &SRelatedKeyword::relatedness);
+}
+
+CInventory::SRelatedTables CInventory::RelatedTables() {
+    if (!m_relatedTables)
+        m_relatedTables = std::make_unique<CStatement>(
+            m_db, "SELECT name FROM main.sqlite_schema WHERE type = 'table'"
+                  " AND name IN ('related_basis', 'related_link')");
+    SRelatedTables tables;
+    while (m_relatedTables->Step())
+        (m_relatedTables->Text(0) == "related_basis" ? tables.words : tables.relations) = true;
+    m_relatedTables->Reset();
+    return tables;
 }
 
 std::size_t CInventory::AddRelatedOf(const std::string& unit, double weight,
@@ -174,7 +218,7 @@ std::vector<SRelatedWord> CInventory::CompoundParts(const SWord& word) {
 }
 
 std::vector<SRelatedWord> CInventory::ReadRelatedWords(const std::vector<SWord>& words) {
-    if (Rules() != ETextRules::Variants || words.empty() || !HasRelatedWords(m_db))
+    if (Rules() != ETextRules::Variants || words.empty() || !RelatedTables().words)
         return {};
     const std::vector<std::string> termTokens = TermTokens(words, Variants());
     std::vector<std::pair<std::string, const SWord*>> units;
@@ -226,13 +270,15 @@ void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
         return;
     std::map<std::string, double> scores;
     std::string query = "(";
-    for (const SRelatedWord& word : related) {
+    const std::size_t queried = std::min(related.size(), kMaxQueriedRelatedWords);
+    for (const SRelatedWord& word :
+         std::vector<SRelatedWord>(related.begin(), related.begin() + queried)) {
         query += query.size() > 1 ? " OR " : "";
         AppendUnitQuery(query, word.token);
         scores[word.token] = std::max(scores[word.token], word.score);
-        const std::string unmarked = UnmarkedUnit(word.token);
-        if (!unmarked.empty())
-            scores[unmarked] = std::max(scores[unmarked], word.score);
+        for (const std::string& typed : {UnmarkedUnit(word.token), word.word})
+            if (!typed.empty())
+                scores[typed] = std::max(scores[typed], word.score);
     }
     query += ")";
     if (!termTokens.empty()) {
@@ -250,6 +296,7 @@ void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
     const double bestScore = related.front().score;
     // The products of the best maxRows rows so far, the lowest on top.
     std::priority_queue<double, std::vector<double>, std::greater<double>> best;
+    std::unordered_map<std::string, double> parts;
     CStatement& candidates = m_relatedQuery->Bind(1, query);
     for (std::size_t read = 0; read < kMaxRelatedCandidates && candidates.Step(); ++read) {
         SRelatedKeyword row{candidates.Text(0), candidates.Int(1), 0};
@@ -257,12 +304,7 @@ void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
         if (row.count < minCount ||
             (best.size() == maxRows && static_cast<double>(row.count) * bestScore < best.top()))
             break;
-        for (const SWord& word : UnicodeWords(row.keyword, EWordsOf::Term))
-            for (const std::string& key : {WordUnit(word, Variants()), word.typed}) {
-                const auto score = scores.find(key);
-                if (score != scores.end())
-                    row.relatedness = std::max(row.relatedness, score->second);
-            }
+        row.relatedness = Relatedness(row.keyword, scores, parts, Variants());
         if (row.relatedness <= 0)
             continue;
         best.push(row.relatedness * static_cast<double>(row.count));
@@ -276,7 +318,7 @@ void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
 void CInventory::ReadRelations(const std::string& termUtf8,
                                const std::vector<std::string>& termTokens, std::int64_t minCount,
                                std::vector<SRelatedKeyword>& rows) {
-    if (!HasTable(m_db, "related_link"))
+    if (!RelatedTables().relations)
         return;
     if (!m_relationQuery)
         m_relationQuery = std::make_unique<CStatement>(
@@ -322,8 +364,8 @@ std::vector<SRelatedKeyword> CInventory::RelatedKeywords(const std::string& term
             ReadRelatedCandidates(ReadRelatedWords(words), termTokens, minCount, maxRows, rows);
             ReadRelations(termUtf8, termTokens, minCount, rows);
         } catch (...) {
-            for (CStatement* statement :
-                 {m_relatedWordQuery.get(), m_relatedQuery.get(), m_relationQuery.get()})
+            for (CStatement* statement : {m_relatedTables.get(), m_relatedWordQuery.get(),
+                                          m_relatedQuery.get(), m_relationQuery.get()})
                 if (statement)
                     statement->Reset();
             throw;

@@ -69,6 +69,9 @@ constexpr std::size_t kMaxContextSpread = 2000;
 constexpr std::int64_t kMinUnitKeywords = 3;
 // A keyword gives the relatedness data its first words only: bounded pairs per keyword.
 constexpr std::size_t kMaxKeywordUnits = 8;
+// Related keywords are those of the term's best related words only: each word more is one
+// list more that the index merges for every candidate.
+constexpr std::size_t kMaxQueriedRelatedWords = 10;
 // Related keywords read at most this many candidates of the related words, in rank order.
 constexpr std::size_t kMaxRelatedCandidates = 1000;
 // And at most this many keywords of loaded relations.

@@ -39,7 +39,7 @@ struct SCooccurrences {
     std::vector<std::string> units;
     std::vector<std::int64_t> keywords;
     std::unordered_map<std::string, std::int64_t> forms; // unit id, '\t', typed form
-    std::vector<std::uint64_t> pairs;                     // smaller id << 32 | larger, per keyword
+    std::vector<std::uint64_t> pairs;                    // smaller id << 32 | larger, per keyword
 
     std::uint32_t Id(const std::string& unit) {
         const auto [it, added] = ids.emplace(unit, static_cast<std::uint32_t>(units.size()));
@@ -122,9 +122,9 @@ void WeighContexts(std::vector<std::vector<SContext>>& contexts) {
         for (const SContext& context : contexts[u]) {
             if (generic(context.unit))
                 continue;
-            const double pmi = std::log(context.weight * smoothedTotal /
-                                        (marginal[u] * std::pow(marginal[context.unit],
-                                                                kContextPower)));
+            const double pmi =
+                std::log(context.weight * smoothedTotal /
+                         (marginal[u] * std::pow(marginal[context.unit], kContextPower)));
             if (pmi > 0)
                 weighed[u].push_back({context.unit, pmi});
         }

@@ -40,7 +40,8 @@ public:
     explicit CRelationWriter(sqlite3* db)
         : m_member(db, "INSERT OR IGNORE INTO main.related_member(keyword, grp) VALUES(?1, ?2)"),
           m_link(db, "INSERT INTO main.related_link(grp, linked, score) VALUES(?1, ?2, ?3)"
-                     " ON CONFLICT(grp, linked) DO UPDATE SET score = max(score, excluded.score)") {}
+                     " ON CONFLICT(grp, linked) DO UPDATE SET score = max(score, excluded.score)") {
+    }
 
     // False for a line that is neither a member nor a link.
     bool Add(const std::string& line) {
