@@ -161,7 +161,8 @@ void SyntaxLookups(const std::string& db) {
     }
     std::printf("goal: p99 within 2 x plain \"kalo\"\n");
 
-    const SSearchRequest request{"ka*", "ka*", 0};
+    SSearchRequest request;
+    request.termBytes = request.termUtf8 = "ka*";
     std::vector<double> csvMillis, pageMillis;
     std::size_t bytes = 0;
     for (int i = 0; i < 10; ++i) {

@@ -3,9 +3,10 @@
 namespace tarvelo {
 namespace {
 
-std::string Head(const std::string& charset, const std::string& title) {
+std::string Head(const std::string& charset, const std::string& title,
+                 const std::string& style = "") {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + charset +
-           "\">\n<title>" + title + "</title>\n" + PageStyle() + "</head>\n<body>\n" +
+           "\">\n<title>" + title + "</title>\n" + PageStyle() + style + "</head>\n<body>\n" +
            PageNavigation();
 }
 
@@ -37,6 +38,11 @@ std::string ErrorPageWith(int status, const std::string& why, const std::string&
 
 std::string PageHead(const std::string& charset, const std::string& title) {
     return Head(charset, title);
+}
+
+std::string PageHeadWith(const std::string& charset, const std::string& title,
+                         const std::string& style) {
+    return Head(charset, title, style);
 }
 
 std::string PageStyle() {
