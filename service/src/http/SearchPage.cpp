@@ -82,8 +82,8 @@ std::string SearchForm(const SSearchRequest& request) {
         "value=\"1\"" +
         (request.questions ? " checked" : "") + "> Questions only</label>\n";
     if (request.sort != ESearchSort::Rank)
-        form += "<input type=\"hidden\" name=\"sort\" value=\"" +
-                std::string(request.sort == ESearchSort::Keyword ? "keyword" : "count") + "\">";
+        form += std::string("<input type=\"hidden\" name=\"sort\" value=\"") +
+                SortName(request.sort) + "\">";
     if (request.descending)
         form += "<input type=\"hidden\" name=\"dir\" value=\"desc\">";
     return form + "<input type=\"submit\" value=\"Search\"></form>\n";

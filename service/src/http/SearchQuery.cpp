@@ -107,6 +107,10 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
     return true;
 }
 
+const char* SortName(ESearchSort sort) {
+    return kSortNames[static_cast<int>(sort)];
+}
+
 SSearchView ViewOf(const SSearchRequest& request) {
     return {request.sort, request.descending, request.page};
 }
@@ -121,7 +125,7 @@ std::string SearchLinkQuery(const SSearchRequest& request, const std::string& te
     if (request.questions)
         query += "&amp;questions=1";
     if (view.sort != ESearchSort::Rank)
-        query += std::string("&amp;sort=") + kSortNames[static_cast<int>(view.sort)];
+        query += std::string("&amp;sort=") + SortName(view.sort);
     if (view.descending)
         query += "&amp;dir=desc";
     if (view.page > 1)

@@ -16,6 +16,9 @@ struct SSearchView {
     std::size_t page = 1;
 };
 
+// "rank", "keyword", "count": the sort= value of a column.
+const char* SortName(ESearchSort sort);
+
 // The request's own view.
 SSearchView ViewOf(const SSearchRequest& request);
 
