@@ -108,7 +108,8 @@ TEST(SearchPage, BadSearchesAreAnsweredPlainly) {
     CScratch scratch;
     CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     const std::pair<std::string, int> cases[] = {
-        {"/search?q=coffee&min=abc", 200}, // the page says so (ABadCountIsSaidOnThePageWithTheFormAsTyped)
+        {"/search?q=coffee&min=abc",
+         200}, // the page says so (ABadCountIsSaidOnThePageWithTheFormAsTyped)
         {"/search.csv?q=coffee&min=-5", 400},
         {"/search.csv?q=coffee&min=abc", 400},
         {"/search?q=coffee&min=%2", 400},
@@ -437,6 +438,12 @@ TEST(SearchPage, TheFormAndEveryLinkKeepTheSearch) {
          })
         EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
     EXPECT_FALSE(Has(page, "name=\"page\""));
+    // The first form a browser gets, and those of its error pages, take both counts.
+    for (const char* target : {"/", "/search?q=%3Cb%3E"})
+        EXPECT_TRUE(Has(service.Handle("GET", target).body,
+                        "Minimum count <input name=\"min\" size=\"8\"> Maximum count <input "
+                        "name=\"max\" size=\"8\">"))
+            << target;
     const std::string corrected =
         service.Handle("GET", "/search?q=cofee&min=1%2C50&min=150&questions=1&sort=count").body;
     for (const std::string part : {

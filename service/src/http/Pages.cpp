@@ -15,23 +15,24 @@ const char kTail[] = "</body>\n</html>\n";
 // The search form of the fixed pages. On the pages for browsers it sends UTF-8 (the pages'
 // own charset, said once more for the form); the error pages of the suggestion page keep the
 // code page's form as it always was, whose terms the search page reads too
-// (CSuggestService::BrowserTermToUtf8).
-std::string SearchForm(const char* attributes) {
+// (CSuggestService::BrowserTermToUtf8), byte for byte: only the browsers' form has the
+// maximum count.
+std::string SearchForm(const char* attributes, const char* maximum = "") {
     return std::string("<form action=\"/search\" method=\"get\"") + attributes +
            "><input name=\"q\" size=\"40\" autofocus> "
-           "Minimum count <input name=\"min\" size=\"8\"> "
-           "<input type=\"submit\" value=\"Search\"></form>\n";
+           "Minimum count <input name=\"min\" size=\"8\"> " +
+           maximum + "<input type=\"submit\" value=\"Search\"></form>\n";
 }
 
 std::string ErrorPageWith(int status, const std::string& why, const std::string& charset,
-                          const char* formAttributes) {
+                          const std::string& form) {
     const std::string text = EscapeHtml(why);
     const std::string title = std::to_string(status) + " " + StatusText(status);
     return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "
            "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
            "<code>term=</code>, spaces as %20.</p>\n" +
-           SearchForm(formAttributes) + kTail;
+           form + kTail;
 }
 
 } // namespace
@@ -65,7 +66,8 @@ std::string PageNavigation() {
 }
 
 std::string BrowserSearchForm() {
-    return SearchForm(" accept-charset=\"utf-8\"");
+    return SearchForm(" accept-charset=\"utf-8\"",
+                      "Maximum count <input name=\"max\" size=\"8\"> ");
 }
 
 std::string IndexPage() {
@@ -335,11 +337,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    return ErrorPageWith(status, why, charset, "");
+    return ErrorPageWith(status, why, charset, SearchForm(""));
 }
 
 std::string BrowserErrorPage(int status, const std::string& why) {
-    return ErrorPageWith(status, why, kBrowserCharset, " accept-charset=\"utf-8\"");
+    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm());
 }
 
 } // namespace tarvelo
