@@ -40,6 +40,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace tarvelo;
@@ -165,7 +166,8 @@ void SyntaxLookups(const std::string& db) {
     }
     std::printf("goal: p99 within 2 x plain \"kalo\"\n");
 
-    const SSearchRequest request{"ka*", "ka*", 0};
+    SSearchRequest request;
+    request.termBytes = request.termUtf8 = "ka*";
     std::vector<double> csvMillis, pageMillis;
     std::size_t bytes = 0;
     for (int i = 0; i < 10; ++i) {
@@ -182,6 +184,23 @@ void SyntaxLookups(const std::string& db) {
                 kMaxCsvRows, bytes / 1e6, csv.p50,
                 *std::max_element(csvMillis.begin(), csvMillis.end()), page.p50,
                 page.p50 / csv.p50);
+    // The page sorts all of those rows on the server before it shows one page of them.
+    for (const auto& [sort, name] : {std::pair{ESearchSort::Count, "count"},
+                                     std::pair{ESearchSort::Keyword, "keyword"}}) {
+        SSearchRequest sorted = request;
+        sorted.sort = sort;
+        sorted.page = 3;
+        std::vector<double> millis;
+        for (int i = 0; i < 10; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            SearchPage(inventory, sorted, service.CodePage());
+            millis.push_back(Micros(start) / 1000);
+        }
+        const SFigures figures = Measure(millis);
+        std::printf("search page \"ka*\" sorted by %s, page 3: p50 %.0f ms = %.2f x the page in "
+                    "rank order\n",
+                    name, figures.p50, figures.p50 / page.p50);
+    }
 }
 
 // The inventory as format 3 wrote it: ids spread over the whole range, the index of plural

@@ -3,9 +3,10 @@
 namespace tarvelo {
 namespace {
 
-std::string Head(const std::string& charset, const std::string& title) {
+std::string Head(const std::string& charset, const std::string& title,
+                 const std::string& style = "") {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + charset +
-           "\">\n<title>" + title + "</title>\n" + PageStyle() + "</head>\n<body>\n" +
+           "\">\n<title>" + title + "</title>\n" + PageStyle() + style + "</head>\n<body>\n" +
            PageNavigation();
 }
 
@@ -14,29 +15,35 @@ const char kTail[] = "</body>\n</html>\n";
 // The search form of the fixed pages. On the pages for browsers it sends UTF-8 (the pages'
 // own charset, said once more for the form); the error pages of the suggestion page keep the
 // code page's form as it always was, whose terms the search page reads too
-// (CSuggestService::BrowserTermToUtf8).
-std::string SearchForm(const char* attributes) {
+// (CSuggestService::BrowserTermToUtf8), byte for byte: only the browsers' form has the
+// maximum count.
+std::string SearchForm(const char* attributes, const char* maximum = "") {
     return std::string("<form action=\"/search\" method=\"get\"") + attributes +
            "><input name=\"q\" size=\"40\" autofocus> "
-           "Minimum count <input name=\"min\" size=\"8\"> "
-           "<input type=\"submit\" value=\"Search\"></form>\n";
+           "Minimum count <input name=\"min\" size=\"8\"> " +
+           maximum + "<input type=\"submit\" value=\"Search\"></form>\n";
 }
 
 std::string ErrorPageWith(int status, const std::string& why, const std::string& charset,
-                          const char* formAttributes) {
+                          const std::string& form) {
     const std::string text = EscapeHtml(why);
     const std::string title = std::to_string(status) + " " + StatusText(status);
     return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "
            "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
            "<code>term=</code>, spaces as %20.</p>\n" +
-           SearchForm(formAttributes) + kTail;
+           form + kTail;
 }
 
 } // namespace
 
 std::string PageHead(const std::string& charset, const std::string& title) {
     return Head(charset, title);
+}
+
+std::string PageHeadWith(const std::string& charset, const std::string& title,
+                         const std::string& style) {
+    return Head(charset, title, style);
 }
 
 std::string PageStyle() {
@@ -59,7 +66,8 @@ std::string PageNavigation() {
 }
 
 std::string BrowserSearchForm() {
-    return SearchForm(" accept-charset=\"utf-8\"");
+    return SearchForm(" accept-charset=\"utf-8\"",
+                      "Maximum count <input name=\"max\" size=\"8\"> ");
 }
 
 std::string IndexPage() {
@@ -150,13 +158,32 @@ always, with their close variants. Your own keyword's row is the keyword made of
 words you include, without the operators: <code>coffee -decaf</code> shows
 &ldquo;coffee&rdquo; there. A search that includes nothing (only left-out words) finds
 nothing.</p>
-<p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
-count, and gives every match (up to 100,000) as a CSV file to download, with the columns
-Keyword and Count, the highest count first. Its pages are in UTF-8, whatever code page the
-program uses, so they show and find keywords in every script. A keyword that begins with
-<code>=</code>,
+<h2 id="site-search">The search page</h2>
+<p>The <a href="/">search on this site</a> also says how many keywords match, lists them a page
+at a time, and gives every match (up to 100,000) as a CSV file to download, with the columns
+Keyword and Count. Its pages are in UTF-8, whatever code page the program uses, so they show
+and find keywords in every script. A keyword that begins with <code>=</code>,
 <code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
 a spreadsheet shows it as text instead of running it as a formula.</p>
+<ul>
+<li><b>Minimum count</b> and <b>Maximum count</b> keep to keywords with a count in that range
+(both included); leave a field empty for no limit. Type digits, with or without thousands
+separators: <code>10000</code>, <code>10,000</code>, <code>10 000</code>, <code>10.000</code>
+or <code>10'000</code> (a no-break space works too). A separator stands only between groups
+of three digits, one kind in a number: <code>1,5</code> is refused, and so are negative
+numbers and a minimum above the maximum; the page then says what is wrong and keeps what you
+typed.</li>
+<li><b>Sorting</b>: click a column heading (<b>#</b>, <b>Keyword</b>, <b>Count</b>) to sort all
+matches by it, the smallest first; click it again to reverse the order. The arrow in the
+heading shows the column and the direction. Counts sort as numbers, keywords alphabetically
+(by their characters' code points; keywords are stored in lower case). The <b>#</b> column
+keeps each keyword's rank, 1 for the highest count, in every order.</li>
+<li><b>Pages</b>: 200 keywords a page; <b>Previous</b> and <b>Next</b> move through all of
+them, and the line above the table says which ones you see (&ldquo;Keywords 201&ndash;400 of
+1,234&rdquo;). An address with a page past the last shows the last page.</li>
+<li>The download holds every match in the order the page is sorted in, within the same
+counts.</li>
+</ul>
 
 <h2 id="variants">Close variants</h2>
 <p>A word finds its other forms: plurals, cases and verb forms, by the stemming rules of its
@@ -332,11 +359,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    return ErrorPageWith(status, why, charset, "");
+    return ErrorPageWith(status, why, charset, SearchForm(""));
 }
 
 std::string BrowserErrorPage(int status, const std::string& why) {
-    return ErrorPageWith(status, why, kBrowserCharset, " accept-charset=\"utf-8\"");
+    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm());
 }
 
 } // namespace tarvelo

@@ -348,6 +348,9 @@ SAnswer CSuggestService::HandleSearch(const std::string& query, bool csv) const 
                                            "\xA9 is caf%C3%A9).");
     request.termBytes = term;
     SAnswer answer;
+    // The download has no form to show a count's problem in: its link never carries one.
+    if (csv && !request.countProblem.empty())
+        return BrowserErrorAnswer(400, request.countProblem);
     if (csv) {
         answer.contentType = "text/csv; charset=utf-8";
         answer.disposition = CsvDisposition(request.termUtf8);

@@ -266,18 +266,9 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
 }
 
 CInventory::~CInventory() {
-    m_seedQuery.reset();
-    m_matchQuery.reset();
-    m_rankQuery.reset();
-    m_idRange.reset();
-    m_sampleQuery.reset();
-    m_formatQuery.reset();
-    m_languageQuery.reset();
-    m_spelling.reset();
-    for (auto* statement :
-         {&m_relatedTables, &m_relatedWordQuery, &m_relatedQuery, &m_relationQuery})
-        statement->reset();
-    sqlite3_close(m_db);
+    // The prepared statements are members, finalized after this body: close_v2 closes the
+    // connection once the last of them is, whichever statements the class comes to have.
+    sqlite3_close_v2(m_db);
 }
 
 void CInventory::Exec(const char* sql) {
