@@ -3,7 +3,7 @@
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
-//   tarvelo-suggest [--db FILE] query TERM...
+//   tarvelo-suggest [--db FILE] query [--groups | --questions] TERM...
 //   tarvelo-suggest [--db FILE] stats
 //   tarvelo-suggest status [--listen HOST[:PORT]]
 //
@@ -11,6 +11,7 @@
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
@@ -315,11 +316,17 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
     }
 }
 
-int Query(const std::string& dbPath, const std::vector<std::string>& words,
-          const std::optional<std::string>& codePageName) {
+// The words of a term given as several arguments, parted by spaces.
+std::string JoinedTerm(const std::vector<std::string>& words) {
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
+    return term;
+}
+
+int Query(const std::string& dbPath, const std::vector<std::string>& words,
+          const std::optional<std::string>& codePageName) {
+    const std::string term = JoinedTerm(words);
     std::unique_ptr<CCodePage> page;
     try {
         page = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(codePageName)));
@@ -493,6 +500,14 @@ int main(int argc, char** argv) {
                      "a -, as in: query -- coffee -decaf)")
         ->required();
     queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);
+    bool groups = false, questions = false;
+    CLI::Option* groupsFlag = queryCommand->add_flag(
+        "--groups", groups,
+        "Print the words that come with TERM among every match: word, keywords, summed count");
+    queryCommand
+        ->add_flag("--questions", questions,
+                   "Print the questions among every match of TERM with their counts, best first")
+        ->excludes(groupsFlag);
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
@@ -523,6 +538,8 @@ int main(int argc, char** argv) {
         importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
+    if (*queryCommand && (groups || questions))
+        return (groups ? PrintGroups : PrintQuestions)(dbPath, JoinedTerm(words));
     if (*queryCommand)
         return Query(dbPath, words, queryCodePage);
     if (*statsCommand)
