@@ -25,12 +25,24 @@ struct SWordClass {
     bool stop = false;
 };
 const std::vector<SWordClass> kVocabulary = {
-    {{"coffee", "coffees"}}, {{"tea", "teas"}},           {{"maker", "makers"}},
-    {{"shop", "shops"}},     {{"bean", "beans"}},         {{"table", "tables"}},
-    {{"grinder", "grinders"}}, {{"cup", "cups"}},         {{"machine", "machines"}},
-    {{"café", "cafe"}},      {{"cold"}},                  {{"2024"}},
-    {{"кружка", "кружки"}},  {{"for"}, true},             {{"the"}, true},
-    {{"with"}, true},        {{"near"}, true},            {{"для"}, true},
+    {{"coffee", "coffees"}},
+    {{"tea", "teas"}},
+    {{"maker", "makers"}},
+    {{"shop", "shops"}},
+    {{"bean", "beans"}},
+    {{"table", "tables"}},
+    {{"grinder", "grinders"}},
+    {{"cup", "cups"}},
+    {{"machine", "machines"}},
+    {{"café", "cafe"}},
+    {{"cold"}},
+    {{"2024"}},
+    {{"кружка", "кружки"}},
+    {{"for"}, true},
+    {{"the"}, true},
+    {{"with"}, true},
+    {{"near"}, true},
+    {{"для"}, true},
     {{"x"}, true}, // one character: never a group either
 };
 
@@ -68,7 +80,7 @@ bool Holds(const SKeyword& keyword, std::size_t cls) {
 
 // The groups of the keywords that hold every class of the term, counted directly.
 struct SExpected {
-    std::vector<SGroup> groups;           // in the order of Top
+    std::vector<SGroup> groups; // in the order of Top
     std::map<std::size_t, std::size_t> rankOfClass;
     std::vector<const SKeyword*> matches;
 };
@@ -78,7 +90,8 @@ SExpected BruteForce(const std::vector<SKeyword>& keywords, const std::set<std::
     std::map<std::size_t, SGroup> groups;
     std::map<std::size_t, std::map<std::string, std::size_t>> formKeywords;
     for (const SKeyword& keyword : keywords) {
-        if (!std::all_of(term.begin(), term.end(), [&](std::size_t c) { return Holds(keyword, c); }))
+        if (!std::all_of(term.begin(), term.end(),
+                         [&](std::size_t c) { return Holds(keyword, c); }))
             continue;
         expected.matches.push_back(&keyword);
         std::set<std::size_t> classes;
@@ -158,9 +171,8 @@ TEST(Groups, MatchACountByBruteForce) {
         const SExpected expected = BruteForce(keywords, classes);
         CInventory inventory(db, CInventory::EMode::ReadOnly);
         CGroups groups(term, inventory.Variants());
-        const SMatchWalk walk = inventory.WalkMatches(term, {}, kAll, [&](const SMatch& match) {
-            groups.Add(match);
-        });
+        const SMatchWalk walk =
+            inventory.WalkMatches(term, {}, kAll, [&](const SMatch& match) { groups.Add(match); });
         ASSERT_EQ(walk.rows, expected.matches.size());
         ASSERT_FALSE(expected.groups.empty());
         EXPECT_EQ(Describe(groups.Top(kAll)), Describe(expected.groups));
@@ -187,16 +199,18 @@ TEST(Groups, MatchACountByBruteForce) {
 TEST(Groups, GroupOfAKeywordNotAdded) {
     CVariants variants({"en"});
     CGroups groups("coffee", variants);
-    for (const SMatch& match : std::vector<SMatch>{
-             {"coffee maker", 30}, {"coffee makers", 20}, {"coffee shop", 10}})
+    for (const SMatch& match :
+         std::vector<SMatch>{{"coffee maker", 30}, {"coffee makers", 20}, {"coffee shop", 10}})
         groups.Add(match);
     const struct {
         const char* keyword;
         std::size_t n;
         const char* group;
     } cases[] = {
-        {"best coffee makers", 2, "maker"}, {"shops for coffee", 2, "shop"},
-        {"shops for coffee", 1, ""},        {"coffee beans", 2, ""},
+        {"best coffee makers", 2, "maker"},
+        {"shops for coffee", 2, "shop"},
+        {"shops for coffee", 1, ""},
+        {"coffee beans", 2, ""},
         {"coffee", 2, ""},
     };
     for (const auto& c : cases)

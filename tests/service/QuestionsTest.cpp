@@ -114,8 +114,7 @@ TEST(Questions, HoldOneOfTheIndexWords) {
                 continue;
             bool holds = false;
             for (const SWord& word : UnicodeWords(c.keyword, EWordsOf::Term))
-                holds = holds ||
-                        std::find(words.begin(), words.end(), word.typed) != words.end();
+                holds = holds || std::find(words.begin(), words.end(), word.typed) != words.end();
             EXPECT_TRUE(holds) << c.keyword;
         }
 }
@@ -159,13 +158,13 @@ TEST(Questions, WalkVisitsOnlyQuestions) {
     EXPECT_TRUE(walk.more);
     questions.minCount = 300;
     questions.maxCount = 600;
-    EXPECT_EQ(Walked(inventory, "coffee", questions, kAll, &walk),
-              (std::vector<std::string>{"can coffee go bad 600", "coffee how 500",
-                                        "why coffee 300"}));
+    EXPECT_EQ(
+        Walked(inventory, "coffee", questions, kAll, &walk),
+        (std::vector<std::string>{"can coffee go bad 600", "coffee how 500", "why coffee 300"}));
     EXPECT_FALSE(walk.more);
-    EXPECT_EQ(Walked(inventory, "coffee -make", questions, kAll),
-              (std::vector<std::string>{"can coffee go bad 600", "coffee how 500",
-                                        "why coffee 300"}));
+    EXPECT_EQ(
+        Walked(inventory, "coffee -make", questions, kAll),
+        (std::vector<std::string>{"can coffee go bad 600", "coffee how 500", "why coffee 300"}));
     EXPECT_EQ(Walked(inventory, "maker", questions, kAll), std::vector<std::string>());
 }
 

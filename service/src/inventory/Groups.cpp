@@ -101,9 +101,8 @@ void CGroups::Add(const SMatch& match) {
     m_counts.push_back(match.count);
     for (const SWord& word : UnicodeWords(match.keyword, EWordsOf::Term)) {
         const std::uint32_t form = FormOf(word);
-        if (form == kLeftOut ||
-            std::find(m_keywordForms.begin() + start, m_keywordForms.end(), form) !=
-                m_keywordForms.end())
+        if (form == kLeftOut || std::find(m_keywordForms.begin() + start, m_keywordForms.end(),
+                                          form) != m_keywordForms.end())
             continue;
         m_keywordForms.push_back(form);
         ++m_formKeywords[form];
@@ -117,8 +116,8 @@ const std::vector<SGroup>& CGroups::Ranked() const {
     std::vector<SGroup> groups;
     std::vector<std::uint32_t> groupRoot, roots;
     for (std::size_t k = 0; k < m_counts.size(); ++k) {
-        const std::size_t end = k + 1 < m_keywordStart.size() ? m_keywordStart[k + 1]
-                                                              : m_keywordForms.size();
+        const std::size_t end =
+            k + 1 < m_keywordStart.size() ? m_keywordStart[k + 1] : m_keywordForms.size();
         roots.clear();
         for (std::size_t at = m_keywordStart[k]; at < end; ++at)
             roots.push_back(Root(m_formNode[m_keywordForms[at]]));
@@ -170,7 +169,8 @@ const std::vector<SGroup>& CGroups::Ranked() const {
 
 std::vector<SGroup> CGroups::Top(std::size_t n) const {
     const std::vector<SGroup>& ranked = Ranked();
-    return {ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(std::min(n, ranked.size()))};
+    return {ranked.begin(),
+            ranked.begin() + static_cast<std::ptrdiff_t>(std::min(n, ranked.size()))};
 }
 
 std::string CGroups::GroupOf(const std::string& keywordUtf8, std::size_t n) const {

@@ -56,8 +56,8 @@ private:
     const std::vector<SGroup>& Ranked() const;
 
     CVariants& m_variants;
-    std::vector<std::string> m_termTyped;            // the term's words as typed
-    std::unordered_set<std::string> m_termTokens;    // and their variant tokens
+    std::vector<std::string> m_termTyped;         // the term's words as typed
+    std::unordered_set<std::string> m_termTokens; // and their variant tokens
     // The words' variant tokens, joined into groups (a union-find forest over the tokens).
     std::unordered_map<std::string, std::uint32_t> m_tokenNodes;
     mutable std::vector<std::uint32_t> m_parent;

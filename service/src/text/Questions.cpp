@@ -96,8 +96,8 @@ const EntryMap& Entries() {
 // and where it asks only first, at least one word more (two for an opening word).
 bool Asks(const SEntry& entry, const std::vector<std::string>& words, std::size_t at) {
     const std::size_t more = entry.where == EWhere::Opening ? 2 : 1;
-    if ((entry.where != EWhere::Anywhere && at != 0) ||
-        words.size() < entry.words.size() + more || at + entry.words.size() > words.size())
+    if ((entry.where != EWhere::Anywhere && at != 0) || words.size() < entry.words.size() + more ||
+        at + entry.words.size() > words.size())
         return false;
     return std::equal(entry.words.begin(), entry.words.end(), words.begin() + at);
 }
