@@ -217,17 +217,37 @@ TEST(Groups, GroupOfAKeywordNotAdded) {
         EXPECT_EQ(groups.GroupOf(c.keyword, c.n), c.group) << c.keyword << ", n = " << c.n;
 }
 
-// Words of text without spaces, the term's own words with their variants, and stop words of
-// each of the inventory's languages are no groups.
+// Words of text without spaces, the term's own words with their variants, words its
+// beginnings begin, one-character words and stop words of each of the inventory's languages
+// are no groups.
 TEST(Groups, LeaveOutWhatNamesNoGroup) {
-    CVariants variants({"en", "de"});
-    CGroups groups("shoes", variants);
-    for (const SMatch& match : std::vector<SMatch>{{"shoe für damen", 5},
-                                                   {"the shoes of the day", 4},
-                                                   {"shoe 東京大阪", 3},
-                                                   {"shoes 2 x damen", 2}})
-        groups.Add(match);
-    EXPECT_EQ(Describe(groups.Top(kAll)), "damen 2 7\nday 1 4\n");
+    const struct {
+        const char* term;
+        std::vector<std::string> languages;
+        std::vector<SMatch> matches;
+        const char* groups;
+    } cases[] = {
+        {"shoes",
+         {"en", "de"},
+         {{"shoe für damen", 5},
+          {"the shoes of the day", 4},
+          {"shoe 東京大阪", 3},
+          {"shoes 2 x damen", 2}},
+         "damen 2 7\nday 1 4\n"},
+        {"shoes", {"en"}, {{"shoe für damen", 5}}, "damen 1 5\nfür 1 5\n"},
+        {"coff*",
+         {"en"},
+         {{"coffee maker", 5}, {"coffees coffeemaker", 4}, {"cold coffee", 3}},
+         "maker 1 5\ncold 1 3\n"},
+        {"кофе", {"en"}, {{"кофе для дома", 5}, {"кофе в зернах", 4}}, "дома 1 5\nзернах 1 4\n"},
+    };
+    for (const auto& c : cases) {
+        CVariants variants(c.languages);
+        CGroups groups(c.term, variants);
+        for (const SMatch& match : c.matches)
+            groups.Add(match);
+        EXPECT_EQ(Describe(groups.Top(kAll)), c.groups) << c.term;
+    }
 }
 
 } // namespace

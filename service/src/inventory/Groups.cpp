@@ -3,6 +3,7 @@
 
 #include "service/src/inventory/Groups.h"
 
+#include "service/src/text/SearchSyntax.h"
 #include "service/src/text/StopWords.h"
 #include "service/src/text/Unicode.h"
 #include "service/src/text/UnicodeWords.h"
@@ -36,12 +37,19 @@ CGroups::CGroups(const std::string& termUtf8, CVariants& variants) : m_variants(
         for (const std::string& token : m_variants.QueryTokens(word))
             m_termTokens.insert(token);
     }
+    for (const std::vector<SSearchItem>& clause :
+         ParseSearch(termUtf8, ETextRules::Variants, &variants).required)
+        for (const SSearchItem& item : clause)
+            if (item.kind == SSearchItem::EKind::Prefix && !item.words.empty())
+                m_termBeginnings.push_back(item.words.back());
 }
 
 bool CGroups::IsGroupWord(const SWord& word) const {
     if (OneCharacter(word.typed) || Spaceless(word.written) ||
         std::find(m_termTyped.begin(), m_termTyped.end(), word.typed) != m_termTyped.end() ||
-        IsStopWord(word, m_variants.LatinLanguages()))
+        IsStopWord(word, m_variants.LatinLanguages()) ||
+        std::any_of(m_termBeginnings.begin(), m_termBeginnings.end(),
+                    [&](const std::string& b) { return word.typed.compare(0, b.size(), b) == 0; }))
         return false;
     const std::vector<std::string>& tokens = m_variants.QueryTokens(word);
     return std::none_of(tokens.begin(), tokens.end(),

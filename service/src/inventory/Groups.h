@@ -7,7 +7,8 @@
 // "maker" and "makers" count together. A group is shown as the form of its words that most of
 // its keywords use (as written: case folded, accents kept; ties by byte order).
 //
-// Left out: the term's words and their variants, the stop words of the inventory's languages
+// Left out: the term's words and their variants, words its beginnings begin ("coffee" for
+// "coff*"), the stop words of the inventory's languages
 // (StopWords.h), words of one character, and text without spaces (Chinese, Japanese, Korean,
 // Thai), whose pairs of characters are no words to show. Numbers are groups ("2024", "60cm"):
 // years and sizes refine searches too.
@@ -58,6 +59,7 @@ private:
     CVariants& m_variants;
     std::vector<std::string> m_termTyped;         // the term's words as typed
     std::unordered_set<std::string> m_termTokens; // and their variant tokens
+    std::vector<std::string> m_termBeginnings;    // the term's beginnings ("coff" of "coff*")
     // The words' variant tokens, joined into groups (a union-find forest over the tokens).
     std::unordered_map<std::string, std::uint32_t> m_tokenNodes;
     mutable std::vector<std::uint32_t> m_parent;
