@@ -14,10 +14,14 @@
 //     conversion of the format-3 copy by an import of 100 rows.
 //   - misspelt terms (1 and 2 edits) against the same words spelt right, p50 and p99, and the
 //     spelling table's size against the word index's.
+//   - groups and questions of common words over every match against the plain walk
+//     (GroupsBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 
+#include "service/bench/GroupsBench.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
@@ -32,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -372,6 +377,14 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "build/bench";
     std::system(("mkdir -p '" + dir + "'").c_str());
     const std::string tsv = dir + "/keywords-1m.tsv", db = dir + "/bench.db";
+    const bool groupsOnly = argc > 2 && std::string(argv[2]) == "groups";
+    std::vector<std::string> common, rare;
+    for (int i = 0; i < 20; ++i)
+        common.push_back(Word(i));
+    if (groupsOnly && std::filesystem::exists(db)) {
+        GroupsAndQuestions(dir, db, common);
+        return 0;
+    }
 
     // 1. A reproducible inventory: words drawn Zipf-like, counts falling with rank.
     std::mt19937_64 random(20240501);
@@ -431,10 +444,11 @@ int main(int argc, char** argv) {
     }
 
     // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
+    if (groupsOnly) {
+        GroupsAndQuestions(dir, db, common);
+        return 0;
+    }
     CInventory inventory(db, CInventory::EMode::ReadOnly);
-    std::vector<std::string> common, rare;
-    for (int i = 0; i < 20; ++i)
-        common.push_back(Word(i));
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
 
@@ -475,5 +489,6 @@ int main(int argc, char** argv) {
     FormatFourAgainstThree(dir, db);
     SpellingLookups(db, common, rare, imported.seconds);
     WorstCaseLookups(dir);
+    GroupsAndQuestions(dir, db, common);
     return 0;
 }
