@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <set>
 
 using namespace tarvelo;
 using namespace tarvelo::test;
@@ -166,6 +168,45 @@ TEST(Questions, WalkVisitsOnlyQuestions) {
         Walked(inventory, "coffee -make", questions, kAll),
         (std::vector<std::string>{"can coffee go bad 600", "coffee how 500", "why coffee 300"}));
     EXPECT_EQ(Walked(inventory, "maker", questions, kAll), std::vector<std::string>());
+}
+
+// The index narrows a walk over questions to keywords with a question word: what it visits
+// is what IsQuestion keeps of the plain walk, over random keywords of question words in
+// every position, accented and not, in five languages.
+TEST(Questions, NarrowedWalkKeepsEveryQuestion) {
+    const std::vector<std::string> vocabulary = {
+        "coffee", "кофе",      "how",    "can",   "is",   "what",   "как",     "какой",
+        "можно",  "ли",        "wie",    "was",   "ist",  "können", "comment", "où",
+        "ou",     "qu'est-ce", "cómo",   "como",  "por",  "qué",    "que",     "beans",
+        "maker",  "зерно",     "kaufen", "faire", "hacer"};
+    std::mt19937 random(11);
+    std::set<std::string> keywords;
+    while (keywords.size() < 2000) {
+        std::string keyword = random() % 2 ? "coffee" : "кофе";
+        const std::size_t at = random() % 3, length = 1 + random() % 4;
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::string& word = vocabulary[random() % vocabulary.size()];
+            keyword = k == at ? word + " " + keyword : keyword + " " + word;
+        }
+        keywords.insert(keyword);
+    }
+    Rows rows;
+    long long count = 100000;
+    for (const std::string& keyword : keywords)
+        rows.emplace_back(keyword, count--);
+    CScratch scratch;
+    CInventory inventory(MakeInventory(scratch, rows), CInventory::EMode::ReadOnly);
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    SWalkFilter questions;
+    questions.questionsOnly = true;
+    for (const char* term : {"coffee", "кофе", "beans", "coffee -maker"}) {
+        std::vector<std::string> expected;
+        for (const std::string& row : Walked(inventory, term, {}, kAll))
+            if (IsQuestion(row.substr(0, row.rfind(' '))))
+                expected.push_back(row);
+        EXPECT_GT(expected.size(), 10u) << term;
+        EXPECT_EQ(Walked(inventory, term, questions, kAll), expected) << term;
+    }
 }
 
 } // namespace
