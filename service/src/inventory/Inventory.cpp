@@ -273,6 +273,7 @@ CInventory::~CInventory() {
     m_sampleQuery.reset();
     m_formatQuery.reset();
     m_languageQuery.reset();
+    m_countStart.reset();
     m_spelling.reset();
     sqlite3_close(m_db);
 }
