@@ -44,21 +44,20 @@ CGroups::CGroups(const std::string& termUtf8, CVariants& variants) : m_variants(
                 m_termBeginnings.push_back(item.words.back());
 }
 
-bool CGroups::IsGroupWord(const SWord& word) const {
+bool CGroups::IsGroupWord(const SWord& word, const std::vector<std::string>& tokens) const {
     if (OneCharacter(word.typed) || Spaceless(word.written) ||
         std::find(m_termTyped.begin(), m_termTyped.end(), word.typed) != m_termTyped.end() ||
         IsStopWord(word, m_variants.LatinLanguages()) ||
         std::any_of(m_termBeginnings.begin(), m_termBeginnings.end(),
                     [&](const std::string& b) { return word.typed.compare(0, b.size(), b) == 0; }))
         return false;
-    const std::vector<std::string>& tokens = m_variants.QueryTokens(word);
     return std::none_of(tokens.begin(), tokens.end(),
                         [&](const std::string& token) { return m_termTokens.count(token) > 0; });
 }
 
 std::uint32_t CGroups::TokenNode(const std::string& token) {
     const auto [known, added] =
-        m_tokenNodes.emplace(token, static_cast<std::uint32_t>(m_parent.size()));
+        m_tokenNodes.try_emplace(token, static_cast<std::uint32_t>(m_parent.size()));
     if (added)
         m_parent.push_back(known->second);
     return known->second;
@@ -88,9 +87,9 @@ std::uint32_t CGroups::FormOf(const SWord& word) {
     if (known != m_formIds.end())
         return known->second;
     std::uint32_t id = kLeftOut;
-    if (IsGroupWord(word)) {
+    const std::vector<std::string>& tokens = m_variants.QueryTokens(word);
+    if (IsGroupWord(word, tokens)) {
         id = static_cast<std::uint32_t>(m_forms.size());
-        const std::vector<std::string>& tokens = m_variants.QueryTokens(word);
         const std::uint32_t first = TokenNode(tokens.front());
         for (std::size_t k = 1; k < tokens.size(); ++k)
             Join(first, TokenNode(tokens[k]));
@@ -120,7 +119,9 @@ void CGroups::Add(const SMatch& match) {
 const std::vector<SGroup>& CGroups::Ranked() const {
     if (m_bRanked)
         return m_ranked;
-    std::unordered_map<std::uint32_t, std::size_t> groupOf; // root -> index in groups
+    // Each root's index in groups: the nodes are numbered densely.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> groupOf(m_parent.size(), kNone);
     std::vector<SGroup> groups;
     std::vector<std::uint32_t> groupRoot, roots;
     for (std::size_t k = 0; k < m_counts.size(); ++k) {
@@ -132,23 +133,23 @@ const std::vector<SGroup>& CGroups::Ranked() const {
         std::sort(roots.begin(), roots.end());
         roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
         for (const std::uint32_t root : roots) {
-            const auto [group, added] = groupOf.emplace(root, groups.size());
-            if (added) {
+            if (groupOf[root] == kNone) {
+                groupOf[root] = groups.size();
                 groups.emplace_back();
                 groupRoot.push_back(root);
             }
-            ++groups[group->second].keywords;
-            groups[group->second].count += m_counts[k];
+            ++groups[groupOf[root]].keywords;
+            groups[groupOf[root]].count += m_counts[k];
         }
     }
     // Each group shown as its form most keywords use.
     std::vector<std::size_t> shownKeywords(groups.size(), 0);
     for (std::size_t form = 0; form < m_forms.size(); ++form) {
-        const auto group = groupOf.find(Root(m_formNode[form]));
-        if (group == groupOf.end())
+        const std::size_t group = groupOf[Root(m_formNode[form])];
+        if (group == kNone)
             continue;
-        std::size_t& best = shownKeywords[group->second];
-        std::string& word = groups[group->second].word;
+        std::size_t& best = shownKeywords[group];
+        std::string& word = groups[group].word;
         if (m_formKeywords[form] > best || (m_formKeywords[form] == best && m_forms[form] < word)) {
             best = m_formKeywords[form];
             word = m_forms[form];
@@ -166,9 +167,9 @@ const std::vector<SGroup>& CGroups::Ranked() const {
         return x.word < y.word;
     });
     m_ranked.clear();
-    m_rankOfRoot.clear();
+    m_rankOfRoot.assign(m_parent.size(), kNone);
     for (const std::size_t index : order) {
-        m_rankOfRoot.emplace(groupRoot[index], m_ranked.size());
+        m_rankOfRoot[groupRoot[index]] = m_ranked.size();
         m_ranked.push_back(std::move(groups[index]));
     }
     m_bRanked = true;
@@ -187,7 +188,8 @@ std::string CGroups::GroupOf(const std::string& keywordUtf8, std::size_t n) cons
     const std::size_t none = best;
     for (const SWord& word : UnicodeWords(keywordUtf8, EWordsOf::Term)) {
         const auto form = m_formIds.find(word.written);
-        if (form != m_formIds.end() ? form->second == kLeftOut : !IsGroupWord(word))
+        if (form != m_formIds.end() ? form->second == kLeftOut
+                                    : !IsGroupWord(word, m_variants.QueryTokens(word)))
             continue;
         // A form not seen yet is in a group when one of its tokens is.
         std::uint32_t node = kLeftOut;
@@ -203,9 +205,7 @@ std::string CGroups::GroupOf(const std::string& keywordUtf8, std::size_t n) cons
             }
         if (node == kLeftOut)
             continue;
-        const auto rank = m_rankOfRoot.find(Root(node));
-        if (rank != m_rankOfRoot.end() && rank->second < best)
-            best = rank->second;
+        best = std::min(best, m_rankOfRoot[Root(node)]);
     }
     return best < none ? ranked[best].word : std::string();
 }

@@ -45,8 +45,9 @@ public:
     std::string GroupOf(const std::string& keywordUtf8, std::size_t n) const;
 
 private:
-    // Whether a word may be a group's: not the term's, nor a stop word, nor too short.
-    bool IsGroupWord(const SWord& word) const;
+    // Whether a word, with its variant tokens, may be a group's: not the term's, nor a stop
+    // word, nor too short.
+    bool IsGroupWord(const SWord& word, const std::vector<std::string>& tokens) const;
     // The form's index (kLeftOut for a word that is no group's), made, with its tokens
     // joined to their groups, when new.
     std::uint32_t FormOf(const SWord& word);
@@ -74,7 +75,7 @@ private:
     std::vector<std::int64_t> m_counts;
     // A cache of Ranked(), with each group's node.
     mutable std::vector<SGroup> m_ranked;
-    mutable std::unordered_map<std::uint32_t, std::size_t> m_rankOfRoot;
+    mutable std::vector<std::size_t> m_rankOfRoot; // by node: a root's rank, or none
     mutable bool m_bRanked = false;
 };
 
