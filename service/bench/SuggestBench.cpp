@@ -17,11 +17,15 @@
 //   - related keywords against a plain lookup of the same terms, p50 and p99; the import's time
 //     for the relatedness data against the rest of it; the inventory's size with and without
 //     the relatedness tables.
+//   - groups and questions of common words over every match against the plain walk
+//     (GroupsBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
-//   tarvelo-suggest-bench DIR [related]   (writes DIR/keywords-1m.tsv and DIR/bench.db; with
-//                                         related, only the imports and related keywords)
+//   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
+//   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 
+#include "service/bench/GroupsBench.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
@@ -36,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -438,6 +443,14 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "build/bench";
     std::system(("mkdir -p '" + dir + "'").c_str());
     const std::string tsv = dir + "/keywords-1m.tsv", db = dir + "/bench.db";
+    const bool groupsOnly = argc > 2 && std::string(argv[2]) == "groups";
+    std::vector<std::string> common, rare;
+    for (int i = 0; i < 20; ++i)
+        common.push_back(Word(i));
+    if (groupsOnly && std::filesystem::exists(db)) {
+        GroupsAndQuestions(dir, db, common);
+        return 0;
+    }
 
     // 1. A reproducible inventory: words drawn Zipf-like, counts falling with rank.
     std::mt19937_64 random(20240501);
@@ -496,9 +509,10 @@ int main(int argc, char** argv) {
                     static_cast<long long>(added.updated));
     }
 
-    std::vector<std::string> common, rare;
-    for (int i = 0; i < 20; ++i)
-        common.push_back(Word(i));
+    if (groupsOnly) {
+        GroupsAndQuestions(dir, db, common);
+        return 0;
+    }
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
     // `tarvelo-suggest-bench DIR related`: the imports, then related keywords alone.
@@ -548,5 +562,6 @@ int main(int argc, char** argv) {
     SpellingLookups(db, common, rare, imported.seconds);
     WorstCaseLookups(dir);
     RelatedLookups(db, common, rare, imported);
+    GroupsAndQuestions(dir, db, common);
     return 0;
 }

@@ -3,7 +3,7 @@
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
-//   tarvelo-suggest [--db FILE] query [--related] TERM...
+//   tarvelo-suggest [--db FILE] query [--related | --groups | --questions] TERM...
 //   tarvelo-suggest [--db FILE] relations FILE
 //   tarvelo-suggest [--db FILE] stats
 //   tarvelo-suggest status [--listen HOST[:PORT]]
@@ -12,6 +12,7 @@
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
@@ -319,11 +320,17 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
     }
 }
 
-int Query(const std::string& dbPath, const std::vector<std::string>& words,
-          const std::optional<std::string>& codePageName) {
+// The words of a term given as several arguments, parted by spaces.
+std::string JoinedTerm(const std::vector<std::string>& words) {
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
+    return term;
+}
+
+int Query(const std::string& dbPath, const std::vector<std::string>& words,
+          const std::optional<std::string>& codePageName) {
+    const std::string term = JoinedTerm(words);
     std::unique_ptr<CCodePage> page;
     try {
         page = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(codePageName)));
@@ -541,7 +548,7 @@ int main(int argc, char** argv) {
         ->required();
     queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);
     bool related = false;
-    queryCommand->add_flag("--related", related,
+    CLI::Option* relatedFlag = queryCommand->add_flag("--related", related,
                            "Print the keywords related to TERM that hold none of its words "
                            "(rank, keyword, count, relatedness)");
 
@@ -553,6 +560,16 @@ int main(int argc, char** argv) {
                      "Lines member<TAB>GROUP<TAB>KEYWORD and link<TAB>GROUP<TAB>GROUP<TAB>SCORE")
         ->required()
         ->check(kExistingFile);
+    bool groups = false, questions = false;
+    CLI::Option* groupsFlag = queryCommand->add_flag(
+        "--groups", groups,
+        "Print the words that come with TERM among every match: word, keywords, summed count");
+    queryCommand
+        ->add_flag("--questions", questions,
+                   "Print the questions among every match of TERM with their counts, best first")
+        ->excludes(groupsFlag)
+        ->excludes(relatedFlag);
+    groupsFlag->excludes(relatedFlag);
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
@@ -583,6 +600,8 @@ int main(int argc, char** argv) {
         importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
+    if (*queryCommand && (groups || questions))
+        return (groups ? PrintGroups : PrintQuestions)(dbPath, JoinedTerm(words));
     if (*queryCommand)
         return related ? QueryRelated(dbPath, words) : Query(dbPath, words, queryCodePage);
     if (*relationsCommand)

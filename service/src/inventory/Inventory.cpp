@@ -381,10 +381,18 @@ void CInventory::ReadFormat() {
 
 void CInventory::UseLanguages(const std::string& languages) {
     m_strLanguages = languages;
-    m_variants = std::make_unique<CVariants>(LanguageList(languages));
+    // In place: whoever holds Variants() over several lookups (CGroups, over a walk) reads
+    // by the inventory's languages still when the next lookup finds them changed.
+    if (m_variants)
+        *m_variants = CVariants(LanguageList(languages));
+    else
+        m_variants = std::make_unique<CVariants>(LanguageList(languages));
 }
 
 CVariants& CInventory::Variants() {
+    // Asked for before any lookup, they are the languages the inventory has.
+    if (!m_variants)
+        ReadFormat();
     if (!m_variants)
         UseLanguages(m_strLanguages);
     return *m_variants;

@@ -88,16 +88,19 @@ constexpr std::size_t kCommonPrefixHits = 2;
 struct SMatchWalk {
     std::size_t rows = 0;  // matches visited
     bool more = false;     // it stopped at maxRows, and more matches follow
-    bool cutShort = false; // it stopped after kMaxWalkTurnedDown candidates phrases turned down
+    bool cutShort = false; // it stopped after kMaxWalkTurnedDown candidates turned down
 };
 
-// A walk reads at most this many candidates that the term's phrases turn down.
+// A walk reads at most this many candidates that the term's phrases turn down, or that are no
+// questions in a walk over questions.
 constexpr std::size_t kMaxWalkTurnedDown = 100000;
 
-// Which matches a walk visits: those with a count from minCount to maxCount.
+// Which matches a walk visits: those with a count from minCount to maxCount, and with
+// questionsOnly only the questions among them (Questions.h).
 struct SWalkFilter {
     std::int64_t minCount = 0;
     std::int64_t maxCount = std::numeric_limits<std::int64_t>::max();
+    bool questionsOnly = false;
 };
 
 struct SImportLogEntry {

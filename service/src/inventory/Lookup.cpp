@@ -3,6 +3,7 @@
 #include "service/src/inventory/Inventory.h"
 
 #include "service/src/inventory/Related.h"
+#include "service/src/text/Questions.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -34,6 +35,21 @@ struct SCandidates {
 };
 
 namespace {
+
+// The words as typed one of which every question holds (Questions.h), as an FTS5 query: the
+// index then yields a term's questions among few other candidates, where most of a common
+// term's matches ask nothing.
+const std::string& QuestionWordsQuery() {
+    static const std::string query = [] {
+        std::string made;
+        for (const std::string& word : QuestionIndexWords()) {
+            made += made.empty() ? "(" : " OR ";
+            AppendFtsString(made, word);
+        }
+        return made + ")";
+    }();
+    return query;
+}
 
 // Reads candidates (id, keyword, count, in rank order) into the lookup's rows. True when the
 // lookup is complete: its rows are, the candidates end, or kMaxRefused refusals cut it short.
@@ -205,18 +221,21 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilte
     try {
         ReadFormat();
         const SSearchQuery search = ParsedTerm(termUtf8);
-        const std::string query = FtsMatch(search);
+        std::string query = FtsMatch(search);
         const bool check = NeedsCheck(search);
         if (query.empty()) {
             Exec("COMMIT");
             return walk;
         }
+        if (filter.questionsOnly && Rules() == ETextRules::Variants)
+            query = "(" + query + ") AND " + QuestionWordsQuery();
         matches.Bind(1, query).Bind(2, IdBeforeCount(filter.maxCount));
         std::size_t turnedDown = 0;
         // Counts fall along the rank, so the first count below minCount ends the walk.
         while (matches.Step() && matches.Int(2) >= filter.minCount) {
             const SMatch match{matches.Text(1), matches.Int(2)};
-            if (check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) {
+            if ((check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) ||
+                (filter.questionsOnly && !IsQuestion(match.keyword))) {
                 if (++turnedDown >= kMaxWalkTurnedDown) {
                     walk.cutShort = true;
                     break;
