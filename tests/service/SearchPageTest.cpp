@@ -378,8 +378,8 @@ TEST(SearchPage, SortsAllMatchesOnTheServer) {
 TEST(SearchPage, HeadingsShowTheSortAndLinkToTheNext) {
     CScratch scratch;
     CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
-    const std::string form = "q=coffee&min=100&max=1%2C000&questions=1";
-    const std::string keep = "/search?q=coffee&amp;min=100&amp;max=1%2C000&amp;questions=1";
+    const std::string form = "q=coffee&min=100&max=1%2C000";
+    const std::string keep = "/search?q=coffee&amp;min=100&amp;max=1%2C000";
     const std::string up = " <span aria-hidden=\"true\">&#9650;</span>";
     const std::string down = " <span aria-hidden=\"true\">&#9660;</span>";
     const struct {
@@ -445,10 +445,10 @@ TEST(SearchPage, TheFormAndEveryLinkKeepTheSearch) {
                         "name=\"max\" size=\"8\">"))
             << target;
     const std::string corrected =
-        service.Handle("GET", "/search?q=cofee&min=1%2C50&min=150&questions=1&sort=count").body;
+        service.Handle("GET", "/search?q=cofee&min=1%2C50&min=150&sort=count").body;
     for (const std::string part : {
-             "href=\"/search?q=cofee&amp;min=150&amp;questions=1&amp;sort=count&amp;verbatim=1\"",
-             "href=\"/search.csv?q=coffee&amp;min=150&amp;questions=1&amp;sort=count\" download",
+             "href=\"/search?q=cofee&amp;min=150&amp;sort=count&amp;verbatim=1\"",
+             "href=\"/search.csv?q=coffee&amp;min=150&amp;sort=count\" download",
          })
         EXPECT_TRUE(Has(corrected, part)) << part << "\n" << corrected;
 }

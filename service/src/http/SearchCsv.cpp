@@ -3,8 +3,12 @@
 #include "service/src/http/SearchPage.h"
 
 #include "service/src/export/Cells.h"
+#include "service/src/http/SearchBlocks.h"
 #include "service/src/http/SearchRows.h"
 #include "service/src/http/Service.h"
+
+#include <cstdio>
+#include <memory>
 
 namespace tarvelo {
 namespace {
@@ -46,10 +50,32 @@ std::string CsvFileNameWith(const std::string& termUtf8, bool withUtf8) {
     return name.empty() ? "keywords.csv" : "keywords-" + name + ".csv";
 }
 
+// related=1: the term's related keywords, the most related and most searched first.
+std::string RelatedCsv(CInventory& inventory, const SSearchRequest& request) {
+    std::string csv = "\xEF\xBB\xBFKeyword,Count,Relatedness\r\n";
+    char relatedness[32];
+    for (const SRelatedKeyword& row :
+         RelatedOf(inventory, request, request.termUtf8, kMaxRelatedCandidates)) {
+        AppendCsvField(csv, SpreadsheetSafe(row.keyword));
+        std::snprintf(relatedness, sizeof relatedness, "%.3f", row.relatedness);
+        csv += ',' + std::to_string(row.count) + ',' + relatedness + "\r\n";
+    }
+    return csv;
+}
+
 } // namespace
 
 std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
+    if (request.related)
+        return RelatedCsv(inventory, request);
     SSearchRows found = WalkSearchRows(inventory, request.termUtf8, request);
+    // groups=1: each keyword's group among those the page shows.
+    std::unique_ptr<CGroups> groups;
+    if (request.groups) {
+        groups = std::make_unique<CGroups>(request.termUtf8, inventory.Variants());
+        for (const SRankedMatch& row : found.rows)
+            groups->Add(row.match);
+    }
     SortSearchRows(found.rows, request.sort, request.descending);
     std::string csv = "\xEF\xBB\xBF";
     // A list cut short says so on its first line, where a spreadsheet shows it first; the
@@ -58,10 +84,15 @@ std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
         AppendCsvField(csv, "Incomplete list: " + CutShortNote());
         csv += "\r\n";
     }
-    csv += "Keyword,Count\r\n";
+    csv += groups ? "Keyword,Count,Group\r\n" : "Keyword,Count\r\n";
     for (const SRankedMatch& row : found.rows) {
         AppendCsvField(csv, SpreadsheetSafe(row.match.keyword));
-        csv += ',' + std::to_string(row.match.count) + "\r\n";
+        csv += ',' + std::to_string(row.match.count);
+        if (groups) {
+            csv += ',';
+            AppendCsvField(csv, groups->GroupOf(row.match.keyword, kGroupsShown));
+        }
+        csv += "\r\n";
     }
     return csv;
 }

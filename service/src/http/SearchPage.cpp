@@ -4,6 +4,7 @@
 #include "service/src/http/SearchPage.h"
 
 #include "service/src/http/Pages.h"
+#include "service/src/http/SearchBlocks.h"
 #include "service/src/http/SearchQuery.h"
 #include "service/src/http/SearchRows.h"
 #include "service/src/http/Service.h"
@@ -227,12 +228,18 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
             shown = corrected;
         }
     }
+    CGroups groups(shown, inventory.Variants());
+    for (const SRankedMatch& row : found.rows)
+        groups.Add(row.match);
     SortSearchRows(found.rows, request.sort, request.descending);
     std::string page = Top(request, shown);
     if (shown != request.termUtf8)
         page += SpellingNote(request, shown);
-    page += Workspace(Matches(found, request, shown, codePage),
-                      {{"groups", "Groups", ""}, {"related", "Related keywords", ""}});
+    page += Workspace(
+        Matches(found, request, shown, codePage),
+        {{"groups", "Groups", GroupsBlock(groups, request, shown)},
+         {"related", "Related keywords",
+          RelatedBlock(RelatedOf(inventory, request, shown, kRelatedShown), request, shown)}});
     return page + kFooter;
 }
 

@@ -31,7 +31,9 @@ std::string CutShortNote() {
 SSearchRows WalkSearchRows(CInventory& inventory, const std::string& termUtf8,
                            const SSearchRequest& request) {
     SSearchRows found;
-    found.walk = inventory.WalkMatches(termUtf8, {request.minCount, request.maxCount}, kMaxCsvRows,
+    found.walk = inventory.WalkMatches(termUtf8,
+                                       {request.minCount, request.maxCount, request.questions},
+                                       kMaxCsvRows,
                                        [&](const SMatch& match) {
                                            found.rows.push_back({found.rows.size() + 1, match});
                                        });

@@ -10,9 +10,10 @@
 //   outweigh the hundreds of keywords that show how a word is used. A unit's vector holds the
 //   positive pointwise mutual information of its contexts (the contexts' frequencies smoothed
 //   by the power 0.75, so that rare contexts do not dominate), its kMaxContexts strongest only;
-//   words that occur with more than kMaxContextSpread units, or with more than half of them,
-//   say nothing of a word ("best", "buy"): they are neither contexts nor related words. Two
-//   units' relatedness is the cosine of their vectors.
+//   contexts that occur with more than kMaxContextSpread units say nothing of a word ("best",
+//   "buy") and are left out. Two units' relatedness is the cosine of their vectors; two units
+//   that a quarter of the rarer one's keywords hold together ("coffee beans", "best coffee")
+//   go together rather than stand for each other, and are not related.
 //
 //     related_word(unit, related, score) WITHOUT ROWID: up to kMaxRelatedWords units related to
 //         each unit held by at least kMinUnitKeywords keywords, score in (0, 1].

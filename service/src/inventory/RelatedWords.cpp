@@ -24,12 +24,16 @@ CREATE TABLE main.related_basis(keywords INTEGER NOT NULL, changed INTEGER NOT N
 constexpr double kContextPower = 0.75;
 // Relatedness resting on a single shared context is chance more often than not.
 constexpr int kMinSharedContexts = 2;
+// Two words held together by at least this share of the rarer one's keywords go together
+// rather than stand for each other.
+constexpr double kMaxTogetherShare = 0.25;
 // Weaker relatedness is not worth a row.
 constexpr double kMinScore = 0.01;
 
 struct SContext {
     std::uint32_t unit;
     double weight;
+    double together = 0; // keywords holding both
 };
 
 // Every unit of the inventory, the keywords holding it, its typed forms, and the pairs of units
@@ -92,8 +96,8 @@ std::vector<std::vector<SContext>> CountContexts(SCooccurrences& all) {
         const auto a = static_cast<std::uint32_t>(all.pairs[i] >> 32);
         const auto b = static_cast<std::uint32_t>(all.pairs[i] & 0xFFFFFFFFu);
         const double n = static_cast<double>(end - i);
-        contexts[a].push_back({b, n});
-        contexts[b].push_back({a, n});
+        contexts[a].push_back({b, n, n});
+        contexts[b].push_back({a, n, n});
         i = end;
     }
     all.pairs = {};
@@ -109,24 +113,16 @@ void WeighContexts(std::vector<std::vector<SContext>>& contexts) {
             marginal[u] += context.weight;
         smoothedTotal += std::pow(marginal[u], kContextPower);
     }
-    // A word met with more than half of the others ("best", "buy" in a small inventory) is
-    // as generic as one met with kMaxContextSpread: neither a context nor a related word.
-    const std::size_t withContexts = static_cast<std::size_t>(std::count_if(
-        contexts.begin(), contexts.end(), [](const auto& c) { return !c.empty(); }));
-    const std::size_t spread = std::min(kMaxContextSpread, std::max<std::size_t>(withContexts / 2, 1));
-    const auto generic = [&](std::size_t u) { return contexts[u].size() > spread; };
     std::vector<std::vector<SContext>> weighed(contexts.size());
     for (std::size_t u = 0; u < contexts.size(); ++u) {
-        if (generic(u))
-            continue;
         for (const SContext& context : contexts[u]) {
-            if (generic(context.unit))
+            if (contexts[context.unit].size() > kMaxContextSpread)
                 continue;
             const double pmi =
                 std::log(context.weight * smoothedTotal /
                          (marginal[u] * std::pow(marginal[context.unit], kContextPower)));
             if (pmi > 0)
-                weighed[u].push_back({context.unit, pmi});
+                weighed[u].push_back({context.unit, pmi, context.together});
         }
         auto& kept = weighed[u];
         const auto stronger = [](const SContext& a, const SContext& b) {
@@ -168,6 +164,7 @@ std::vector<std::vector<SRelated>> Similarities(const SCooccurrences& all,
     std::vector<std::vector<SRelated>> related(n);
     std::vector<double> dot(n, 0);
     std::vector<int> shared(n, 0);
+    std::vector<double> together(n, 0);
     std::vector<std::uint32_t> touched;
     for (std::uint32_t u = 0; u < n; ++u) {
         if (!eligible[u])
@@ -180,14 +177,23 @@ std::vector<std::vector<SRelated>> Similarities(const SCooccurrences& all,
                     touched.push_back(holder.unit);
                 dot[holder.unit] += context.weight * holder.weight;
             }
+        // Words used with the unit ("coffee beans", "best coffee") share its contexts too,
+        // but are what comes with it, not what may stand for it.
+        for (const SContext& context : vectors[u])
+            together[context.unit] = context.together;
         auto& best = related[u];
         for (const std::uint32_t v : touched) {
             const double score = std::min(1.0, dot[v] / (norm[u] * norm[v]));
-            if (shared[v] >= kMinSharedContexts && score >= kMinScore)
+            const double rarer =
+                static_cast<double>(std::min(all.keywords[u], all.keywords[v]));
+            if (shared[v] >= kMinSharedContexts && score >= kMinScore &&
+                together[v] < kMaxTogetherShare * rarer)
                 best.push_back({v, score});
             dot[v] = 0;
             shared[v] = 0;
         }
+        for (const SContext& context : vectors[u])
+            together[context.unit] = 0;
         touched.clear();
         const auto higher = [&](const SRelated& a, const SRelated& b) {
             return a.score != b.score ? a.score > b.score : all.units[a.unit] < all.units[b.unit];
