@@ -96,7 +96,7 @@ screenshot: native windows
 	    $(MAKE) --no-print-directory service-stop; exit $$status
 	@/usr/bin/python3 tests/service/browser/search_page.py --suggest $(SUGGEST) \
 	    --work $(BUILD)/search-page-screenshot --screenshots docs >/dev/null && \
-	    echo "screenshot: wrote docs/search-page.png docs/search-page-problem.png"
+	    echo "screenshot: wrote docs/search-page.png docs/search-page-problem.png docs/search-groups-related.png"
 
 # The Windows release package, build/dist/Tarvelo-VERSION-win64.zip, and its per-user installer,
 # build/dist/Tarvelo-VERSION-setup.exe (tools/dist.sh).

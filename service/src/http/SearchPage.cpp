@@ -25,7 +25,12 @@ const char kSearchStyle[] =
     "p.problem{color:#a00000;font-weight:bold}\n"
     ".work{display:flex;flex-wrap:wrap;gap:0 2.5em;align-items:flex-start}\n"
     ".work>section{flex:1 1 30em;min-width:0}\n"
-    ".work>aside{flex:0 1 22em}\n"
+    ".work>.side{flex:0 1 24em}\n"
+    ".side h2{font-size:1.15em;margin:0.6em 0 0.3em}\n"
+    "ul.groups{list-style:none;padding:0;margin:0.4em 0}\n"
+    "ul.groups li{margin:0.15em 0}\n"
+    "ul.groups span.n{color:#666}\n"
+    "a.leave-out{font-size:85%;color:#8a2020;margin-left:0.4em}\n"
     "th a{color:inherit;text-decoration:none}\n"
     "th a:hover{text-decoration:underline}\n"
     "th[aria-sort]{background:#f0f0f0}\n"
@@ -180,13 +185,13 @@ struct SSideBlock {
 // The matches with the blocks beside them: the keyword groups (a list of links) and the
 // related keywords (a table).
 std::string Workspace(const std::string& matches, const std::vector<SSideBlock>& blocks) {
-    std::string html =
-        "<div class=\"work\">\n<section id=\"matches\">\n" + matches + "</section>\n";
+    std::string side;
     for (const SSideBlock& block : blocks)
         if (!block.body.empty())
-            html += std::string("<aside id=\"") + block.id + "\">\n<h2>" + block.heading +
+            side += std::string("<aside id=\"") + block.id + "\">\n<h2>" + block.heading +
                     "</h2>\n" + block.body + "</aside>\n";
-    return html + "</div>\n";
+    return "<div class=\"work\">\n<section id=\"matches\">\n" + matches + "</section>\n" +
+           (side.empty() ? "" : "<div class=\"side\">\n" + side + "</div>\n") + "</div>\n";
 }
 
 std::string SpellingNote(const SSearchRequest& request, const std::string& shown) {

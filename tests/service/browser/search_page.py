@@ -38,6 +38,19 @@ def inventory_rows():
             count = (i * 7919) % 9800 + 101
         rows.append(("%s model %d" % (TERM, i), count))
     rows += [("tea cup %d" % i, 50000 + i) for i in range(20)]
+    return rows + topic_rows()
+
+
+def topic_rows():
+    """Coffee keywords and tea keywords, whose heads come with the things of their own kind:
+    the inventory relates espresso and latte to coffee."""
+    rows = []
+    for heads, things in ((("coffee", "espresso", "latte"), ("machine", "beans", "maker", "grinder")),
+                          (("matcha", "chai", "oolong"), ("kettle", "leaves", "bags", "pot"))):
+        for head in heads:
+            for thing in things:
+                for before in ("", "best ", "cheap "):
+                    rows.append(("%s%s %s" % (before, head, thing), 100 + len(rows) * 7919 % 900))
     return rows
 
 
@@ -215,8 +228,52 @@ def download_csv(session):
     check([(k, int(c)) for k, c in rows] == expected, rows[:3])
 
 
+def group_links(session):
+    """A group's link narrows the search to the group's keywords; "leave out" leaves them out."""
+    browser = session.browser
+    browser.open(session.root + "/search?q=coffee")
+    word = browser.text("aside#groups li a.narrow")
+    shown = browser.text("aside#groups li span.n")
+    check(word is not None and shown is not None, "a group beside the matches")
+    keywords = int(shown.split(" ")[0].replace(",", ""))
+    if session.screenshots:
+        browser.screenshot(os.path.join(session.screenshots, "search-groups-related.png"))
+    browser.navigating(lambda: browser.click("aside#groups li a.narrow"))
+    check(browser.value("input[name=q]") == "coffee " + word, browser.value("input[name=q]"))
+    check(browser.text("#matches p").startswith("%d keywords match" % keywords),
+          browser.text("#matches p"))
+    check(all(word in keyword for keyword in browser.texts("table.rows td:nth-child(2)")),
+          "every match holds the group's word")
+    browser.open(session.root + "/search?q=coffee")
+    browser.navigating(lambda: browser.click("aside#groups li a.leave-out"))
+    check(browser.value("input[name=q]") == "coffee -" + word, browser.value("input[name=q]"))
+    check(not any(word in keyword for keyword in browser.texts("table.rows td:nth-child(2)")),
+          "no match holds the word left out")
+
+
+def related_keywords(session):
+    """The related keywords beside coffee's matches hold no coffee; their CSV file has them all."""
+    browser = session.browser
+    browser.open(session.root + "/search?q=coffee")
+    related = browser.texts("aside#related table.related td:nth-child(1)")
+    check(len(related) > 5, related)
+    check(all("coffee" not in keyword and ("espresso" in keyword or "latte" in keyword)
+              for keyword in related), related)
+    folder = os.path.join(session.work, "related")
+    shutil.rmtree(folder, ignore_errors=True)
+    browser.download_to(folder)
+    browser.click("aside#related a[download]")
+    path = os.path.join(folder, "keywords-coffee.csv")
+    devtools.poll(lambda: os.path.exists(path) and not any(
+        name.endswith(".crdownload") for name in os.listdir(folder)), "the download " + path)
+    with open(path, encoding="utf-8", newline="") as file:
+        rows = list(csv.reader(io.StringIO(file.read()[1:])))
+    check(rows[0] == ["Keyword", "Count", "Relatedness"], rows[0])
+    check([row[0] for row in rows[1:len(related) + 1]] == related, rows[:3])
+
+
 STEPS = [search_through_the_form, sort_by_count, page_on, minimum_with_separators, bad_minimum,
-         download_csv]
+         download_csv, group_links, related_keywords]
 
 
 def main():
