@@ -181,8 +181,18 @@ keeps each keyword's rank, 1 for the highest count, in every order.</li>
 <li><b>Pages</b>: 200 keywords a page; <b>Previous</b> and <b>Next</b> move through all of
 them, and the line above the table says which ones you see (&ldquo;Keywords 201&ndash;400 of
 1,234&rdquo;). An address with a page past the last shows the last page.</li>
+<li><b>Questions only</b> keeps the keywords that ask something: &ldquo;how to clean a coffee
+machine&rdquo;, &ldquo;как выбрать кофемашину&rdquo;, &ldquo;can dogs eat grapes&rdquo;
+(question words of English, Russian, German, French and Spanish; words such as
+&ldquo;can&rdquo; or &ldquo;is&rdquo; only as the first word of a longer keyword).</li>
+<li><b>Groups</b>, beside the matches, are the words that most of them hold besides yours,
+each with its number of keywords and their summed count: a click on the word narrows the
+search to it (<code>coffee maker</code>), <b>leave out</b> leaves it out
+(<code>coffee -maker</code>).</li>
+<li><b>Related keywords</b>, below the groups, are the most related and most searched keywords
+that hold none of your words (see <a href="#related">related keywords</a>).</li>
 <li>The download holds every match in the order the page is sorted in, within the same
-counts.</li>
+counts; the related keywords have a download of their own.</li>
 </ul>
 
 <h2 id="variants">Close variants</h2>
