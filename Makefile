@@ -88,11 +88,15 @@ run: native windows
 	@trap : INT; tools/run.sh $(WINDOWS)/app/tarvelo.exe; status=$$?; \
 	    $(MAKE) --no-print-directory service-stop; exit $$status
 
-# A picture of the main window after a search, for the README.
+# Pictures for the README: the main window after a search, and the service's search page in
+# headless Chromium (the browser test's run, on a server and inventory of its own).
 screenshot: native windows
 	@$(MAKE) --no-print-directory service-start
 	@tools/screenshot.sh $(WINDOWS)/app/tarvelo.exe docs/screenshot.png; status=$$?; \
 	    $(MAKE) --no-print-directory service-stop; exit $$status
+	@/usr/bin/python3 tests/service/browser/search_page.py --suggest $(SUGGEST) \
+	    --work $(BUILD)/search-page-screenshot --screenshots docs >/dev/null && \
+	    echo "screenshot: wrote docs/search-page.png docs/search-page-problem.png docs/search-groups-related.png"
 
 # The Windows release package, build/dist/Tarvelo-VERSION-win64.zip, and its per-user installer,
 # build/dist/Tarvelo-VERSION-setup.exe (tools/dist.sh).

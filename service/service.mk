@@ -14,6 +14,7 @@
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service
 SERVICE_TSV      := $(SERVICE_DIR)/wordnet.tsv
+SERVICE_RELATIONS := $(SERVICE_DIR)/wordnet-relations.tsv
 SERVICE_SAMPLE   := $(SERVICE_DIR)/wordnet.db
 SERVICE_DB       ?= $(SERVICE_SAMPLE)
 SERVICE_PID      := $(SERVICE_DIR)/service.pid
@@ -31,9 +32,15 @@ $(SERVICE_TSV): $(NATIVE)/service/tarvelo-wordnet-inventory
 	@mkdir -p $(SERVICE_DIR)
 	@$(NATIVE)/service/tarvelo-wordnet-inventory $(WORDNET_DIR) > $@.tmp && mv $@.tmp $@
 
-$(SERVICE_SAMPLE): $(SERVICE_TSV) $(SUGGEST)
+# Its relations (synonyms, kinds and what they are kinds of), for related keywords.
+$(SERVICE_RELATIONS): $(NATIVE)/service/tarvelo-wordnet-relations
+	@mkdir -p $(SERVICE_DIR)
+	@$(NATIVE)/service/tarvelo-wordnet-relations $(WORDNET_DIR) > $@.tmp && mv $@.tmp $@
+
+$(SERVICE_SAMPLE): $(SERVICE_TSV) $(SERVICE_RELATIONS) $(SUGGEST)
 	@rm -f $@ $@-wal $@-shm $@.tmp $@.tmp-wal $@.tmp-shm
 	@$(SUGGEST) --db $@.tmp import --no-progress --note "$(SERVICE_NOTE)" $(SERVICE_TSV) >/dev/null
+	@$(SUGGEST) --db $@.tmp relations $(SERVICE_RELATIONS) >/dev/null
 	@cp service/inventory/WORDNET-LICENSE $(SERVICE_DIR)/WORDNET-LICENSE
 	@mv $@.tmp $@ && rm -f $@.tmp-wal $@.tmp-shm
 	@echo "tarvelo-suggest: built the sample inventory $@ from WordNet ($(WORDNET_DIR))"

@@ -41,6 +41,9 @@ mkdir -p "$work"
 cp "$tsv" "$work/wordnet.tsv"
 (cd "$work" && "$root/$native/service/tarvelo-suggest" --db wordnet.db import --no-progress \
     --note "$note" wordnet.tsv >/dev/null)
+"$root/$native/service/tarvelo-wordnet-relations" >"$work/wordnet-relations.tsv"
+(cd "$work" && "$root/$native/service/tarvelo-suggest" --db wordnet.db relations \
+    wordnet-relations.tsv >/dev/null)
 [ ! -e "$work/wordnet.db-wal" ] || { echo "dist: the sample inventory was left unfinished" >&2; exit 1; }
 cp "$work/wordnet.db" "$stage/sample/wordnet.db"
 sed 's/$/\r/' "$root/service/inventory/WORDNET-LICENSE" >"$stage/sample/WORDNET-LICENSE.txt"

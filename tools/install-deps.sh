@@ -11,6 +11,7 @@ packages=(
     libutf8proc-dev libstemmer-dev libhunspell-dev
     hunspell-ru hunspell-de-de hunspell-fr hunspell-es hunspell-en-us
     python3 dpkg-dev tcl locales nsis
+    chromium python3-websocket
 )
 
 missing=()

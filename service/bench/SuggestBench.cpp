@@ -14,10 +14,18 @@
 //     conversion of the format-3 copy by an import of 100 rows.
 //   - misspelt terms (1 and 2 edits) against the same words spelt right, p50 and p99, and the
 //     spelling table's size against the word index's.
+//   - related keywords against a plain lookup of the same terms, p50 and p99; the import's time
+//     for the relatedness data against the rest of it; the inventory's size with and without
+//     the relatedness tables.
+//   - groups and questions of common words over every match against the plain walk
+//     (GroupsBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
-//   tarvelo-suggest-bench DIR      (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
+//   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 
+#include "service/bench/GroupsBench.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
@@ -32,10 +40,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace tarvelo;
@@ -161,7 +171,8 @@ void SyntaxLookups(const std::string& db) {
     }
     std::printf("goal: p99 within 2 x plain \"kalo\"\n");
 
-    const SSearchRequest request{"ka*", "ka*", 0};
+    SSearchRequest request;
+    request.termBytes = request.termUtf8 = "ka*";
     std::vector<double> csvMillis, pageMillis;
     std::size_t bytes = 0;
     for (int i = 0; i < 10; ++i) {
@@ -178,6 +189,23 @@ void SyntaxLookups(const std::string& db) {
                 kMaxCsvRows, bytes / 1e6, csv.p50,
                 *std::max_element(csvMillis.begin(), csvMillis.end()), page.p50,
                 page.p50 / csv.p50);
+    // The page sorts all of those rows on the server before it shows one page of them.
+    for (const auto& [sort, name] : {std::pair{ESearchSort::Count, "count"},
+                                     std::pair{ESearchSort::Keyword, "keyword"}}) {
+        SSearchRequest sorted = request;
+        sorted.sort = sort;
+        sorted.page = 3;
+        std::vector<double> millis;
+        for (int i = 0; i < 10; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            SearchPage(inventory, sorted, service.CodePage());
+            millis.push_back(Micros(start) / 1000);
+        }
+        const SFigures figures = Measure(millis);
+        std::printf("search page \"ka*\" sorted by %s, page 3: p50 %.0f ms = %.2f x the page in "
+                    "rank order\n",
+                    name, figures.p50, figures.p50 / page.p50);
+    }
 }
 
 // The inventory as format 3 wrote it: ids spread over the whole range, the index of plural
@@ -365,6 +393,49 @@ void SpellingLookups(const std::string& db, const std::vector<std::string>& comm
                 fill, fill / importSeconds);
 }
 
+// Related keywords against a plain lookup of the same terms, p50 and p99, both of 200 rows; the
+// import's time for the relatedness data against the rest of the full import; the inventory's
+// size with the tables and without them.
+void RelatedLookups(const std::string& db, const std::vector<std::string>& common,
+                    const std::vector<std::string>& rare, const SImportResult& imported) {
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    const struct {
+        const char* name;
+        const std::vector<std::string>& terms;
+    } kinds[] = {{"single common word", common}, {"rare word", rare}};
+    std::printf("%-20s %8s %10s %10s | %10s %10s | %8s %8s\n", "related (us)", "rows", "p50",
+                "p99", "plain p50", "plain p99", "p50 x", "p99 x");
+    for (const auto& kind : kinds) {
+        std::vector<double> related, plain;
+        std::size_t rows = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string& term = kind.terms[i % kind.terms.size()];
+            auto start = std::chrono::steady_clock::now();
+            rows = std::max(rows, inventory.RelatedKeywords(term, 200).size());
+            related.push_back(Micros(start));
+            start = std::chrono::steady_clock::now();
+            inventory.Lookup(term, 200);
+            plain.push_back(Micros(start));
+        }
+        const SFigures r = Measure(related), p = Measure(plain);
+        std::printf("%-20s %8zu %10.0f %10.0f | %10.0f %10.0f | %8.2f %8.2f\n", kind.name, rows,
+                    r.p50, r.p99, p.p50, p.p99, r.p50 / p.p50, r.p99 / p.p99);
+    }
+    std::printf("ratio = related / plain lookup (goal: within 2 x)\n");
+    const double rest = imported.seconds - imported.relatedSeconds;
+    std::printf("related words: computed in %.2f s of the full import's %.2f s: import = %.2f x "
+                "the import without them (%.2f s; goal: within 1.5 x)\n",
+                imported.relatedSeconds, imported.seconds, imported.seconds / rest, rest);
+    CStatement size(inventory.Handle(),
+                    "SELECT coalesce(sum(pgsize), 0), coalesce(sum(CASE WHEN name LIKE"
+                    " 'related%' THEN pgsize END), 0) FROM dbstat");
+    size.Step();
+    const double all = static_cast<double>(size.Int(0)), tables = static_cast<double>(size.Int(1));
+    std::printf("inventory: %.1f MB with the relatedness tables (%.1f MB), %.1f MB without: "
+                "%.3f x\n",
+                all / 1e6, tables / 1e6, (all - tables) / 1e6, all / (all - tables));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -372,6 +443,14 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "build/bench";
     std::system(("mkdir -p '" + dir + "'").c_str());
     const std::string tsv = dir + "/keywords-1m.tsv", db = dir + "/bench.db";
+    const bool groupsOnly = argc > 2 && std::string(argv[2]) == "groups";
+    std::vector<std::string> common, rare;
+    for (int i = 0; i < 20; ++i)
+        common.push_back(Word(i));
+    if (groupsOnly && std::filesystem::exists(db)) {
+        GroupsAndQuestions(dir, db, common);
+        return 0;
+    }
 
     // 1. A reproducible inventory: words drawn Zipf-like, counts falling with rank.
     std::mt19937_64 random(20240501);
@@ -430,13 +509,20 @@ int main(int argc, char** argv) {
                     static_cast<long long>(added.updated));
     }
 
-    // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
-    CInventory inventory(db, CInventory::EMode::ReadOnly);
-    std::vector<std::string> common, rare;
-    for (int i = 0; i < 20; ++i)
-        common.push_back(Word(i));
+    if (groupsOnly) {
+        GroupsAndQuestions(dir, db, common);
+        return 0;
+    }
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
+    // `tarvelo-suggest-bench DIR related`: the imports, then related keywords alone.
+    if (argc > 2 && std::string(argv[2]) == "related") {
+        RelatedLookups(db, common, rare, imported);
+        return 0;
+    }
+
+    // 3. Lookup times, ranked against the ORDER BY baseline, in the same run.
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
 
     const struct {
         const char* name;
@@ -475,5 +561,7 @@ int main(int argc, char** argv) {
     FormatFourAgainstThree(dir, db);
     SpellingLookups(db, common, rare, imported.seconds);
     WorstCaseLookups(dir);
+    RelatedLookups(db, common, rare, imported);
+    GroupsAndQuestions(dir, db, common);
     return 0;
 }

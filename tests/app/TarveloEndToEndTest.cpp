@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,45 +145,85 @@ TEST(TarveloEndToEnd, TypedOperatorsTravelRaw) {
 
 // The search syntax typed into the program and read by the real service on the program's own
 // address: WinINet sends the quotes, "-" and "*" as typed, and the rows are what they mean.
+// The real service on the program's own address, on an inventory imported from a TSV text;
+// stopped however the test ends, so that no service is left on the program's port.
+class CLocalService {
+public:
+    CLocalService(const std::string& name, const std::string& tsvText) {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        m_dir = std::filesystem::path(temp) /
+                ("tarvelo-" + name + "-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(m_dir);
+        const std::string tsv = (m_dir / "keywords.tsv").string();
+        std::ofstream(tsv, std::ios::binary) << tsvText;
+        m_suggest = "\"" + WindowsPathOf(TARVELO_SUGGEST_EXE) + "\" --db \"" +
+                    (m_dir / "keywords.db").string() + "\" ";
+        const std::string pidFile = (m_dir / "serve.pid").string();
+        m_stop = m_suggest + "stop --pid-file \"" + pidFile + "\"";
+        const SRun import = RunCaptured(m_suggest + "import --no-progress \"" + tsv + "\"", kPatience);
+        if (import.status != 0) {
+            m_why = "import: " + import.out;
+            return;
+        }
+        const SRun serve = RunCaptured(m_suggest + "serve --listen 127.0.0.1:" +
+                                           std::to_string(kServicePort) +
+                                           " --background --pid-file \"" + pidFile +
+                                           "\" --log \"" + (m_dir / "serve.log").string() + "\"",
+                                       kPatience);
+        if (serve.status != 0)
+            m_why = "serve: " + serve.out;
+    }
+    ~CLocalService() {
+        Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    // Empty when it serves.
+    const std::string& Why() const { return m_why; }
+    bool Stop() { return RunCaptured(m_stop, kPatience).status == 0; }
+
+private:
+    std::filesystem::path m_dir;
+    std::string m_suggest, m_stop, m_why;
+};
+
+// Types the term into the emptied field with real keys and presses Enter.
+void SearchFor(HWND hDialog, const char* typed) {
+    const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
+    ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
+    // Real keys, so they come after the click: the field empties as a user empties it.
+    user_input::PressKey(VK_END);
+    for (size_t k = TextOf(hKeyword).size(); k > 0; --k)
+        user_input::PressKey(VK_BACK);
+    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword).empty(); }, kPatience));
+    user_input::Type(typed);
+    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == typed; }, kPatience))
+        << TextOf(hKeyword);
+    user_input::PressKey(VK_RETURN);
+}
+
+void CloseProgram(HWND hDialog, const COtherProgram& program) {
+    PostMessageA(hDialog, WM_CLOSE, 0, 0);
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_TRUE(program.WaitForExit(kPatience, exitCode));
+}
+
+// The search syntax typed into the program and read by the real service on the program's own
+// address: WinINet sends the quotes, "-" and "*" as typed, and the rows are what they mean.
 TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
     ASSERT_FALSE(SomethingListensOn(kServicePort))
         << "port " << kServicePort << " is taken (`make service-stop` stops the one make started)";
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::filesystem::path dir =
-        std::filesystem::path(temp) / ("tarvelo-syntax-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(dir);
-    const std::string tsv = (dir / "coffee.tsv").string(), db = (dir / "coffee.db").string();
-    std::ofstream(tsv, std::ios::binary)
-        << "Keyword\tCount\ncoffee\t900\ndecaf coffee\t800\ncoffee shop\t700\n"
-           "shop coffee beans\t600\ncoffee decaf beans\t500\ncoffee shops near me\t400\n"
-           "coffeehouse\t300\n";
-    const std::string suggest =
-        "\"" + WindowsPathOf(TARVELO_SUGGEST_EXE) + "\" --db \"" + db + "\" ";
-    const std::string pidFile = (dir / "serve.pid").string();
-    ASSERT_EQ(RunCaptured(suggest + "import --no-progress \"" + tsv + "\"", kPatience).status, 0u);
-    const SRun serve =
-        RunCaptured(suggest + "serve --listen 127.0.0.1:" + std::to_string(kServicePort) +
-                        " --background --pid-file \"" + pidFile + "\" --log \"" +
-                        (dir / "serve.log").string() + "\"",
-                    kPatience);
-    ASSERT_EQ(serve.status, 0u) << serve.out;
-    // Stopped however the test ends, so that no service is left on the program's port.
-    const struct SStop {
-        std::string command;
-        std::filesystem::path dir;
-        ~SStop() {
-            RunCaptured(command, kPatience);
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    } stop{suggest + "stop --pid-file \"" + pidFile + "\"", dir};
+    CLocalService service("syntax",
+                          "Keyword\tCount\ncoffee\t900\ndecaf coffee\t800\ncoffee shop\t700\n"
+                          "shop coffee beans\t600\ncoffee decaf beans\t500\ncoffee shops near me\t400\n"
+                          "coffeehouse\t300\n");
+    ASSERT_EQ(service.Why(), "");
 
     const COtherProgram program(TARVELO_EXE);
     ASSERT_TRUE(program.Started());
     const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
     ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
-    const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
     const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
     const struct {
         const char* typed;
@@ -205,25 +246,75 @@ TEST(TarveloEndToEnd, SearchSyntaxReachesTheServiceAsTyped) {
     };
     for (const auto& search : searches) {
         SCOPED_TRACE(search.typed);
-        ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
-        // Real keys, so they come after the click: the field empties as a user empties it.
-        user_input::PressKey(VK_END);
-        for (size_t k = TextOf(hKeyword).size(); k > 0; --k)
-            user_input::PressKey(VK_BACK);
-        ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword).empty(); }, kPatience));
-        user_input::Type(search.typed);
-        ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == search.typed; }, kPatience))
-            << TextOf(hKeyword);
-        user_input::PressKey(VK_RETURN);
+        SearchFor(hDialog, search.typed);
         EXPECT_TRUE(PollUntil([&] { return RowsOf(list) == search.rows; }, kPatience));
         EXPECT_EQ(RowsOf(list), search.rows);
     }
-
-    PostMessageA(hDialog, WM_CLOSE, 0, 0);
-    DWORD exitCode = STILL_ACTIVE;
-    EXPECT_TRUE(program.WaitForExit(kPatience, exitCode));
-    EXPECT_EQ(RunCaptured(stop.command, kPatience).status, 0u);
+    CloseProgram(hDialog, program);
+    EXPECT_TRUE(service.Stop());
     EXPECT_FALSE(SomethingListensOn(kServicePort)) << "the service did not stop";
+}
+
+// Related keywords in the program's table: "~coffee" lists the keywords the inventory relates
+// to coffee that do not hold it, by count, with coffee's own row placed among them; a
+// compound no other keyword holds gets related rows instead of an empty table.
+TEST(TarveloEndToEnd, RelatedKeywordsFillTheTable) {
+    ASSERT_FALSE(SomethingListensOn(kServicePort))
+        << "port " << kServicePort << " is taken (`make service-stop` stops the one make started)";
+    const std::vector<std::string> coffees = {"coffee", "espresso", "latte", "cappuccino"},
+                                   teas = {"tea", "matcha", "chai", "oolong"};
+    std::string tsv = "Keyword\tCount\ncoffee\t700\ncoffeemachine\t5000\n";
+    int n = 0;
+    const std::vector<std::string> coffeeThings = {"machine", "beans", "maker", "grinder", "cup"},
+                                   teaThings = {"kettle", "leaves", "bags", "pot", "infuser"};
+    for (const auto& [heads, things] : {std::pair{&coffees, &coffeeThings}, {&teas, &teaThings}})
+        for (const std::string& head : *heads)
+            for (const std::string& thing : *things)
+                for (const char* before : {"", "best ", "buy "})
+                    tsv += before + head + " " + thing + "\t" +
+                           std::to_string(100 + (++n * 7919) % 900) + "\n";
+    CLocalService service("related", tsv);
+    ASSERT_EQ(service.Why(), "");
+
+    const COtherProgram program(TARVELO_EXE);
+    ASSERT_TRUE(program.Started());
+    const HWND hDialog = program.WaitForDialog("Tarvelo", kPatience);
+    ASSERT_TRUE(hDialog) << "no Tarvelo window appeared";
+    const CRemoteListView list(GetDlgItem(hDialog, IDC_RESULT_LIST), program.Process());
+    const auto holds = [](const std::string& keyword, const std::vector<std::string>& words) {
+        for (const std::string& word : words)
+            if ((" " + keyword + " ").find(" " + word + " ") != std::string::npos)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* typed;
+        const char* own; // the seed row's keyword, placed by its count
+    } searches[] = {{"~coffee", "coffee"}, {"coffeemachine", "coffeemachine"}};
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.typed);
+        SearchFor(hDialog, search.typed);
+        const auto shown = [&] {
+            const Table rows = RowsOf(list);
+            return rows.size() > 10 && std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+                       return row[1] == search.own;
+                   });
+        };
+        ASSERT_TRUE(PollUntil(shown, kPatience)) << list.GetItemCount();
+        long long previous = -1;
+        for (const Row& row : RowsOf(list)) {
+            const long long count = std::stoll(row[2]);
+            EXPECT_TRUE(previous < 0 || count <= previous) << row[1];
+            previous = count;
+            if (row[1] == search.own)
+                continue;
+            EXPECT_FALSE(holds(row[1], teas)) << row[1];
+            EXPECT_TRUE(holds(row[1], coffees) || holds(row[1], {"machine"})) << row[1];
+            if (search.typed[0] == '~')
+                EXPECT_FALSE(holds(row[1], {"coffee"})) << row[1];
+        }
+    }
+    CloseProgram(hDialog, program);
 }
 
 // Ending the program while its lookup runs: whatever the worker is doing then (the reply

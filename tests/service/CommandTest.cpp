@@ -109,6 +109,10 @@ TEST(Command, BadArgumentsExitWithTwo) {
         {"--db " + db + " query dog --codepage big5", 0},
         {"--db " + db + " query dog --codepage UTF-8", 0},
         {"--db " + db + " query dog --codepage 65001", 0},
+        {"--db " + db + " query --groups --questions dog", 2},
+        {"--db " + db + " query --groups dog", 0},
+        {"--db " + db + " query --questions dog", 0},
+        {"--db " + scratch.Path("none.db") + " query --groups dog", 1},
         {"--db " + db + " import " + scratch.Path("missing.csv"), 2},
         {"--help", 0},
         {"--db " + db + " stats", 0},
@@ -300,5 +304,36 @@ TEST(Command, StatusNamesTheProblemOfAServiceThatCannotReadItsInventory) {
              {std::string("a service runs on http://127.0.0.1:18658 (pid "), "inventory: " + db,
               std::string(c.problem)})
             EXPECT_NE(status.err.find(shown), std::string::npos) << shown << " in:\n" << status.err;
+    }
+}
+
+// query --groups prints every group of the term's matches, query --questions its questions,
+// one a line, tab-separated; a term of several arguments is one term.
+TEST(Command, QueryPrintsGroupsAndQuestions) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"coffee", 1000},
+                                                   {"coffee maker", 100},
+                                                   {"coffee makers", 50},
+                                                   {"best coffee maker", 40},
+                                                   {"coffee shop near me", 30},
+                                                   {"how to make coffee", 10},
+                                                   {"can coffee go bad", 8},
+                                                   {"tea shop", 5}});
+    const struct {
+        std::string arguments, output;
+    } cases[] = {
+        {"query --groups coffee",
+         "maker\t3\t190\nbest\t1\t40\nshop\t1\t30\nmake\t1\t10\nbad\t1\t8\n"
+         "can\t1\t8\ngo\t1\t8\n"},
+        {"query --groups coffee makers", "best\t1\t40\n"},
+        {"query --groups tea", "shop\t1\t5\n"},
+        {"query --groups nothing", ""},
+        {"query --questions coffee", "how to make coffee\t10\ncan coffee go bad\t8\n"},
+        {"query --questions tea", ""},
+    };
+    for (const auto& c : cases) {
+        const SRun run = RunForOutput(scratch, "--db " + db + " " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        EXPECT_EQ(run.err, c.output) << c.arguments;
     }
 }

@@ -18,8 +18,10 @@
 #include <mutex>
 #include <set>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <iostream>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,7 +32,21 @@ using namespace tarvelo::test;
 
 namespace {
 
-constexpr int kPort = 18671;
+// A loopback port no other program holds when the tests start: runs of the suite side by side
+// (other build trees) would else meet on a fixed one.
+int FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+const int kPort = FreePort();
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <sstream>
 
 using namespace tarvelo;
@@ -97,7 +99,7 @@ TEST(SearchPage, PageCountsMatchesAndLinksTheCsv) {
     EXPECT_NE(page.find("coffee 12&quot; cup"), std::string::npos);
     // The page is UTF-8 though the service is served in Windows-1252, which has no Cyrillic.
     EXPECT_NE(page.find("<td>\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 coffee</td>"), std::string::npos);
-    EXPECT_EQ(page.find("decaf", page.find("<table")), std::string::npos);
+    EXPECT_EQ(page.find("decaf coffee", page.find("<table")), std::string::npos);
     EXPECT_NE(service.Handle("GET", "/search?q=tulip").body.find("0 keywords match."),
               std::string::npos);
 }
@@ -106,8 +108,10 @@ TEST(SearchPage, BadSearchesAreAnsweredPlainly) {
     CScratch scratch;
     CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
     const std::pair<std::string, int> cases[] = {
-        {"/search?q=coffee&min=abc", 400},
+        {"/search?q=coffee&min=abc",
+         200}, // the page says so (ABadCountIsSaidOnThePageWithTheFormAsTyped)
         {"/search.csv?q=coffee&min=-5", 400},
+        {"/search.csv?q=coffee&min=abc", 400},
         {"/search?q=coffee&min=%2", 400},
         {"/search?q=%3Cb%3E", 400},
         {"/search.csv?q=a%0Ab", 400},
@@ -257,6 +261,289 @@ TEST(SearchPage, BrowserPagesEscapeEveryCell) {
         EXPECT_NE(page.find("coffee &quot;&gt;&lt;script&gt;alert(2)&lt;/script&gt;"),
                   std::string::npos);
     }
+}
+
+// The rows of a search page's table: rank, keyword (its text, without the link) and count.
+struct SShownRow {
+    std::size_t rank;
+    std::string keyword;
+    std::int64_t count;
+    bool operator==(const SShownRow& other) const {
+        return rank == other.rank && keyword == other.keyword && count == other.count;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const SShownRow& row) {
+    return out << row.rank << " " << row.keyword << " " << row.count;
+}
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to,
+                    std::size_t& at) {
+    const std::size_t start = text.find(from, at) + from.size();
+    at = text.find(to, start);
+    return text.substr(start, at - start);
+}
+
+std::vector<SShownRow> ShownRows(const std::string& page) {
+    std::vector<SShownRow> rows;
+    const std::string rowStart = "<tr><td class=\"n\">";
+    for (std::size_t at = page.find(rowStart); at != std::string::npos;
+         at = page.find(rowStart, at)) {
+        SShownRow row;
+        row.rank = std::stoul(Between(page, rowStart, "</td>", at));
+        std::string keyword = Between(page, "<td>", "</td>", at);
+        if (keyword.rfind("<a ", 0) == 0)
+            keyword = keyword.substr(keyword.find('>') + 1, keyword.size() - keyword.find('>') - 5);
+        row.keyword = keyword;
+        std::string count = Between(page, "<td class=\"n\">", "</td>", at);
+        count.erase(std::remove(count.begin(), count.end(), ','), count.end());
+        row.count = std::stoll(count);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool Has(const std::string& page, const std::string& part) {
+    return page.find(part) != std::string::npos;
+}
+
+// Counts sort as numbers (9 < 10 < 100 < 1,000, which as text would be 10 < 100 < 1,000 < 9),
+// keywords by their bytes, and each row keeps its rank; rows equal in the column stay in rank
+// order whichever the direction.
+TEST(SearchPage, SortsAllMatchesOnTheServer) {
+    const Rows rows = {{"pen blue", 1000}, {"pen red", 100}, {"pen green", 100},
+                       {"pen", 10},        {"pen zebra", 9}, {"pencil", 5000}};
+    CScratch scratch;
+    CSuggestService service(MakeInventory(scratch, rows), CCodePage("1252"));
+    const struct {
+        std::string query;
+        std::vector<SShownRow> rows;
+    } cases[] = {
+        {"",
+         {{1, "pen blue", 1000},
+          {2, "pen green", 100},
+          {3, "pen red", 100},
+          {4, "pen", 10},
+          {5, "pen zebra", 9}}},
+        {"&sort=rank&dir=desc",
+         {{5, "pen zebra", 9},
+          {4, "pen", 10},
+          {3, "pen red", 100},
+          {2, "pen green", 100},
+          {1, "pen blue", 1000}}},
+        {"&sort=count",
+         {{5, "pen zebra", 9},
+          {4, "pen", 10},
+          {2, "pen green", 100},
+          {3, "pen red", 100},
+          {1, "pen blue", 1000}}},
+        {"&sort=count&dir=desc",
+         {{1, "pen blue", 1000},
+          {2, "pen green", 100},
+          {3, "pen red", 100},
+          {4, "pen", 10},
+          {5, "pen zebra", 9}}},
+        {"&sort=keyword",
+         {{4, "pen", 10},
+          {1, "pen blue", 1000},
+          {2, "pen green", 100},
+          {3, "pen red", 100},
+          {5, "pen zebra", 9}}},
+        {"&sort=keyword&dir=desc",
+         {{5, "pen zebra", 9},
+          {3, "pen red", 100},
+          {2, "pen green", 100},
+          {1, "pen blue", 1000},
+          {4, "pen", 10}}},
+        // Ranks are among the matches within the counts.
+        {"&sort=count&min=10&max=100",
+         {{3, "pen", 10}, {1, "pen green", 100}, {2, "pen red", 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const SAnswer page = service.Handle("GET", "/search?q=pen" + c.query);
+        ASSERT_EQ(page.status, 200);
+        EXPECT_EQ(ShownRows(page.body), c.rows);
+        // The download has the same rows in the same order.
+        std::vector<std::string> lines = {"Keyword,Count"};
+        for (const SShownRow& row : c.rows)
+            lines.push_back(row.keyword + "," + std::to_string(row.count));
+        EXPECT_EQ(Lines(service.Handle("GET", "/search.csv?q=pen" + c.query).body.substr(3)),
+                  lines);
+    }
+}
+
+// The heading of the column sorted by has the arrow and aria-sort, and links to the reverse
+// order; the others link to their column, ascending, on the first page. Every link keeps the
+// form's values as typed.
+TEST(SearchPage, HeadingsShowTheSortAndLinkToTheNext) {
+    CScratch scratch;
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    const std::string form = "q=coffee&min=100&max=1%2C000";
+    const std::string keep = "/search?q=coffee&amp;min=100&amp;max=1%2C000";
+    const std::string up = " <span aria-hidden=\"true\">&#9650;</span>";
+    const std::string down = " <span aria-hidden=\"true\">&#9660;</span>";
+    const struct {
+        std::string view;
+        std::vector<std::string> headings; // #, Keyword, Count
+    } cases[] = {
+        {"",
+         {"<th aria-sort=\"ascending\"><a href=\"" + keep + "&amp;dir=desc\">#" + up + "</a>",
+          "<th><a href=\"" + keep + "&amp;sort=keyword\">Keyword</a>",
+          "<th><a href=\"" + keep + "&amp;sort=count\">Count</a>"}},
+        {"&sort=count&page=2",
+         {"<th><a href=\"" + keep + "\">#</a>",
+          "<th><a href=\"" + keep + "&amp;sort=keyword\">Keyword</a>",
+          "<th aria-sort=\"ascending\"><a href=\"" + keep + "&amp;sort=count&amp;dir=desc\">Count" +
+              up + "</a>"}},
+        {"&sort=count&dir=desc",
+         {"<th><a href=\"" + keep + "\">#</a>",
+          "<th><a href=\"" + keep + "&amp;sort=keyword\">Keyword</a>",
+          "<th aria-sort=\"descending\"><a href=\"" + keep + "&amp;sort=count\">Count" + down +
+              "</a>"}},
+        {"&sort=keyword&dir=desc",
+         {"<th><a href=\"" + keep + "\">#</a>",
+          "<th aria-sort=\"descending\"><a href=\"" + keep + "&amp;sort=keyword\">Keyword" + down +
+              "</a>",
+          "<th><a href=\"" + keep + "&amp;sort=count\">Count</a>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        const std::string page = service.Handle("GET", "/search?" + form + c.view).body;
+        EXPECT_TRUE(Has(page, "6 keywords match with a count from 100 to 1,000.")) << page;
+        for (const std::string& heading : c.headings)
+            EXPECT_TRUE(Has(page, heading)) << heading;
+        EXPECT_EQ(std::count(page.begin(), page.end(), '\xE2'), 0) << "no arrow left as text";
+    }
+}
+
+// The form after a search holds what was typed, the sort goes with the next search (the page
+// not), and the download and the link to the term as typed keep it all.
+TEST(SearchPage, TheFormAndEveryLinkKeepTheSearch) {
+    CScratch scratch;
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    const std::string page =
+        service
+            .Handle("GET", "/search?q=cofee&min=+1%C2%A0000+&max=&questions=1&sort=keyword&"
+                           "dir=desc&page=1")
+            .body;
+    for (const std::string part : {
+             "<input name=\"q\" size=\"40\" value=\"cofee\"",
+             "<input name=\"min\" size=\"8\" value=\"1\xC2\xA0"
+             "000\"",
+             "<input name=\"max\" size=\"8\" value=\"\"",
+             "name=\"questions\" value=\"1\" checked>",
+             "<input type=\"hidden\" name=\"sort\" value=\"keyword\">"
+             "<input type=\"hidden\" name=\"dir\" value=\"desc\">",
+             "0 keywords match with a count of at least 1,000.",
+         })
+        EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
+    EXPECT_FALSE(Has(page, "name=\"page\""));
+    // The first form a browser gets, and those of its error pages, take both counts.
+    for (const char* target : {"/", "/search?q=%3Cb%3E"})
+        EXPECT_TRUE(Has(service.Handle("GET", target).body,
+                        "Minimum count <input name=\"min\" size=\"8\"> Maximum count <input "
+                        "name=\"max\" size=\"8\">"))
+            << target;
+    const std::string corrected =
+        service.Handle("GET", "/search?q=cofee&min=1%2C50&min=150&sort=count").body;
+    for (const std::string part : {
+             "href=\"/search?q=cofee&amp;min=150&amp;sort=count&amp;verbatim=1\"",
+             "href=\"/search.csv?q=coffee&amp;min=150&amp;sort=count\" download",
+         })
+        EXPECT_TRUE(Has(corrected, part)) << part << "\n" << corrected;
+}
+
+// A count the page cannot use gets the page back with the form as typed, one sentence and no
+// results; the download, which has no form, answers 400 with the sentence.
+TEST(SearchPage, ABadCountIsSaidOnThePageWithTheFormAsTyped) {
+    CScratch scratch;
+    CSuggestService service(MakeInventory(scratch, kRows), CCodePage("1252"));
+    const struct {
+        std::string query;
+        std::string typed; // the field's value attribute as the page writes it
+        std::string says;
+    } cases[] = {
+        {"min=abc", "name=\"min\" size=\"8\" value=\"abc\"",
+         "The minimum count \xE2\x80\x9C"
+         "abc\xE2\x80\x9D is not a whole number"},
+        {"min=1%2C5", "value=\"1,5\"",
+         "\xE2\x80\x9C"
+         "1,5\xE2\x80\x9D is not a whole number"},
+        {"max=-3", "name=\"max\" size=\"8\" value=\"-3\"", "is below zero"},
+        {"min=%22%3E%3Cb%3E", "value=\"&quot;&gt;&lt;b&gt;\"", "\xE2\x80\x9C&quot;&gt;&lt;b&gt;"},
+        {"min=" + std::string(30, '9'), "value=\"" + std::string(30, '9') + "\"",
+         "has more than 18 digits."},
+        {"min=500&max=1%2C00", "value=\"1,00\"", "The maximum count"},
+        {"min=5%2C000&max=100", "value=\"5,000\"",
+         "The minimum count 5,000 is above the maximum count 100: no keyword can have both."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const SAnswer page = service.Handle("GET", "/search?q=coffee&sort=count&" + c.query);
+        ASSERT_EQ(page.status, 200);
+        EXPECT_TRUE(Has(page.body, "<p class=\"problem\" role=\"alert\">")) << page.body;
+        EXPECT_TRUE(Has(page.body, c.says)) << page.body;
+        EXPECT_TRUE(Has(page.body, c.typed)) << page.body;
+        EXPECT_TRUE(Has(page.body, "value=\"coffee\""));
+        EXPECT_TRUE(Has(page.body, "<input type=\"hidden\" name=\"sort\" value=\"count\">"));
+        EXPECT_FALSE(Has(page.body, "<table"));
+        EXPECT_FALSE(Has(page.body, "keywords match"));
+        EXPECT_FALSE(Has(page.body, "<b>"));
+        const SAnswer csv = service.Handle("GET", "/search.csv?q=coffee&" + c.query);
+        EXPECT_EQ(csv.status, 400);
+        EXPECT_TRUE(csv.disposition.empty());
+    }
+}
+
+// 200 rows a page through all matches: the line above the table, the ranks, the pager's links
+// (kept view, rel=prev/next) at the first, a middle and the last page, and a page past the end.
+TEST(SearchPage, PagesThroughAllMatches) {
+    Rows rows;
+    for (int i = 0; i < 450; ++i)
+        rows.push_back({"lamp " + std::to_string(i), 100000 - i});
+    CScratch scratch;
+    CSuggestService service(MakeInventory(scratch, rows), CCodePage("1252"));
+    const std::string base = "/search?q=lamp&amp;sort=count&amp;dir=desc";
+    const struct {
+        std::string page;
+        std::string range;
+        std::size_t firstRank, shown;
+        std::string prev, next; // empty: no such link
+        bool pastEnd;
+    } cases[] = {
+        {"", "Keywords 1&ndash;200 of 450", 1, 200, "", base + "&amp;page=2", false},
+        {"&page=1", "Keywords 1&ndash;200 of 450", 1, 200, "", base + "&amp;page=2", false},
+        {"&page=2", "Keywords 201&ndash;400 of 450", 201, 200, base, base + "&amp;page=3", false},
+        {"&page=3", "Keywords 401&ndash;450 of 450", 401, 50, base + "&amp;page=2", "", false},
+        {"&page=4", "Keywords 401&ndash;450 of 450", 401, 50, base + "&amp;page=2", "", true},
+        {"&page=0", "Keywords 1&ndash;200 of 450", 1, 200, "", base + "&amp;page=2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::string page =
+            service.Handle("GET", "/search?q=lamp&sort=count&dir=desc" + c.page).body;
+        EXPECT_TRUE(Has(page, "<p class=\"range\">" + c.range + "</p>")) << page.substr(0, 3000);
+        const std::vector<SShownRow> shown = ShownRows(page);
+        ASSERT_EQ(shown.size(), c.shown);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i].rank, c.firstRank + i);
+        EXPECT_EQ(Has(page, "<a rel=\"prev\""), !c.prev.empty());
+        EXPECT_EQ(Has(page, "<a rel=\"next\""), !c.next.empty());
+        if (!c.prev.empty()) {
+            EXPECT_TRUE(Has(page, "<a rel=\"prev\" href=\"" + c.prev + "\">Previous</a>"));
+        }
+        if (!c.next.empty()) {
+            EXPECT_TRUE(Has(page, "<a rel=\"next\" href=\"" + c.next + "\">Next</a>"));
+        }
+        EXPECT_EQ(Has(page, "There is no page 4; this is the last one."), c.pastEnd);
+    }
+    // One page of matches has no pager.
+    const std::string one = service.Handle("GET", "/search?q=lamp&min=99900").body;
+    EXPECT_TRUE(Has(one, "Keywords 1&ndash;101 of 101"));
+    EXPECT_FALSE(Has(one, "class=\"pager\""));
+    // The download is every match whatever the page.
+    EXPECT_EQ(Lines(service.Handle("GET", "/search.csv?q=lamp&page=2").body.substr(3)).size(),
+              451u);
 }
 
 } // namespace

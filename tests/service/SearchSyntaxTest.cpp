@@ -174,4 +174,64 @@ TEST(SearchSyntax, CandidatesAreDecidedExactly) {
             << c.term << " / " << c.keyword;
 }
 
+// "~word": the words the inventory relates to it, and not the word itself. The related tokens
+// come from the inventory; here from a table.
+std::vector<std::string> RelatedTokensOf(const std::string& words) {
+    if (words == "coffee")
+        return {"espresso", "latte", "_en_cappuccino"};
+    if (words == "tea")
+        return {"matcha"};
+    return {};
+}
+
+SSearchQuery Resolved(const std::string& term) {
+    SSearchQuery query = ParseSearch(term);
+    ResolveRelated(query, RelatedTokensOf);
+    return query;
+}
+
+TEST(SearchSyntax, ATildeAsksForTheRelatedWords) {
+    // The index decides on the tokens alone: only the matches below are checked exactly.
+    const struct {
+        const char* term;
+        const char* own;
+        bool findsAny;
+    } parsed[] = {
+        {"~coffee", "coffee", true},
+        {"~coffee -decaf", "coffee", true},
+        {"~tea OR ~coffee", "tea coffee", true},
+        // A word the inventory relates nothing to: that alternative finds nothing.
+        {"~water OR ~tea", "water tea", true},
+        {"~water", "water", false},
+        {"iced ~water", "iced water", false},
+        {"a~coffee", "a~coffee", true},
+        {"-~decaf coffee", "coffee", true},
+    };
+    for (const auto& c : parsed) {
+        const SSearchQuery query = Resolved(c.term);
+        EXPECT_EQ(query.ownKeyword, c.own) << c.term;
+        EXPECT_EQ(!FtsMatch(query).empty(), c.findsAny) << c.term;
+        EXPECT_FALSE(NeedsCheck(query)) << c.term;
+    }
+    const SMatchCase matches[] = {
+        {"~coffee", "espresso machine", true},
+        {"~coffee", "cappuccinos at home", true},
+        {"~coffee", "latte coffee", false},
+        {"~coffee", "coffees and lattes", false},
+        {"~coffee", "green tea", false},
+        {"~coffee -machine", "espresso machine", false},
+        {"~coffee -machine", "espresso beans", true},
+        {"~tea OR ~coffee", "matcha latte", true},
+        {"~water OR ~tea", "matcha latte", true},
+        {"~water OR ~tea", "matcha tea", false},
+        // Only a "~" that starts a word; "-~" leaves the word out.
+        {"a~coffee", "a coffee", true},
+        {"-~decaf coffee", "decaf coffee", false},
+        {"-~decaf coffee", "iced coffee", true},
+    };
+    for (const SMatchCase& c : matches)
+        EXPECT_EQ(Matches(Resolved(c.term), KeywordWords(c.keyword)), c.matches)
+            << c.term << " / " << c.keyword;
+}
+
 } // namespace

@@ -414,6 +414,7 @@ TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
           "what the counts are: Jan \xE2\x80\x93 Mar"}},
         {db, "query --codepage 1251 " + coffee, 0, {"seed", beans}},
         {db, "query caf\xC3\xA9", 0, {"caf\xC3\xA9 cr\xC3\xA8me"}},
+        {db, "query --groups " + coffee, 0, {"\xD0\xB7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE"}}, // зерно
         {none, "stats", 1, {"no inventory at " + none}}, // standard error
     };
     for (const SCase& item : cases) {

@@ -3,7 +3,8 @@
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
-//   tarvelo-suggest [--db FILE] query TERM...
+//   tarvelo-suggest [--db FILE] query [--related | --groups | --questions] TERM...
+//   tarvelo-suggest [--db FILE] relations FILE
 //   tarvelo-suggest [--db FILE] stats
 //   tarvelo-suggest status [--listen HOST[:PORT]]
 //
@@ -11,6 +12,7 @@
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
@@ -36,6 +38,9 @@
 using namespace tarvelo;
 
 namespace {
+
+// How many related keywords `query --related` prints.
+constexpr std::size_t kRelatedRows = 50;
 
 constexpr char kCodePageHelp[] =
     "The program's ANSI code page: 874, 932, 936, 949, 950, 1250-1258 (1252, CP1251, "
@@ -315,11 +320,17 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
     }
 }
 
-int Query(const std::string& dbPath, const std::vector<std::string>& words,
-          const std::optional<std::string>& codePageName) {
+// The words of a term given as several arguments, parted by spaces.
+std::string JoinedTerm(const std::vector<std::string>& words) {
     std::string term;
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
+    return term;
+}
+
+int Query(const std::string& dbPath, const std::vector<std::string>& words,
+          const std::optional<std::string>& codePageName) {
+    const std::string term = JoinedTerm(words);
     std::unique_ptr<CCodePage> page;
     try {
         page = std::make_unique<CCodePage>(CCodePage::ForPages(ChosenCodePage(codePageName)));
@@ -359,6 +370,49 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+        return 1;
+    }
+}
+
+// The keywords related to the term (Related.h): rank, keyword, count and relatedness.
+int QueryRelated(const std::string& dbPath, const std::vector<std::string>& words) {
+    std::string term;
+    for (const std::string& word : words)
+        term += (term.empty() ? "" : " ") + word;
+    try {
+        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::vector<SRelatedKeyword> rows = inventory.RelatedKeywords(term, kRelatedRows);
+        int rank = 0;
+        char relatedness[32];
+        for (const SRelatedKeyword& row : rows) {
+            std::snprintf(relatedness, sizeof relatedness, "%.3f", row.relatedness);
+            std::cout << ++rank << "\t" << row.keyword << "\t" << row.count << "\t" << relatedness
+                      << "\n";
+        }
+        if (rows.empty())
+            std::cerr << "tarvelo-suggest: no related keywords for \"" << term << "\"\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+        return 1;
+    }
+}
+
+// Relations between keywords from a file (Related.h), in place of those the inventory held.
+int Relations(const std::string& dbPath, const std::string& file) {
+    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
+    if (!in) {
+        std::cerr << "tarvelo-suggest: cannot read " << file << "\n";
+        return 1;
+    }
+    try {
+        const std::size_t lines = LoadRelations(dbPath, in);
+        std::cout << file << ": " << GroupDigits(static_cast<std::int64_t>(lines))
+                  << " relations stored\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "tarvelo-suggest: relations failed, the inventory is unchanged: " << file
+                  << ": " << error.what() << "\n";
         return 1;
     }
 }
@@ -493,6 +547,29 @@ int main(int argc, char** argv) {
                      "a -, as in: query -- coffee -decaf)")
         ->required();
     queryCommand->add_option("--codepage", queryCodePage, kCodePageHelp);
+    bool related = false;
+    CLI::Option* relatedFlag = queryCommand->add_flag("--related", related,
+                           "Print the keywords related to TERM that hold none of its words "
+                           "(rank, keyword, count, relatedness)");
+
+    std::string relationsFile;
+    CLI::App* relationsCommand = app.add_subcommand(
+        "relations", "Load relations between keywords, such as the sample's from WordNet");
+    relationsCommand
+        ->add_option("file", relationsFile,
+                     "Lines member<TAB>GROUP<TAB>KEYWORD and link<TAB>GROUP<TAB>GROUP<TAB>SCORE")
+        ->required()
+        ->check(kExistingFile);
+    bool groups = false, questions = false;
+    CLI::Option* groupsFlag = queryCommand->add_flag(
+        "--groups", groups,
+        "Print the words that come with TERM among every match: word, keywords, summed count");
+    queryCommand
+        ->add_flag("--questions", questions,
+                   "Print the questions among every match of TERM with their counts, best first")
+        ->excludes(groupsFlag)
+        ->excludes(relatedFlag);
+    groupsFlag->excludes(relatedFlag);
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
@@ -523,8 +600,12 @@ int main(int argc, char** argv) {
         importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
+    if (*queryCommand && (groups || questions))
+        return (groups ? PrintGroups : PrintQuestions)(dbPath, JoinedTerm(words));
     if (*queryCommand)
-        return Query(dbPath, words, queryCodePage);
+        return related ? QueryRelated(dbPath, words) : Query(dbPath, words, queryCodePage);
+    if (*relationsCommand)
+        return Relations(dbPath, relationsFile);
     if (*statsCommand)
         return Stats(dbPath);
     if (*statusCommand)

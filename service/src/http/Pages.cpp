@@ -3,9 +3,10 @@
 namespace tarvelo {
 namespace {
 
-std::string Head(const std::string& charset, const std::string& title) {
+std::string Head(const std::string& charset, const std::string& title,
+                 const std::string& style = "") {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + charset +
-           "\">\n<title>" + title + "</title>\n" + PageStyle() + "</head>\n<body>\n" +
+           "\">\n<title>" + title + "</title>\n" + PageStyle() + style + "</head>\n<body>\n" +
            PageNavigation();
 }
 
@@ -14,29 +15,35 @@ const char kTail[] = "</body>\n</html>\n";
 // The search form of the fixed pages. On the pages for browsers it sends UTF-8 (the pages'
 // own charset, said once more for the form); the error pages of the suggestion page keep the
 // code page's form as it always was, whose terms the search page reads too
-// (CSuggestService::BrowserTermToUtf8).
-std::string SearchForm(const char* attributes) {
+// (CSuggestService::BrowserTermToUtf8), byte for byte: only the browsers' form has the
+// maximum count.
+std::string SearchForm(const char* attributes, const char* maximum = "") {
     return std::string("<form action=\"/search\" method=\"get\"") + attributes +
            "><input name=\"q\" size=\"40\" autofocus> "
-           "Minimum count <input name=\"min\" size=\"8\"> "
-           "<input type=\"submit\" value=\"Search\"></form>\n";
+           "Minimum count <input name=\"min\" size=\"8\"> " +
+           maximum + "<input type=\"submit\" value=\"Search\"></form>\n";
 }
 
 std::string ErrorPageWith(int status, const std::string& why, const std::string& charset,
-                          const char* formAttributes) {
+                          const std::string& form) {
     const std::string text = EscapeHtml(why);
     const std::string title = std::to_string(status) + " " + StatusText(status);
     return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "
            "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
            "<code>term=</code>, spaces as %20.</p>\n" +
-           SearchForm(formAttributes) + kTail;
+           form + kTail;
 }
 
 } // namespace
 
 std::string PageHead(const std::string& charset, const std::string& title) {
     return Head(charset, title);
+}
+
+std::string PageHeadWith(const std::string& charset, const std::string& title,
+                         const std::string& style) {
+    return Head(charset, title, style);
 }
 
 std::string PageStyle() {
@@ -59,7 +66,8 @@ std::string PageNavigation() {
 }
 
 std::string BrowserSearchForm() {
-    return SearchForm(" accept-charset=\"utf-8\"");
+    return SearchForm(" accept-charset=\"utf-8\"",
+                      "Maximum count <input name=\"max\" size=\"8\"> ");
 }
 
 std::string IndexPage() {
@@ -141,19 +149,51 @@ other endings), next to each other, in this order (&ldquo;best coffee shop&rdquo
 <tr><td><code>iced coffee OR tea</code></td><td>with &ldquo;iced&rdquo; and either
 &ldquo;coffee&rdquo; or &ldquo;tea&rdquo;: <code>OR</code>, in capitals, joins the two words
 beside it</td></tr>
+<tr><td><code>~coffee</code></td><td>related to &ldquo;coffee&rdquo; without the word
+itself: &ldquo;espresso machine&rdquo;, &ldquo;latte art&rdquo; (see <a
+href="#related">related keywords</a>)</td></tr>
 </table>
-<p>They combine: <code>"coffee shop" OR cafe -chain</code>. Words without quotes match as
+<p>They combine: <code>"coffee shop" OR cafe -chain</code>, <code>~coffee -decaf</code>. Words without quotes match as
 always, with their close variants. Your own keyword's row is the keyword made of the
 words you include, without the operators: <code>coffee -decaf</code> shows
 &ldquo;coffee&rdquo; there. A search that includes nothing (only left-out words) finds
 nothing.</p>
-<p>The <a href="/">search on this site</a> also says how many keywords match, takes a minimum
-count, and gives every match (up to 100,000) as a CSV file to download, with the columns
-Keyword and Count, the highest count first. Its pages are in UTF-8, whatever code page the
-program uses, so they show and find keywords in every script. A keyword that begins with
-<code>=</code>,
+<h2 id="site-search">The search page</h2>
+<p>The <a href="/">search on this site</a> also says how many keywords match, lists them a page
+at a time, and gives every match (up to 100,000) as a CSV file to download, with the columns
+Keyword and Count. Its pages are in UTF-8, whatever code page the program uses, so they show
+and find keywords in every script. A keyword that begins with <code>=</code>,
 <code>+</code>, <code>-</code> or <code>@</code> gets a <code>'</code> in front there, so that
 a spreadsheet shows it as text instead of running it as a formula.</p>
+<ul>
+<li><b>Minimum count</b> and <b>Maximum count</b> keep to keywords with a count in that range
+(both included); leave a field empty for no limit. Type digits, with or without thousands
+separators: <code>10000</code>, <code>10,000</code>, <code>10 000</code>, <code>10.000</code>
+or <code>10'000</code> (a no-break space works too). A separator stands only between groups
+of three digits, one kind in a number: <code>1,5</code> is refused, and so are negative
+numbers and a minimum above the maximum; the page then says what is wrong and keeps what you
+typed.</li>
+<li><b>Sorting</b>: click a column heading (<b>#</b>, <b>Keyword</b>, <b>Count</b>) to sort all
+matches by it, the smallest first; click it again to reverse the order. The arrow in the
+heading shows the column and the direction. Counts sort as numbers, keywords alphabetically
+(by their characters' code points; keywords are stored in lower case). The <b>#</b> column
+keeps each keyword's rank, 1 for the highest count, in every order.</li>
+<li><b>Pages</b>: 200 keywords a page; <b>Previous</b> and <b>Next</b> move through all of
+them, and the line above the table says which ones you see (&ldquo;Keywords 201&ndash;400 of
+1,234&rdquo;). An address with a page past the last shows the last page.</li>
+<li><b>Questions only</b> keeps the keywords that ask something: &ldquo;how to clean a coffee
+machine&rdquo;, &ldquo;как выбрать кофемашину&rdquo;, &ldquo;can dogs eat grapes&rdquo;
+(question words of English, Russian, German, French and Spanish; words such as
+&ldquo;can&rdquo; or &ldquo;is&rdquo; only as the first word of a longer keyword).</li>
+<li><b>Groups</b>, beside the matches, are the words that most of them hold besides yours,
+each with its number of keywords and their summed count: a click on the word narrows the
+search to it (<code>coffee maker</code>), <b>leave out</b> leaves it out
+(<code>coffee -maker</code>).</li>
+<li><b>Related keywords</b>, below the groups, are the most related and most searched keywords
+that hold none of your words (see <a href="#related">related keywords</a>).</li>
+<li>The download holds every match in the order the page is sorted in, within the same
+counts; the related keywords have a download of their own.</li>
+</ul>
 
 <h2 id="variants">Close variants</h2>
 <p>A word finds its other forms: plurals, cases and verb forms, by the stemming rules of its
@@ -190,6 +230,25 @@ sounds: <code>ofcfee</code> is not found.</p>
 your own keyword, as you typed it, in its own row (count 0). The
 <a href="/">search on this site</a> says &ldquo;Showing results for coffee (you typed
 cofee)&rdquo;, and the typed word there links to the search for it as typed.</p>
+
+<h2 id="related">Related keywords</h2>
+<p>Keywords about the same thing often share no word: &ldquo;espresso machine&rdquo; and
+&ldquo;latte art&rdquo; are coffee keywords without &ldquo;coffee&rdquo;. The service learns
+which words are used alike from its own keywords when they are imported: two words are related
+when they come with the same other words (&ldquo;espresso&rdquo; and &ldquo;coffee&rdquo; both
+come with &ldquo;machine&rdquo;, &ldquo;beans&rdquo; and &ldquo;maker&rdquo;). The sample
+inventory also knows WordNet's synonyms and kinds of things (<code>dog</code>: &ldquo;puppy&rdquo;,
+&ldquo;poodle&rdquo;).</p>
+<ul>
+<li><code>~coffee</code> in the keyword field lists the keywords related to
+&ldquo;coffee&rdquo; that do not hold it, the highest count first; it combines with the other
+operators (<code>~coffee -decaf</code>).</li>
+<li>When a keyword finds no other keyword at all, the table lists its related keywords
+instead, the highest count first, with your keyword in its own row, and the note under the
+table says so.</li>
+<li>The <a href="/">search on this site</a> shows them beside the matches, the most related
+and most searched first, and gives them as a CSV file.</li>
+</ul>
 
 <h2 id="table">Working on the table</h2>
 <ul>
@@ -310,11 +369,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    return ErrorPageWith(status, why, charset, "");
+    return ErrorPageWith(status, why, charset, SearchForm(""));
 }
 
 std::string BrowserErrorPage(int status, const std::string& why) {
-    return ErrorPageWith(status, why, kBrowserCharset, " accept-charset=\"utf-8\"");
+    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm());
 }
 
 } // namespace tarvelo

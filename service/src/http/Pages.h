@@ -15,6 +15,9 @@ std::string EscapeHtml(const std::string& text);
 
 // A page's start up to its navigation; title is HTML.
 std::string PageHead(const std::string& charset, const std::string& title);
+// The same with a page's own style element after the common one.
+std::string PageHeadWith(const std::string& charset, const std::string& title,
+                         const std::string& style);
 std::string PageStyle();
 std::string PageNavigation();
 // The charset of every page for browsers.

@@ -1,207 +1,251 @@
+// The search page (SearchPage): the form as the user filled it in, how many keywords match, one
+// page of them sorted as asked, the pager, and beside them the blocks that group or extend them.
+
 #include "service/src/http/SearchPage.h"
 
-#include "service/src/export/Cells.h"
 #include "service/src/http/Pages.h"
+#include "service/src/http/SearchBlocks.h"
+#include "service/src/http/SearchQuery.h"
+#include "service/src/http/SearchRows.h"
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
 
+#include <utility>
 #include <vector>
 
 namespace tarvelo {
 namespace {
 
-std::string SearchQuery(const SSearchRequest& request, const std::string& termUtf8) {
-    std::string query = "q=" + PercentEncode(termUtf8);
-    if (request.minCount > 0)
-        query += "&amp;min=" + std::to_string(request.minCount);
-    return query;
-}
+// The page's own layout: the matches with the blocks beside them, the sort links of the
+// column headings, the pager.
+const char kSearchStyle[] =
+    "<style>\n"
+    "body{max-width:80em}\n"
+    "form.search label{margin-left:0.8em}\n"
+    "p.problem{color:#a00000;font-weight:bold}\n"
+    ".work{display:flex;flex-wrap:wrap;gap:0 2.5em;align-items:flex-start}\n"
+    ".work>section{flex:1 1 30em;min-width:0}\n"
+    ".work>.side{flex:0 1 24em}\n"
+    ".side h2{font-size:1.15em;margin:0.6em 0 0.3em}\n"
+    "ul.groups{list-style:none;padding:0;margin:0.4em 0}\n"
+    "ul.groups li{margin:0.15em 0}\n"
+    "ul.groups span.n{color:#666}\n"
+    "a.leave-out{font-size:85%;color:#8a2020;margin-left:0.4em}\n"
+    "th a{color:inherit;text-decoration:none}\n"
+    "th a:hover{text-decoration:underline}\n"
+    "th[aria-sort]{background:#f0f0f0}\n"
+    "nav.pager a{margin-right:1em}\n"
+    "</style>\n";
 
-// What a walk cut short by kMaxWalkTurnedDown means for its count: more keywords may match.
-std::string CutShortNote() {
-    return "The search stopped after " + GroupDigits(kMaxWalkTurnedDown) +
-           " keywords that have the words of a phrase but not the phrase, so keywords ranked "
-           "below them may match too.";
+struct SColumn {
+    ESearchSort sort;
+    const char* heading;
+};
+const SColumn kColumns[] = {
+    {ESearchSort::Rank, "#"}, {ESearchSort::Keyword, "Keyword"}, {ESearchSort::Count, "Count"}};
+
+std::string CountRange(const SSearchRequest& request) {
+    const bool hasMin = request.minCount > 0;
+    const bool hasMax = !request.maxText.empty();
+    if (hasMin && hasMax)
+        return " with a count from " + GroupDigits(request.minCount) + " to " +
+               GroupDigits(request.maxCount);
+    if (hasMax)
+        return " with a count of at most " + GroupDigits(request.maxCount);
+    return hasMin ? " with a count of at least " + GroupDigits(request.minCount) : "";
 }
 
 std::string HowMany(const SMatchWalk& walk, const SSearchRequest& request) {
     std::string text;
-    const std::string minimum =
-        request.minCount > 0 ? " with a count of at least " + GroupDigits(request.minCount) : "";
+    const std::string range = CountRange(request);
+    const std::string match = walk.rows == 1 ? " keyword matches" : " keywords match";
     if (walk.more)
-        text = "More than " + GroupDigits(kMaxCsvRows) + " keywords match" + minimum + ".";
+        text = "More than " + GroupDigits(kMaxCsvRows) + " keywords match" + range + ".";
     else if (walk.cutShort && walk.rows == 0)
-        text = "No keyword found" + minimum + " before the search stopped.";
+        text = "No keyword found" + range + " before the search stopped.";
     else if (walk.cutShort)
-        text = "At least " + GroupDigits(walk.rows) +
-               (walk.rows == 1 ? " keyword matches" : " keywords match") + minimum + ".";
+        text = "At least " + GroupDigits(walk.rows) + match + range + ".";
     else
-        text = GroupDigits(walk.rows) + (walk.rows == 1 ? " keyword matches" : " keywords match") +
-               minimum + ".";
+        text = GroupDigits(walk.rows) + match + range + ".";
     if (walk.cutShort)
         text += " " + CutShortNote();
     return text;
 }
 
-// A CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
-void AppendCsvField(std::string& out, const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (const char ch : field) {
-        if (ch == '"')
-            out += '"';
-        out += ch;
-    }
-    out += '"';
+// The form holds what the user typed; the view's sort goes with a new search, its page not.
+std::string SearchForm(const SSearchRequest& request) {
+    std::string form =
+        "<form class=\"search\" action=\"/search\" method=\"get\" accept-charset=\"utf-8\">"
+        "<input name=\"q\" size=\"40\" value=\"" +
+        EscapeHtml(request.termUtf8) +
+        "\" aria-label=\"Search words\">\n<label>Minimum count <input name=\"min\" size=\"8\" "
+        "value=\"" +
+        EscapeHtml(request.minText) +
+        "\" inputmode=\"numeric\"></label>\n<label>Maximum count <input name=\"max\" "
+        "size=\"8\" value=\"" +
+        EscapeHtml(request.maxText) +
+        "\" inputmode=\"numeric\"></label>\n<label><input type=\"checkbox\" name=\"questions\" "
+        "value=\"1\"" +
+        (request.questions ? " checked" : "") + "> Questions only</label>\n";
+    if (request.sort != ESearchSort::Rank)
+        form += std::string("<input type=\"hidden\" name=\"sort\" value=\"") +
+                SortName(request.sort) + "\">";
+    if (request.descending)
+        form += "<input type=\"hidden\" name=\"dir\" value=\"desc\">";
+    return form + "<input type=\"submit\" value=\"Search\"></form>\n";
 }
 
-// The file name of a CSV download: the term's ASCII letters and digits in lower case, with
-// withUtf8 its other characters from U+0080 on as they are, every other run of bytes one "-";
-// at most 60 letters, digits and dashes (the characters' bytes counted), cut between characters.
-std::string CsvFileNameWith(const std::string& termUtf8, bool withUtf8) {
-    std::string name;
-    for (std::size_t i = 0; i < termUtf8.size(); ++i) {
-        const char ch = termUtf8[i];
-        const char lower = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
-        const bool continues = (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
-        if (name.size() >= 60 && !(withUtf8 && continues))
-            break;
-        if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') ||
-            (withUtf8 && static_cast<unsigned char>(ch) >= 0x80))
-            name += lower;
-        else if (!name.empty() && name.back() != '-')
-            name += '-';
+// A heading links to its column's sort, ascending first; the current column's to the reverse.
+std::string HeadingRow(const SSearchRequest& request, const std::string& term) {
+    std::string row = "<tr>";
+    for (const SColumn& column : kColumns) {
+        const bool current = column.sort == request.sort;
+        const SSearchView view{column.sort, current && !request.descending, 1};
+        row += current ? std::string("<th aria-sort=\"") +
+                             (request.descending ? "descending" : "ascending") + "\">"
+                       : "<th>";
+        row += "<a href=\"/search?" + SearchLinkQuery(request, term, view) + "\">" + column.heading;
+        if (current)
+            row += request.descending ? " <span aria-hidden=\"true\">&#9660;</span>"
+                                      : " <span aria-hidden=\"true\">&#9650;</span>";
+        row += "</a></th>";
     }
-    while (!name.empty() && name.back() == '-')
-        name.pop_back();
-    return name.empty() ? "keywords.csv" : "keywords-" + name + ".csv";
+    return row + "</tr>\n";
+}
+
+std::string MatchRow(const SRankedMatch& row, const CCodePage& codePage) {
+    std::string html = "<tr><td class=\"n\">" + std::to_string(row.rank) + "</td><td>";
+    // The suggestion page reads its term in the code page: a keyword the code page cannot
+    // write has no page there.
+    std::string cell;
+    const std::string text = EscapeHtml(row.match.keyword);
+    if (codePage.FromUtf8(row.match.keyword, cell))
+        html += "<a href=\"" + SuggestionTarget(cell) + "\">" + text + "</a>";
+    else
+        html += text;
+    return html + "</td><td class=\"n\">" + GroupDigits(row.match.count) + "</td></tr>\n";
+}
+
+std::string PageLink(const SSearchRequest& request, const std::string& term, std::size_t page,
+                     const char* rel, const char* text) {
+    SSearchView view = ViewOf(request);
+    view.page = page;
+    return std::string("<a rel=\"") + rel + "\" href=\"/search?" +
+           SearchLinkQuery(request, term, view) + "\">" + text + "</a>";
+}
+
+std::string Pager(const SSearchRequest& request, const std::string& term, const SPageSpan& span) {
+    if (span.pages == 1)
+        return "";
+    std::string pager = "<nav class=\"pager\">";
+    if (span.page > 1)
+        pager += PageLink(request, term, span.page - 1, "prev", "Previous");
+    if (span.page < span.pages)
+        pager += PageLink(request, term, span.page + 1, "next", "Next");
+    return pager + "Page " + GroupDigits(span.page) + " of " + GroupDigits(span.pages) + "</nav>\n";
+}
+
+// "Keywords 201–400 of 1,234", and a word on a page asked for past the last one.
+std::string PageRange(const SSearchRows& found, const SSearchRequest& request,
+                      const SPageSpan& span) {
+    std::string text = "<p class=\"range\">Keywords " + GroupDigits(span.first + 1) + "&ndash;" +
+                       GroupDigits(span.end) + " of " + (found.walk.more ? "the first " : "") +
+                       GroupDigits(found.rows.size()) + "</p>\n";
+    if (span.pastEnd)
+        text += "<p class=\"note\">There is no page " + GroupDigits(request.page) +
+                "; this is the last one.</p>\n";
+    return text;
+}
+
+std::string Matches(const SSearchRows& found, const SSearchRequest& request,
+                    const std::string& term, const CCodePage& codePage) {
+    std::string html = "<p>" + HowMany(found.walk, request);
+    if (!found.rows.empty())
+        html += " <a href=\"/search.csv?" +
+                SearchLinkQuery(request, term, {request.sort, request.descending, 1}) +
+                "\" download>Download CSV</a>";
+    html += "</p>\n";
+    if (found.rows.empty())
+        return html;
+    const SPageSpan span = PageSpanOf(found.rows.size(), request.page);
+    html +=
+        PageRange(found, request, span) + "<table class=\"rows\">\n" + HeadingRow(request, term);
+    for (std::size_t i = span.first; i < span.end; ++i)
+        html += MatchRow(found.rows[i], codePage);
+    return html + "</table>\n" + Pager(request, term, span);
+}
+
+// A block beside the matches: an <aside> with a heading; one with an empty body is left out.
+struct SSideBlock {
+    const char* id;
+    const char* heading;
+    std::string body;
+};
+
+// The matches with the blocks beside them: the keyword groups (a list of links) and the
+// related keywords (a table).
+std::string Workspace(const std::string& matches, const std::vector<SSideBlock>& blocks) {
+    std::string side;
+    for (const SSideBlock& block : blocks)
+        if (!block.body.empty())
+            side += std::string("<aside id=\"") + block.id + "\">\n<h2>" + block.heading +
+                    "</h2>\n" + block.body + "</aside>\n";
+    return "<div class=\"work\">\n<section id=\"matches\">\n" + matches + "</section>\n" +
+           (side.empty() ? "" : "<div class=\"side\">\n" + side + "</div>\n") + "</div>\n";
+}
+
+std::string SpellingNote(const SSearchRequest& request, const std::string& shown) {
+    return "<p class=\"spelling\">Showing results for <b>" + EscapeHtml(shown) +
+           "</b> (you typed <a href=\"/search?" +
+           SearchLinkQuery(request, request.termUtf8, {request.sort, request.descending, 1}) +
+           "&amp;verbatim=1\">" + EscapeHtml(request.termUtf8) + "</a>).</p>\n";
+}
+
+const char kFooter[] =
+    "<p class=\"note\">Words, <code>-word</code>, <code>\"exact phrase\"</code>, "
+    "<code>word*</code> and <code>a OR b</code>: see <a href=\"/help#syntax\">Help</a>; "
+    "counts such as <code>10,000</code>, sorting and pages: see <a "
+    "href=\"/help#site-search\">the search page</a>. Counts are as the inventory has them; "
+    "see <a href=\"/help#counts\">what they mean</a>.</p>\n</body>\n</html>\n";
+
+// The page down to its heading: the form as typed, the term whose keywords it shows.
+std::string Top(const SSearchRequest& request, const std::string& shown) {
+    const std::string term = EscapeHtml(shown);
+    return PageHeadWith(kBrowserCharset, term + " - Tarvelo keyword search", kSearchStyle) +
+           SearchForm(request) + "<h1>Keywords matching &ldquo;" + term + "&rdquo;</h1>\n";
 }
 
 } // namespace
 
-bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::string& why) {
-    std::string term, minimum;
-    for (std::size_t at = 0; at <= query.size();) {
-        std::size_t end = query.find('&', at);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string pair = query.substr(at, end - at);
-        if (pair.rfind("q=", 0) == 0 && !FormDecode(pair.substr(2), term)) {
-            why = "The search words hold a malformed %-escape.";
-            return false;
-        }
-        if (pair == "verbatim=1")
-            request.verbatim = true;
-        if (pair.rfind("min=", 0) == 0 && !FormDecode(pair.substr(4), minimum)) {
-            why = "The minimum count holds a malformed %-escape.";
-            return false;
-        }
-        at = end + 1;
-    }
-    const std::size_t first = minimum.find_first_not_of(' ');
-    minimum = first == std::string::npos
-                  ? ""
-                  : minimum.substr(first, minimum.find_last_not_of(' ') - first + 1);
-    if (minimum.size() > 18 || minimum.find_first_not_of("0123456789") != std::string::npos) {
-        why = "The minimum count must be a whole number of up to 18 digits (or empty for none).";
-        return false;
-    }
-    request.termBytes = term;
-    request.minCount = minimum.empty() ? 0 : std::stoll(minimum);
-    return true;
-}
-
 std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage) {
-    std::vector<SMatch> first;
-    const auto walkFor = [&](const std::string& termUtf8) {
-        return inventory.WalkMatches(termUtf8, {request.minCount}, kMaxCsvRows, [&](const SMatch& m) {
-            if (first.size() < kSearchPageRows)
-                first.push_back(m);
-        });
-    };
-    SMatchWalk walk = walkFor(request.termUtf8);
+    if (!request.countProblem.empty())
+        return Top(request, request.termUtf8) + "<p class=\"problem\" role=\"alert\">" +
+               EscapeHtml(request.countProblem) + "</p>\n" + kFooter;
+    SSearchRows found = WalkSearchRows(inventory, request.termUtf8, request);
     std::string shown = request.termUtf8; // the term whose keywords the page shows
-    if (walk.rows == 0 && !walk.cutShort && !request.verbatim) {
+    if (found.rows.empty() && !found.walk.cutShort && !request.verbatim) {
         const std::string corrected = inventory.CorrectedTerm(request.termUtf8);
-        SMatchWalk again;
-        if (!corrected.empty() && (again = walkFor(corrected)).rows > 0) {
-            walk = again;
+        SSearchRows again;
+        if (!corrected.empty() &&
+            !(again = WalkSearchRows(inventory, corrected, request)).rows.empty()) {
+            found = std::move(again);
             shown = corrected;
         }
     }
-    const std::string typed = EscapeHtml(request.termUtf8), term = EscapeHtml(shown);
-    std::string page = PageHead(kBrowserCharset, term + " - Tarvelo keyword search");
-    page += "<form action=\"/search\" method=\"get\" accept-charset=\"utf-8\"><input name=\"q\" "
-            "size=\"40\" value=\"" +
-            typed + "\"> Minimum count <input name=\"min\" size=\"8\" value=\"" +
-            (request.minCount > 0 ? std::to_string(request.minCount) : std::string()) +
-            "\"> <input type=\"submit\" value=\"Search\"></form>\n";
-    page += "<h1>Keywords matching &ldquo;" + term + "&rdquo;</h1>\n";
+    CGroups groups(shown, inventory.Variants());
+    for (const SRankedMatch& row : found.rows)
+        groups.Add(row.match);
+    SortSearchRows(found.rows, request.sort, request.descending);
+    std::string page = Top(request, shown);
     if (shown != request.termUtf8)
-        page += "<p class=\"spelling\">Showing results for <b>" + term +
-                "</b> (you typed <a href=\"/search?" + SearchQuery(request, request.termUtf8) +
-                "&amp;verbatim=1\">" + typed + "</a>).</p>\n";
-    page += "<p>" + HowMany(walk, request);
-    if (walk.rows > 0)
-        page += " <a href=\"/search.csv?" + SearchQuery(request, shown) +
-                "\" download>Download CSV</a>";
-    page += "</p>\n";
-    if (!first.empty()) {
-        page += "<table class=\"rows\">\n<tr><th>#</th><th>Keyword</th><th>Count</th></tr>\n";
-        std::size_t rank = 0;
-        for (const SMatch& match : first) {
-            page += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>";
-            // The suggestion page reads its term in the code page: a keyword the code page
-            // cannot write has no page there.
-            std::string cell;
-            const std::string text = EscapeHtml(match.keyword);
-            if (codePage.FromUtf8(match.keyword, cell))
-                page += "<a href=\"" + SuggestionTarget(cell) + "\">" + text + "</a>";
-            else
-                page += text;
-            page += "</td><td class=\"n\">" + GroupDigits(match.count) + "</td></tr>\n";
-        }
-        page += "</table>\n";
-        if (walk.rows > first.size())
-            page += "<p class=\"note\">The first " + std::to_string(first.size()) +
-                    ", highest count first; the CSV file has all of them (up to " +
-                    GroupDigits(kMaxCsvRows) + ").</p>\n";
-    }
-    page += "<p class=\"note\">Words, <code>-word</code>, <code>\"exact phrase\"</code>, "
-            "<code>word*</code> and <code>a OR b</code>: see <a href=\"/help#syntax\">Help</a>. "
-            "Counts are as the inventory has them; see <a href=\"/help#counts\">what they "
-            "mean</a>.</p>\n</body>\n</html>\n";
-    return page;
-}
-
-std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
-    std::string rows;
-    const SMatchWalk walk = inventory.WalkMatches(
-        request.termUtf8, {request.minCount}, kMaxCsvRows, [&](const SMatch& m) {
-            AppendCsvField(rows, SpreadsheetSafe(m.keyword));
-            rows += ',' + std::to_string(m.count) + "\r\n";
-        });
-    std::string csv = "\xEF\xBB\xBF";
-    // A list cut short says so on its first line, where a spreadsheet shows it first; the
-    // service's own import skips it as a title line, as it skips Keyword Planner's.
-    if (walk.cutShort) {
-        AppendCsvField(csv, "Incomplete list: " + CutShortNote());
-        csv += "\r\n";
-    }
-    return csv + "Keyword,Count\r\n" + rows;
-}
-
-std::string CsvFileName(const std::string& termUtf8) {
-    return CsvFileNameWith(termUtf8, false);
-}
-
-std::string CsvDisposition(const std::string& termUtf8) {
-    return "attachment; filename=\"" + CsvFileName(termUtf8) + "\"; filename*=UTF-8''" +
-           PercentEncode(CsvFileNameWith(termUtf8, true));
+        page += SpellingNote(request, shown);
+    page += Workspace(
+        Matches(found, request, shown, codePage),
+        {{"groups", "Groups", GroupsBlock(groups, request, shown)},
+         {"related", "Related keywords",
+          RelatedBlock(RelatedOf(inventory, request, shown, kRelatedShown), request, shown)}});
+    return page + kFooter;
 }
 
 } // namespace tarvelo

@@ -1,31 +1,52 @@
 #pragma once
 
-// The search page for people (/search?q=TERM&min=N): how many keywords match the term (its
-// search syntax included, SearchSyntax.h) with at least that count, the first of them, and a
-// link to all of them as a CSV file (/search.csv with the same query).
+// The search page for people (/search?q=TERM&min=N&max=M&sort=COLUMN&dir=asc|desc&page=N): how
+// many keywords match the term (its search syntax included, SearchSyntax.h) within a range of
+// counts, a page of them in the order asked for, a pager through all of them, and a link to all
+// of them as a CSV file (/search.csv with the same query).
 
 #include "service/src/text/CodePage.h"
 #include "service/src/inventory/Inventory.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace tarvelo {
 
-// The CSV file holds at most this many keywords; the page counts up to it.
+// The CSV file holds at most this many keywords; the page counts, sorts and pages through them.
 constexpr std::size_t kMaxCsvRows = 100000;
-// The page lists this many of them.
+// A page lists this many of them.
 constexpr std::size_t kSearchPageRows = 200;
+
+// The columns a search sorts by: the rank (1 for the highest count, the inventory's order),
+// the keyword, the count.
+enum class ESearchSort { Rank, Keyword, Count };
 
 struct SSearchRequest {
     std::string termBytes; // as received, trimmed
     std::string termUtf8;  // what the pages show and look up
     std::int64_t minCount = 0;
-    bool verbatim = false; // verbatim=1: the term as typed, never corrected
+    std::int64_t maxCount = std::numeric_limits<std::int64_t>::max();
+    // min= and max= as typed (form-decoded, trimmed): the form and every link keep them so.
+    std::string minText, maxText;
+    // A plain sentence on a count that cannot be used ("abc", "1,5", a minimum above the
+    // maximum): the page shows it with the form as typed and no results.
+    std::string countProblem;
+    ESearchSort sort = ESearchSort::Rank;
+    bool descending = false; // dir=desc
+    std::size_t page = 1;    // page=N, from 1
+    bool verbatim = false;   // verbatim=1: the term as typed, never corrected
+    bool questions = false;  // questions=1: questions only
+    bool groups = false;     // groups=1 (CSV)
+    bool related = false;    // related=1 (CSV)
 };
 
-// Reads q= (form-decoded), min= (digits, empty for none) and verbatim=1 of /search's query string; false
-// with a reason for people on a malformed one. The term's own checks are the caller's.
+// Reads q= (form-decoded), min= and max= (CountText.h), sort=rank|keyword|count, dir=asc|desc,
+// page=N, and verbatim=1, questions=1, groups=1, related=1 of /search's query string. False with
+// a reason for people on a malformed %-escape; a count it cannot use sets countProblem instead.
+// Unknown sort or dir values, and a page that is not a number from 1, are the defaults. The
+// term's own checks are the caller's.
 bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::string& why);
 
 // A term that finds nothing because of a misspelt word (CInventory::CorrectedTerm) gets the
@@ -33,8 +54,9 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
 std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage);
 
-// UTF-8 with a byte order mark, "Keyword,Count", every match in rank order (RFC 4180 quoting,
-// CRLF line ends), up to kMaxCsvRows rows.
+// UTF-8 with a byte order mark, "Keyword,Count", every match within the counts (up to
+// kMaxCsvRows rows) in the page's order (rank order unless sort= says otherwise), RFC 4180
+// quoting, CRLF line ends.
 std::string SearchCsv(CInventory& inventory, const SSearchRequest& request);
 
 // "keywords-coffee-shop.csv": the term's ASCII letters and digits in lower case, every other

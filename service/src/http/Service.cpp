@@ -3,12 +3,14 @@
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/Related.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -346,6 +348,9 @@ SAnswer CSuggestService::HandleSearch(const std::string& query, bool csv) const 
                                            "\xA9 is caf%C3%A9).");
     request.termBytes = term;
     SAnswer answer;
+    // The download has no form to show a count's problem in: its link never carries one.
+    if (csv && !request.countProblem.empty())
+        return BrowserErrorAnswer(400, request.countProblem);
     if (csv) {
         answer.contentType = "text/csv; charset=utf-8";
         answer.disposition = CsvDisposition(request.termUtf8);
@@ -430,28 +435,51 @@ SAnswer CSuggestService::HandleSuggestion(const std::string& query) const {
     return answer;
 }
 
+// The page's cells are written as they are, for the program's scanner: a keyword whose cell
+// would hold markup is left out whatever the inventory holds (and counts with the refused ones,
+// so that a file full of them still bounds the lookup).
+bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion,
+                                std::size_t& unsafe) const {
+    std::string cell;
+    if (!m_codePage.FromUtf8(match.keyword, cell))
+        return false;
+    if (HoldsMarkupOrControl(cell)) {
+        LogUnsafeCell(match.keyword);
+        ++unsafe;
+        return false;
+    }
+    suggestion.rows.push_back({match.keyword, cell, match.count});
+    return true;
+}
+
+void CSuggestService::AddRelatedRows(CInventory& inventory, const std::string& termUtf8,
+                                     SSuggestion& suggestion) const {
+    std::size_t unsafe = 0;
+    for (const SRelatedKeyword& related :
+         CloselyRelated(inventory.RelatedKeywords(termUtf8, kMaxRows)))
+        AcceptRow({related.keyword, related.count}, suggestion, unsafe);
+    // The program shows its table by count, so the page lists them by count too, in the
+    // inventory's rank order (ties by keyword).
+    std::sort(suggestion.rows.begin(), suggestion.rows.end(),
+              [](const SSuggestionRow& a, const SSuggestionRow& b) {
+                  return a.count != b.count ? a.count > b.count : a.keyword < b.keyword;
+              });
+    suggestion.related = !suggestion.rows.empty();
+}
+
 SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& termBytes,
                                      const std::string& termUtf8) const {
     SSuggestion suggestion;
-    std::string cell;
-    // The page's cells are written as they are, for the program's scanner: a keyword whose cell
-    // would hold markup is left out whatever the inventory holds (and counts with the refused
-    // ones, so that a file full of them still bounds the lookup).
     std::size_t unsafe = 0;
     const SLookup lookup = inventory.Lookup(termUtf8, kMaxRows, [&](const SMatch& match) {
-        if (!m_codePage.FromUtf8(match.keyword, cell))
-            return false;
-        if (HoldsMarkupOrControl(cell)) {
-            LogUnsafeCell(match.keyword);
-            ++unsafe;
-            return false;
-        }
-        suggestion.rows.push_back({match.keyword, cell, match.count});
-        return true;
+        return AcceptRow(match, suggestion, unsafe);
     });
     suggestion.leftOut = lookup.refused - unsafe;
     suggestion.cutShort = lookup.cutShort;
-    suggestion.syntax = ParseSearch(termUtf8).hasOperators;
+    suggestion.syntax = lookup.hasOperators;
+    if (!suggestion.syntax && lookup.rows.empty() && lookup.refused == 0 && !lookup.cutShort &&
+        lookup.corrected.empty())
+        AddRelatedRows(inventory, termUtf8, suggestion);
     suggestion.turnedDown = lookup.turnedDown;
     suggestion.corrected = lookup.corrected;
     // The term cell, too: a seed keyword that would put markup there is taken as not found, so
@@ -498,7 +526,12 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
     const auto footerFor = [&](std::size_t rows) {
         std::string footer = "</table>\n<p class=\"note\">" + spelling;
         const bool phrasesCut = suggestion.cutShort && suggestion.turnedDown > 0;
-        if (rows > 0)
+        if (rows > 0 && suggestion.related)
+            footer += "No other keyword has every word of this term: " + std::to_string(rows) +
+                      (rows == 1 ? " related keyword" : " related keywords") +
+                      ", highest count first (see <a href=\"/help#related\">related "
+                      "keywords</a>).";
+        else if (rows > 0)
             footer += std::to_string(rows) + (rows == 1 ? " keyword" : " keywords") +
                       ", highest count first.";
         else if (suggestion.leftOut == 0 && phrasesCut)

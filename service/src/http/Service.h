@@ -70,6 +70,7 @@ struct SSuggestion {
     std::size_t turnedDown = 0; // candidates with the words of a phrase but not the phrase
     std::int64_t seedCount = 0;
     std::string corrected; // the term the rows are for when the one typed found nothing (UTF-8)
+    bool related = false;  // the rows are keywords related to a term that matched no other one
     std::vector<SSuggestionRow> rows;
 };
 
@@ -90,6 +91,10 @@ public:
     // The rows of one lookup. termBytes is in the code page. Throws CInventoryError.
     SSuggestion Suggest(CInventory& inventory, const std::string& termBytes,
                         const std::string& termUtf8) const;
+    // For a term that matched no other keyword: its related keywords (Related.h), highest count
+    // first, so that the table is not empty.
+    void AddRelatedRows(CInventory& inventory, const std::string& termUtf8,
+                        SSuggestion& suggestion) const;
 
     // The page for a suggestion; drops rows from the end (of suggestion.rows too) until the
     // page fits in kMaxPageBytes.
@@ -105,6 +110,8 @@ public:
     SAnswer ErrorAnswerFor(const std::string& target, int status, const std::string& why) const;
 
 private:
+    // Puts a match among the rows when the page can hold it.
+    bool AcceptRow(const SMatch& match, SSuggestion& suggestion, std::size_t& unsafe) const;
     SAnswer HandleSuggestion(const std::string& query) const;
     SAnswer HandleSearch(const std::string& query, bool csv) const;
     SAnswer HandleStatus() const;

@@ -7,6 +7,7 @@
 #include "service/src/inventory/KeywordGate.h"
 #include "service/src/inventory/Merge.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Related.h"
 #include "service/src/inventory/Reproducible.h"
 #include "service/src/inventory/Spelling.h"
 #include "service/src/platform/Platform.h"
@@ -217,6 +218,10 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             CreateSpellingTable(db);
             FillSpellingTable(db);
         }
+        const auto relating = std::chrono::steady_clock::now();
+        result.relatedComputed = UpdateRelatedWords(inventory, rebuild, staged, progress);
+        result.relatedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - relating).count();
         inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
                                : "DROP TABLE temp.staged");
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"

@@ -33,6 +33,9 @@ struct SImportResult {
     std::int64_t refusedStoredCount = 0;
     std::vector<SRefusedKeyword> refusedStored;
     double seconds = 0;
+    // Whether it computed the related words anew (Related.h), and the seconds that took.
+    bool relatedComputed = false;
+    double relatedSeconds = 0;
     // The imported keywords the served code page cannot write: how many, the first few, and
     // the ANSI code page that writes the most of them (0: none writes any).
     struct SUnshown {

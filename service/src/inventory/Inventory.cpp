@@ -266,15 +266,9 @@ void CInventory::Open(EMode mode, bool exists, std::int64_t size) {
 }
 
 CInventory::~CInventory() {
-    m_seedQuery.reset();
-    m_matchQuery.reset();
-    m_rankQuery.reset();
-    m_idRange.reset();
-    m_sampleQuery.reset();
-    m_formatQuery.reset();
-    m_languageQuery.reset();
-    m_spelling.reset();
-    sqlite3_close(m_db);
+    // The prepared statements are members, finalized after this body: close_v2 closes the
+    // connection once the last of them is, whichever statements the class comes to have.
+    sqlite3_close_v2(m_db);
 }
 
 void CInventory::Exec(const char* sql) {
@@ -387,10 +381,18 @@ void CInventory::ReadFormat() {
 
 void CInventory::UseLanguages(const std::string& languages) {
     m_strLanguages = languages;
-    m_variants = std::make_unique<CVariants>(LanguageList(languages));
+    // In place: whoever holds Variants() over several lookups (CGroups, over a walk) reads
+    // by the inventory's languages still when the next lookup finds them changed.
+    if (m_variants)
+        *m_variants = CVariants(LanguageList(languages));
+    else
+        m_variants = std::make_unique<CVariants>(LanguageList(languages));
 }
 
 CVariants& CInventory::Variants() {
+    // Asked for before any lookup, they are the languages the inventory has.
+    if (!m_variants)
+        ReadFormat();
     if (!m_variants)
         UseLanguages(m_strLanguages);
     return *m_variants;

@@ -28,12 +28,14 @@
 // the full-text query syntax.
 
 #include "service/src/inventory/InventoryFiles.h"
+#include "service/src/inventory/Related.h"
 #include "service/src/inventory/Statement.h"
 #include "service/src/text/Text.h"
 #include "service/src/text/Variants.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <limits>
 #include <memory>
 #include <string>
@@ -61,6 +63,7 @@ struct SLookup {
     std::size_t refused = 0;    // matches accept() refused
     std::size_t turnedDown = 0; // candidates the term's phrases turned down (SearchSyntax.h)
     bool cutShort = false;      // stopped after kMaxRefused refused and turned down
+    bool hasOperators = false;  // the term uses search operators (SearchSyntax.h)
     // The term as the inventory's words spell it, when the term found nothing and these rows are
     // that term's (its own keyword among them, by rank): the seed stays the term as typed.
     // Empty when none.
@@ -85,16 +88,19 @@ constexpr std::size_t kCommonPrefixHits = 2;
 struct SMatchWalk {
     std::size_t rows = 0;  // matches visited
     bool more = false;     // it stopped at maxRows, and more matches follow
-    bool cutShort = false; // it stopped after kMaxWalkTurnedDown candidates phrases turned down
+    bool cutShort = false; // it stopped after kMaxWalkTurnedDown candidates turned down
 };
 
-// A walk reads at most this many candidates that the term's phrases turn down.
+// A walk reads at most this many candidates that the term's phrases turn down, or that are no
+// questions in a walk over questions.
 constexpr std::size_t kMaxWalkTurnedDown = 100000;
 
-// Which matches a walk visits: those with a count from minCount to maxCount.
+// Which matches a walk visits: those with a count from minCount to maxCount, and with
+// questionsOnly only the questions among them (Questions.h).
 struct SWalkFilter {
     std::int64_t minCount = 0;
     std::int64_t maxCount = std::numeric_limits<std::int64_t>::max();
+    bool questionsOnly = false;
 };
 
 struct SImportLogEntry {
@@ -195,6 +201,22 @@ public:
     // words finds nothing and every such word has a near one, or when it has search operators.
     std::string CorrectedTerm(const std::string& termUtf8);
 
+    // Up to kMaxRelatedWords words related to the term's words (Related.h), best first, none
+    // of them a close variant of a term word; of a term of several words, by the mean of each
+    // word's score. Empty without relatedness data. Within a read transaction of the caller's,
+    // or in one of its own.
+    std::vector<SRelatedWord> RelatedWords(const std::string& termUtf8);
+    // Keywords holding no word of the term nor a close variant of one, that hold related words
+    // or are loaded relations of the term's keyword, with a count of at least minCount, up to
+    // maxRows of them. A keyword's relatedness is the score of its best related word (of those
+    // it holds as typed, when it holds any so), or of its relation when higher; they rank by
+    // relatedness x count, then relatedness, count and keyword. The candidates are the
+    // keywords of the kMaxQueriedRelatedWords best related words, at most
+    // kMaxRelatedCandidates of them read in rank order, and the reading stops once no further
+    // one can rank among the rows.
+    std::vector<SRelatedKeyword> RelatedKeywords(const std::string& termUtf8, std::size_t maxRows,
+                                                 std::int64_t minCount = 0);
+
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
@@ -216,6 +238,8 @@ private:
     std::unique_ptr<CVariants> m_variants;
     sqlite3* m_db = nullptr;
     CStatement& MatchQuery();
+    // The term's search syntax by the inventory's rules, with the words related to its ~words.
+    SSearchQuery ParsedTerm(const std::string& termUtf8);
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
     // The id just before the first keyword with a count of at most maxCount.
@@ -224,6 +248,24 @@ private:
     SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
                             const std::function<bool(const SMatch&)>& accept);
     std::unique_ptr<CSpelling> m_spelling;
+    std::vector<SRelatedWord> ReadRelatedWords(const std::vector<SWord>& words);
+    // Adds the words related to a unit, their scores times weight; how many there were.
+    std::size_t AddRelatedOf(const std::string& unit, double weight,
+                             std::map<std::string, SRelatedWord>& summed);
+    // The two words a compound is made of that the inventory relates ("кофе", "машина" of
+    // "кофемашина"), as units with their forms; empty when it is none.
+    std::vector<SRelatedWord> CompoundParts(const SWord& word);
+    void ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
+                               const std::vector<std::string>& termTokens, std::int64_t minCount,
+                               std::size_t maxRows, std::vector<SRelatedKeyword>& rows);
+    void ReadRelations(const std::string& termUtf8, const std::vector<std::string>& termTokens,
+                       std::int64_t minCount, std::vector<SRelatedKeyword>& rows);
+    struct SRelatedTables {
+        bool words = false, relations = false;
+    };
+    SRelatedTables RelatedTables();
+    std::unique_ptr<CStatement> m_relatedTables, m_relatedWordQuery, m_relatedFormQuery,
+        m_relatedQuery, m_relationQuery;
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
     std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,

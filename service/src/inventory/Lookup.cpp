@@ -2,6 +2,8 @@
 
 #include "service/src/inventory/Inventory.h"
 
+#include "service/src/inventory/Related.h"
+#include "service/src/text/Questions.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
@@ -33,6 +35,21 @@ struct SCandidates {
 };
 
 namespace {
+
+// The words as typed one of which every question holds (Questions.h), as an FTS5 query: the
+// index then yields a term's questions among few other candidates, where most of a common
+// term's matches ask nothing.
+const std::string& QuestionWordsQuery() {
+    static const std::string query = [] {
+        std::string made;
+        for (const std::string& word : QuestionIndexWords()) {
+            made += made.empty() ? "(" : " OR ";
+            AppendFtsString(made, word);
+        }
+        return made + ")";
+    }();
+    return query;
+}
 
 // Reads candidates (id, keyword, count, in rank order) into the lookup's rows. True when the
 // lookup is complete: its rows are, the candidates end, or kMaxRefused refusals cut it short.
@@ -110,6 +127,18 @@ bool CInventory::ReadPrefixCandidates(SCandidates& state, SLookup& result) {
     return complete;
 }
 
+SSearchQuery CInventory::ParsedTerm(const std::string& termUtf8) {
+    SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
+    ResolveRelated(search, [&](const std::string& words) {
+        std::vector<std::string> tokens;
+        for (const SRelatedWord& related : CloselyRelated(RelatedWords(words)))
+            for (std::string& token : UnitTokens(related.token))
+                tokens.push_back(std::move(token));
+        return tokens;
+    });
+    return search;
+}
+
 SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
                            const std::function<bool(const SMatch&)>& accept) {
     SLookup result;
@@ -123,7 +152,8 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
     try {
         ReadFormat();
         std::int64_t seedId = 0;
-        const SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
+        const SSearchQuery search = ParsedTerm(termUtf8);
+        result.hasOperators = search.hasOperators;
         result.seed.keyword = search.ownKeyword;
         m_seedQuery->Bind(1, result.seed.keyword);
         if (m_seedQuery->Step()) {
@@ -190,19 +220,22 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilte
     Exec("BEGIN");
     try {
         ReadFormat();
-        const SSearchQuery search = ParseSearch(termUtf8, Rules(), &Variants());
-        const std::string query = FtsMatch(search);
+        const SSearchQuery search = ParsedTerm(termUtf8);
+        std::string query = FtsMatch(search);
         const bool check = NeedsCheck(search);
         if (query.empty()) {
             Exec("COMMIT");
             return walk;
         }
+        if (filter.questionsOnly && Rules() == ETextRules::Variants)
+            query = "(" + query + ") AND " + QuestionWordsQuery();
         matches.Bind(1, query).Bind(2, IdBeforeCount(filter.maxCount));
         std::size_t turnedDown = 0;
         // Counts fall along the rank, so the first count below minCount ends the walk.
         while (matches.Step() && matches.Int(2) >= filter.minCount) {
             const SMatch match{matches.Text(1), matches.Int(2)};
-            if (check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) {
+            if ((check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) ||
+                (filter.questionsOnly && !IsQuestion(match.keyword))) {
                 if (++turnedDown >= kMaxWalkTurnedDown) {
                     walk.cutShort = true;
                     break;
@@ -229,7 +262,7 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilte
 std::vector<SMatch> CInventory::LookupBySorting(const std::string& termUtf8, std::size_t maxRows) {
     std::vector<SMatch> rows;
     ReadFormat();
-    const std::string query = FtsMatch(ParseSearch(termUtf8, Rules(), &Variants()));
+    const std::string query = FtsMatch(ParsedTerm(termUtf8));
     if (query.empty())
         return rows;
     CStatement statement(m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"

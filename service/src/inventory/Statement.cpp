@@ -24,6 +24,11 @@ CStatement& CStatement::Bind(int index, std::int64_t value) {
     return *this;
 }
 
+CStatement& CStatement::BindReal(int index, double value) {
+    sqlite3_bind_double(m_stmt, index, value);
+    return *this;
+}
+
 CStatement& CStatement::BindNull(int index) {
     sqlite3_bind_null(m_stmt, index);
     return *this;
@@ -52,6 +57,10 @@ std::string CStatement::Text(int column) const {
 
 std::int64_t CStatement::Int(int column) const {
     return sqlite3_column_int64(m_stmt, column);
+}
+
+double CStatement::Real(int column) const {
+    return sqlite3_column_double(m_stmt, column);
 }
 
 bool CStatement::IsNull(int column) const {

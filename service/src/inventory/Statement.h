@@ -21,12 +21,14 @@ public:
 
     CStatement& Bind(int index, const std::string& text);
     CStatement& Bind(int index, std::int64_t value);
+    CStatement& BindReal(int index, double value);
     CStatement& BindNull(int index);
     // True while a row is ready; false when done. Throws CInventoryError on an error.
     bool Step();
     void Reset();
     std::string Text(int column) const;
     std::int64_t Int(int column) const;
+    double Real(int column) const;
     bool IsNull(int column) const;
 
 private:

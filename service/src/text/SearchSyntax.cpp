@@ -13,9 +13,10 @@ bool IsBlank(char ch) {
 
 // A piece of the term between blanks, or a quoted phrase, as typed.
 struct SToken {
-    std::string text; // without the "-", the quotes
+    std::string text; // without the "-", the "~", the quotes
     bool excluded = false;
     bool quoted = false;
+    bool related = false;
 };
 
 std::vector<SToken> Tokens(const std::string& term) {
@@ -31,6 +32,12 @@ std::vector<SToken> Tokens(const std::string& term) {
         const bool startsWord = i == 0 || IsBlank(term[i - 1]);
         if (term[i] == '-' && startsWord && i + 1 < term.size() && !IsBlank(term[i + 1])) {
             token.excluded = true;
+            ++i;
+        }
+        // "~" before a word asks for what is related to it.
+        if (term[i] == '~' && !token.excluded && startsWord && i + 1 < term.size() &&
+            !IsBlank(term[i + 1]) && term[i + 1] != '"') {
+            token.related = true;
             ++i;
         }
         if (term[i] == '"') {
@@ -96,6 +103,15 @@ SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool&
             entry.item.kind = SSearchItem::EKind::Phrase;
         return entry;
     }
+    if (token.related) {
+        hasOperators = true;
+        if (byVariants)
+            entry.item = VariantItem(token.text, *variants, false);
+        else
+            entry.item.words = MatchWords(token.text, rules);
+        entry.item.kind = SSearchItem::EKind::Related;
+        return entry;
+    }
     entry.maybeOr = !token.excluded && token.text == "OR";
     const std::size_t stars = token.text.find_last_not_of('*');
     if (stars != std::string::npos && stars + 1 < token.text.size()) {
@@ -132,7 +148,28 @@ SEntry EntryOf(const SToken& token, ETextRules rules, CVariants* variants, bool&
 // The item as FTS5 sees it: its words, all of them (a phrase is found as its words and
 // checked afterwards, since the index keeps no positions), the last a prefix for Prefix, with
 // the other stored forms of words that begin so unless only the prefix is asked for.
-std::string ItemFts(const SSearchItem& item, bool prefixOnly = false) {
+std::string ItemFts(const SSearchItem& item, bool prefixOnly = false);
+
+// A Related item: one of the related words, and none of its own words.
+std::string RelatedFts(const SSearchItem& item) {
+    std::string out = "((";
+    for (std::size_t r = 0; r < item.related.size(); ++r) {
+        out += r > 0 ? " OR " : "";
+        AppendFtsString(out, item.related[r]);
+    }
+    out += ") NOT (";
+    for (std::size_t k = 0; k < item.words.size(); ++k) {
+        SSearchItem word{SSearchItem::EKind::Words, {item.words[k]}, {}, {}, {}};
+        if (k < item.variants.size())
+            word.variants.push_back(item.variants[k]);
+        out += (k > 0 ? " OR " : "") + ItemFts(word);
+    }
+    return out + "))";
+}
+
+std::string ItemFts(const SSearchItem& item, bool prefixOnly) {
+    if (item.kind == SSearchItem::EKind::Related)
+        return RelatedFts(item);
     std::string out = "(";
     for (std::size_t k = 0; k < item.words.size(); ++k) {
         if (k > 0)
@@ -204,8 +241,19 @@ bool HoldsWords(const SSearchItem& item, std::size_t count, const CKeywordWords&
     return true;
 }
 
+bool HoldsAnyWord(const SSearchItem& item, const CKeywordWords& keyword) {
+    for (std::size_t k = 0; k < item.words.size(); ++k)
+        if (HoldsWord(item, k, keyword))
+            return true;
+    return false;
+}
+
 bool ItemMatches(const SSearchItem& item, const CKeywordWords& keyword) {
     switch (item.kind) {
+    case SSearchItem::EKind::Related:
+        return !HoldsAnyWord(item, keyword) &&
+               std::any_of(item.related.begin(), item.related.end(),
+                           [&](const std::string& token) { return Has(keyword.Matched(), token); });
     case SSearchItem::EKind::Words:
         return HoldsWords(item, item.words.size(), keyword);
     case SSearchItem::EKind::Phrase: {
@@ -294,14 +342,37 @@ SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules, CVariant
             const SSearchItem all = VariantItem(termUtf8, *variants, false);
             for (std::size_t k = 0; k < all.words.size(); ++k)
                 query.required.push_back({SSearchItem{
-                    SSearchItem::EKind::Words, {all.words[k]}, {all.variants[k]}, {}}});
+                    SSearchItem::EKind::Words, {all.words[k]}, {all.variants[k]}, {}, {}}});
             return query;
         }
         for (std::string& word : MatchWords(termUtf8, rules))
             query.required.push_back(
-                {SSearchItem{SSearchItem::EKind::Words, {std::move(word)}, {}, {}}});
+                {SSearchItem{SSearchItem::EKind::Words, {std::move(word)}, {}, {}, {}}});
     }
     return query;
+}
+
+void ResolveRelated(SSearchQuery& query,
+                    const std::function<std::vector<std::string>(const std::string&)>& relatedTokens) {
+    for (auto& clause : query.required) {
+        for (SSearchItem& item : clause)
+            if (item.kind == SSearchItem::EKind::Related) {
+                std::string words;
+                for (const std::string& word : item.words)
+                    words += (words.empty() ? "" : " ") + word;
+                item.related = relatedTokens(words);
+            }
+        clause.erase(std::remove_if(clause.begin(), clause.end(),
+                                    [](const SSearchItem& item) {
+                                        return item.kind == SSearchItem::EKind::Related &&
+                                               item.related.empty();
+                                    }),
+                     clause.end());
+        if (clause.empty()) {
+            query.required.clear();
+            return;
+        }
+    }
 }
 
 std::string FtsMatch(const SSearchQuery& query) {

@@ -10,6 +10,8 @@
 //   coff*              a word that begins so (at least two characters before the "*")
 //   coffee OR tea      either; OR (in capitals) binds its two neighbours, so
 //                      "iced coffee OR tea" is iced and (coffee or tea)
+//   ~coffee            keywords related to the word that do not hold it ("espresso machine"):
+//                      they hold one of the words the inventory uses like it (Related.h)
 //
 // A term is read into an SSearchQuery; FtsMatch() writes the full-text query that finds its
 // candidates, and Matches() decides each candidate exactly where the index cannot (the index
@@ -19,6 +21,7 @@
 #include "service/src/text/Text.h"
 #include "service/src/text/Variants.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,13 +36,17 @@ namespace tarvelo {
 // each word of Words (and the words before a beginning) finds its close variants: variants
 // holds its variant tokens (Variants.h). A phrase is the exact forms: "shoes" in quotes finds
 // the word as typed, not "shoe".
+//
+// A Related item (~word) holds the word's variant tokens like Words, and the index tokens of the
+// words related to it, which only the inventory knows: ResolveRelated() puts them in.
 struct SSearchItem {
-    enum class EKind { Words, Phrase, Prefix };
+    enum class EKind { Words, Phrase, Prefix, Related };
     EKind kind = EKind::Words;
     std::vector<std::string> words;
     std::vector<std::vector<std::string>> variants; // format 4: one list per word but a
                                                     // phrase's and a beginning
     SBeginning beginning;                           // Prefix only
+    std::vector<std::string> related;               // Related only
 };
 
 // A keyword's words as Matches() compares them: as typed (for beginnings) and as matched,
@@ -84,6 +91,12 @@ struct SSearchQuery {
 // variants by the inventory's languages (format 4; English when none is given).
 SSearchQuery ParseSearch(const std::string& termUtf8, ETextRules rules = ETextRules::Variants,
                          CVariants* variants = nullptr);
+
+// Gives each Related item the index tokens of the words related to its text (relatedTokens:
+// the inventory's). An alternative left without any is dropped; a clause left without any
+// alternative matches nothing, and then neither does the query (FtsMatch() is empty).
+void ResolveRelated(SSearchQuery& query,
+                    const std::function<std::vector<std::string>(const std::string&)>& relatedTokens);
 
 // The FTS5 query whose matches are the query's candidates; empty when the query includes
 // nothing (only exclusions, a lone "*", empty quotes). Every word is quoted as an FTS5 string,

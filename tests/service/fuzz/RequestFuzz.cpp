@@ -141,11 +141,15 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
     Require(IsDigits(Str(record->m_strSeedCount)), "the seed count is a number");
     Require(!Str(record->m_strSeedTerm).empty(), "the seed term is there");
     // No rows: none matched, or those that did were left out (the code page cannot write them).
+    // Rows of a term that matched no other keyword may be its related keywords, which say so.
+    const std::string many = rows == 1 ? " keyword," : " keywords,";
+    const bool related =
+        rows > 0 && page.find("No other keyword has every word of this term: " +
+                              std::to_string(rows) + " related" + many) != std::string::npos;
     const bool noted =
         rows == 0 ? page.find("No other keyword") != std::string::npos ||
                         page.find(" left out: ") != std::string::npos
-                  : page.find(std::to_string(rows) + (rows == 1 ? " keyword," : " keywords,")) !=
-                        std::string::npos;
+                  : related || page.find(std::to_string(rows) + many) != std::string::npos;
     Require(noted, "the note says how many rows the page has");
     // A term that found nothing may have been corrected: the rows are then those of the
     // corrected term, which the page's note names (its words hold no markup; "&" is escaped).
@@ -172,8 +176,10 @@ void CheckSuggestionPage(const CSuggestService& service, const std::string& page
         std::string keyword;
         Require(service.CodePage().ToUtf8(Str(record->m_strKeyword[k]), keyword),
                 "a row's keyword is text in the page's code page");
-        Require(!plain || Matches(search, KeywordWords(keyword)),
+        Require(!plain || related || Matches(search, KeywordWords(keyword)),
                 "a row's keyword has every word of the term, or a close variant");
+        Require(!plain || !related || !Matches(search, KeywordWords(keyword)),
+                "a related keyword is none of those that have every word of the term");
     }
 }
 

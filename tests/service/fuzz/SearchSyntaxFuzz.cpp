@@ -119,7 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 400)
         return 0;
     const std::string term(reinterpret_cast<const char*>(data), size);
-    const SSearchQuery query = ParseSearch(term);
+    SSearchQuery query = ParseSearch(term);
+    // The inventory relates some words to others and some to none.
+    ResolveRelated(query, [](const std::string& words) {
+        return words.size() % 2 ? std::vector<std::string>{}
+                                : std::vector<std::string>{"shop", "_en_shop", "tea"};
+    });
     const std::string fts = FtsMatch(query);
     Require(OnlyStringsAndOperators(fts), "the query is quoted strings and operators only");
     Require(fts.empty() == query.required.empty(), "a query exactly when something is included");
