@@ -310,8 +310,9 @@ TEST(TarveloEndToEnd, RelatedKeywordsFillTheTable) {
                 continue;
             EXPECT_FALSE(holds(row[1], teas)) << row[1];
             EXPECT_TRUE(holds(row[1], coffees) || holds(row[1], {"machine"})) << row[1];
-            if (search.typed[0] == '~')
+            if (search.typed[0] == '~') {
                 EXPECT_FALSE(holds(row[1], {"coffee"})) << row[1];
+            }
         }
     }
     CloseProgram(hDialog, program);

@@ -185,7 +185,8 @@ TEST(RelatedSuggestions, ACompoundIsAboutWhatItsPartsAreAbout) {
         const std::set<std::string> related = words(c.term);
         for (const std::string& part : c.parts)
             EXPECT_TRUE(related.count(part)) << c.term << ": " << part;
-        if (c.parts.empty())
+        if (c.parts.empty()) {
             EXPECT_TRUE(related.empty()) << c.term;
+        }
     }
 }

@@ -5,8 +5,8 @@ narrows by counts typed as people type them, and downloads the CSV file through 
 
 usage: search_page.py --suggest PATH --work DIR [--screenshots DIR]
 
-Each step is a function of the session (a Session); STEPS runs them in order, and a new step
-is one more function there. Everything it writes is under --work (and --screenshots)."""
+Each step is a function of the visit (a Visit: the browser on the service); STEPS runs them in
+order, and a new step is one more function there. Everything it writes is under --work (and --screenshots)."""
 
 import argparse
 import csv
@@ -97,7 +97,7 @@ class Service:
         devtools.poll(lambda: not os.path.exists("/proc/%d" % pid), "the service to end")
 
 
-class Session:
+class Visit:
     def __init__(self, browser, service, work, screenshots):
         self.browser, self.root = browser, service.root
         self.work, self.screenshots = work, screenshots
@@ -105,17 +105,17 @@ class Session:
 
 # What the page shows, read through the DOM.
 
-def counts(session):
-    return [int(text.replace(",", "")) for text in session.browser.texts("table.rows td:nth-child(3)")]
+def counts(visit):
+    return [int(text.replace(",", "")) for text in visit.browser.texts("table.rows td:nth-child(3)")]
 
 
-def ranks(session):
-    return [int(text) for text in session.browser.texts("table.rows td:nth-child(1)")]
+def ranks(visit):
+    return [int(text) for text in visit.browser.texts("table.rows td:nth-child(1)")]
 
 
-def sorted_heading(session):
+def sorted_heading(visit):
     """(heading text, aria-sort) of the column the page is sorted by."""
-    browser = session.browser
+    browser = visit.browser
     return browser.text("th[aria-sort]"), browser.attribute("th[aria-sort]", "aria-sort")
 
 
@@ -124,23 +124,23 @@ def check(condition, what):
         raise AssertionError(what)
 
 
-def click_heading(session, heading):
-    session.browser.navigating(lambda: session.browser.click(
+def click_heading(visit, heading):
+    visit.browser.navigating(lambda: visit.browser.click(
         "table.rows th:nth-child(%d) a" % (["#", "Keyword", "Count"].index(heading) + 1)))
 
 
-def submit_field(session, name, text):
+def submit_field(visit, name, text):
     """Types text into the form's field `name` over what it holds, and presses Enter."""
-    browser = session.browser
+    browser = visit.browser
     browser.fill("form.search input[name=%s]" % name, text)
     browser.navigating(lambda: browser.press("Enter"))
 
 
 # The steps.
 
-def search_through_the_form(session):
-    browser = session.browser
-    browser.open(session.root + "/")
+def search_through_the_form(visit):
+    browser = visit.browser
+    browser.open(visit.root + "/")
     browser.click("input[name=q]")
     browser.type_text(TERM)
     browser.navigating(lambda: browser.press("Enter"))
@@ -148,34 +148,34 @@ def search_through_the_form(session):
     check(browser.value("input[name=q]") == TERM, "the form keeps the term")
     check("%d keywords match." % MATCHES in browser.text("#matches p"), browser.text("#matches p"))
     check(browser.text("p.range") == "Keywords 1\u2013200 of %d" % MATCHES, browser.text("p.range"))
-    check(ranks(session) == list(range(1, 201)), "rank order")
-    check(sorted_heading(session) == ("# \u25b2", "ascending"), sorted_heading(session))
+    check(ranks(visit) == list(range(1, 201)), "rank order")
+    check(sorted_heading(visit) == ("# \u25b2", "ascending"), sorted_heading(visit))
 
 
-def sort_by_count(session):
-    click_heading(session, "Count")
-    shown = counts(session)
-    check("sort=count" in session.browser.url(), session.browser.url())
+def sort_by_count(visit):
+    click_heading(visit, "Count")
+    shown = counts(visit)
+    check("sort=count" in visit.browser.url(), visit.browser.url())
     check(shown == sorted(shown) and shown[:3] == [9, 10, 100], shown[:5])
-    check(sorted_heading(session) == ("Count \u25b2", "ascending"), sorted_heading(session))
-    check(ranks(session)[0] == MATCHES, "the # column keeps the rank")
-    if session.screenshots:
-        session.browser.screenshot(os.path.join(session.screenshots, "search-page.png"))
-    click_heading(session, "Count")
-    shown = counts(session)
+    check(sorted_heading(visit) == ("Count \u25b2", "ascending"), sorted_heading(visit))
+    check(ranks(visit)[0] == MATCHES, "the # column keeps the rank")
+    if visit.screenshots:
+        visit.browser.screenshot(os.path.join(visit.screenshots, "search-page.png"))
+    click_heading(visit, "Count")
+    shown = counts(visit)
     check(shown == sorted(shown, reverse=True) and len(shown) == 200, shown[:5])
-    check(sorted_heading(session) == ("Count \u25bc", "descending"), sorted_heading(session))
-    click_heading(session, "Count")
-    check(sorted_heading(session) == ("Count \u25b2", "ascending"), sorted_heading(session))
+    check(sorted_heading(visit) == ("Count \u25bc", "descending"), sorted_heading(visit))
+    click_heading(visit, "Count")
+    check(sorted_heading(visit) == ("Count \u25b2", "ascending"), sorted_heading(visit))
 
 
-def page_on(session):
-    browser = session.browser
-    last = counts(session)[-1]
+def page_on(visit):
+    browser = visit.browser
+    last = counts(visit)[-1]
     browser.navigating(lambda: browser.click("a[rel=next]"))
     check("page=2" in browser.url() and "sort=count" in browser.url(), browser.url())
     check(browser.text("p.range") == "Keywords 201\u2013400 of %d" % MATCHES, browser.text("p.range"))
-    shown = counts(session)
+    shown = counts(visit)
     check(len(shown) == 200 and shown == sorted(shown) and shown[0] > last, shown[:3])
     check(browser.text("a[rel=prev]") == "Previous", "a link back")
     browser.navigating(lambda: browser.click("a[rel=next]"))
@@ -184,35 +184,35 @@ def page_on(session):
     check(browser.text("a[rel=next]") is None, "no page after the last")
 
 
-def minimum_with_separators(session):
-    browser = session.browser
-    submit_field(session, "min", "10,000")
+def minimum_with_separators(visit):
+    browser = visit.browser
+    submit_field(visit, "min", "10,000")
     check(browser.value("input[name=min]") == "10,000", browser.value("input[name=min]"))
     check("min=10%2C000" in browser.url() and "sort=count" in browser.url(), browser.url())
     check("page=" not in browser.url(), "a new search starts on its first page")
     check("%d keywords match with a count of at least 10,000." % HIGH_COUNTS
           in browser.text("#matches p"), browser.text("#matches p"))
-    shown = counts(session)
+    shown = counts(visit)
     check(len(shown) == HIGH_COUNTS and min(shown) >= 10000 and shown == sorted(shown), shown)
 
 
-def bad_minimum(session):
-    browser = session.browser
-    submit_field(session, "min", "1,5")
+def bad_minimum(visit):
+    browser = visit.browser
+    submit_field(visit, "min", "1,5")
     problem = browser.text("p.problem")
     check(problem is not None and "\u201c1,5\u201d is not a whole number" in problem, problem)
     check(browser.value("input[name=min]") == "1,5", "the form keeps what was typed")
     check(browser.value("input[name=q]") == TERM, "the form keeps the term")
     check(browser.evaluate("document.querySelector('table.rows') === null"), "no results")
-    if session.screenshots:
-        browser.screenshot(os.path.join(session.screenshots, "search-page-problem.png"))
+    if visit.screenshots:
+        browser.screenshot(os.path.join(visit.screenshots, "search-page-problem.png"))
 
 
-def download_csv(session):
-    browser = session.browser
-    submit_field(session, "min", "10\u00a0000")
+def download_csv(visit):
+    browser = visit.browser
+    submit_field(visit, "min", "10\u00a0000")
     check(browser.value("input[name=min]") == "10\u00a0000", browser.value("input[name=min]"))
-    folder = os.path.join(session.work, "downloads")
+    folder = os.path.join(visit.work, "downloads")
     shutil.rmtree(folder, ignore_errors=True)
     browser.download_to(folder)
     browser.click("a[download]")
@@ -228,38 +228,38 @@ def download_csv(session):
     check([(k, int(c)) for k, c in rows] == expected, rows[:3])
 
 
-def group_links(session):
+def group_links(visit):
     """A group's link narrows the search to the group's keywords; "leave out" leaves them out."""
-    browser = session.browser
-    browser.open(session.root + "/search?q=coffee")
+    browser = visit.browser
+    browser.open(visit.root + "/search?q=coffee")
     word = browser.text("aside#groups li a.narrow")
     shown = browser.text("aside#groups li span.n")
     check(word is not None and shown is not None, "a group beside the matches")
     keywords = int(shown.split(" ")[0].replace(",", ""))
-    if session.screenshots:
-        browser.screenshot(os.path.join(session.screenshots, "search-groups-related.png"))
+    if visit.screenshots:
+        browser.screenshot(os.path.join(visit.screenshots, "search-groups-related.png"))
     browser.navigating(lambda: browser.click("aside#groups li a.narrow"))
     check(browser.value("input[name=q]") == "coffee " + word, browser.value("input[name=q]"))
     check(browser.text("#matches p").startswith("%d keywords match" % keywords),
           browser.text("#matches p"))
     check(all(word in keyword for keyword in browser.texts("table.rows td:nth-child(2)")),
           "every match holds the group's word")
-    browser.open(session.root + "/search?q=coffee")
+    browser.open(visit.root + "/search?q=coffee")
     browser.navigating(lambda: browser.click("aside#groups li a.leave-out"))
     check(browser.value("input[name=q]") == "coffee -" + word, browser.value("input[name=q]"))
     check(not any(word in keyword for keyword in browser.texts("table.rows td:nth-child(2)")),
           "no match holds the word left out")
 
 
-def related_keywords(session):
+def related_keywords(visit):
     """The related keywords beside coffee's matches hold no coffee; their CSV file has them all."""
-    browser = session.browser
-    browser.open(session.root + "/search?q=coffee")
+    browser = visit.browser
+    browser.open(visit.root + "/search?q=coffee")
     related = browser.texts("aside#related table.related td:nth-child(1)")
     check(len(related) > 5, related)
     check(all("coffee" not in keyword and ("espresso" in keyword or "latte" in keyword)
               for keyword in related), related)
-    folder = os.path.join(session.work, "related")
+    folder = os.path.join(visit.work, "related")
     shutil.rmtree(folder, ignore_errors=True)
     browser.download_to(folder)
     browser.click("aside#related a[download]")
@@ -288,10 +288,10 @@ def main():
     try:
         browser = devtools.Chromium(args.work)
         try:
-            session = Session(browser, service, args.work, args.screenshots)
+            visit = Visit(browser, service, args.work, args.screenshots)
             for step in STEPS:
                 try:
-                    step(session)
+                    step(visit)
                     print("ok", step.__name__)
                 except (AssertionError, devtools.BrowserError) as error:
                     print("FAILED %s: %s (at %s)" % (step.__name__, error, browser.url()))
