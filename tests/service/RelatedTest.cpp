@@ -69,22 +69,11 @@ const Rows kHoldingTermWords = {{"espresso coffee", 5000},
                                 {"coffee latte art", 3000},
                                 {"boot sandals", 4000}};
 
-std::string Import(const CScratch& scratch, const std::string& db, const Rows& rows,
-                   const std::string& name) {
-    std::string tsv = "Keyword\tCount\n";
-    for (const auto& [keyword, count] : rows)
-        tsv += keyword + "\t" + std::to_string(count) + "\n";
-    SImportOptions options;
-    options.progress = SImportOptions::EProgress::Never;
-    options.languages = {"en"};
-    ImportFiles(db, {scratch.Write(name, tsv)}, options, nullptr);
-    return db;
-}
 
 std::string TopicInventory(const CScratch& scratch) {
     Rows rows = TopicRows(kTopics);
     rows.insert(rows.end(), kHoldingTermWords.begin(), kHoldingTermWords.end());
-    return Import(scratch, scratch.Path("topics.db"), rows, "topics.tsv");
+    return ImportRows(scratch, scratch.Path("topics.db"), rows, "topics.tsv", {"en"});
 }
 
 const STopic* TopicOf(const std::string& word) {
@@ -245,7 +234,7 @@ TEST(RelatedTest, AnInventoryWithoutTheDataFindsNothingAndGetsItFromItsNextImpor
         EXPECT_TRUE(inventory.RelatedKeywords("coffee", 10).empty());
         EXPECT_FALSE(inventory.Lookup("coffee", 10).rows.empty());
     }
-    Import(scratch, db, {{"coffee filter", 10}}, "one.tsv");
+    ImportRows(scratch, db, {{"coffee filter", 10}}, "one.tsv", {"en"});
     CInventory inventory(db, CInventory::EMode::ReadOnly);
     EXPECT_FALSE(inventory.RelatedWords("coffee").empty());
     EXPECT_EQ(inventory.RelatedKeywords("coffee", 10).size(), 10u);
@@ -266,7 +255,7 @@ TEST(RelatedTest, ComputedAtTheFirstImportThenAgainOnceAQuarterOfTheKeywordsChan
                                    {"pedals", "saddle", "spokes", "gears", "frame"}}});
     ASSERT_LT(static_cast<std::int64_t>(tea.size()) * 4, keywords);
     ASSERT_GE(static_cast<std::int64_t>(tea.size() + bikes.size()) * 4, keywords);
-    Import(scratch, db, tea, "tea.tsv");
+    ImportRows(scratch, db, tea, "tea.tsv", {"en"});
     EXPECT_EQ(Scalar(db, "SELECT changed FROM related_basis"),
               static_cast<std::int64_t>(tea.size()));
     EXPECT_EQ(Scalar(db, "SELECT keywords FROM related_basis"), keywords);
@@ -275,7 +264,7 @@ TEST(RelatedTest, ComputedAtTheFirstImportThenAgainOnceAQuarterOfTheKeywordsChan
         EXPECT_TRUE(inventory.RelatedWords("matcha").empty());
         EXPECT_FALSE(inventory.RelatedWords("latte").empty());
     }
-    Import(scratch, db, bikes, "bikes.tsv");
+    ImportRows(scratch, db, bikes, "bikes.tsv", {"en"});
     EXPECT_EQ(Scalar(db, "SELECT changed FROM related_basis"), 0);
     EXPECT_EQ(Scalar(db, "SELECT keywords FROM related_basis"),
               keywords + static_cast<std::int64_t>(tea.size() + bikes.size()));
@@ -364,7 +353,7 @@ TEST_F(WordnetRelationsTest, DogFindsItsSynonymsAndKindsOfDog) {
                 rows.emplace_back(line.substr(0, tab), std::stoll(line.substr(tab + 1)));
         }
     }
-    const std::string db = Import(scratch, scratch.Path("wordnet.db"), rows, "wordnet.tsv");
+    const std::string db = ImportRows(scratch, scratch.Path("wordnet.db"), rows, "wordnet.tsv", {"en"});
     std::istringstream file(kept);
     EXPECT_GT(LoadRelations(db, file), 20u);
 
@@ -392,7 +381,7 @@ TEST_F(WordnetRelationsTest, DogFindsItsSynonymsAndKindsOfDog) {
 TEST_F(WordnetRelationsTest, AMalformedLineLeavesTheRelationsAsTheyWere) {
     CScratch scratch;
     const std::string db =
-        Import(scratch, scratch.Path("r.db"), {{"dog", 5}, {"puppy", 3}}, "r.tsv");
+        ImportRows(scratch, scratch.Path("r.db"), {{"dog", 5}, {"puppy", 3}}, "r.tsv", {"en"});
     std::istringstream good("member\t1n\tdog\nmember\t2n\tpuppy\nlink\t1n\t2n\t0.8\n");
     EXPECT_EQ(LoadRelations(db, good), 3u);
     for (const std::string bad :

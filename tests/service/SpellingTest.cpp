@@ -52,16 +52,6 @@ std::map<std::string, std::int64_t> Vocabulary(const std::string& db) {
     return words;
 }
 
-std::string Import(const CScratch& scratch, const std::string& db, const Rows& rows,
-                   const std::string& name) {
-    std::string tsv = "Keyword\tCount\n";
-    for (const auto& [keyword, count] : rows)
-        tsv += keyword + "\t" + std::to_string(count) + "\n";
-    SImportOptions options;
-    options.progress = SImportOptions::EProgress::Never;
-    ImportFiles(db, {scratch.Write(name, tsv)}, options, nullptr);
-    return db;
-}
 
 TEST(Spelling, MisspeltWordsFindTheirNearestMostFrequentWord) {
     CScratch scratch;
@@ -142,7 +132,7 @@ TEST(Spelling, AnInventoryWithoutTheTableGetsItWithItsNextImport) {
         EXPECT_EQ(inventory.Lookup("cofee", 10).rows.size(), 0u);
     }
     // One row: a merge, not a rebuild; the table comes from every keyword.
-    Import(scratch, db, {{"decaf coffee", 10}}, "one.tsv");
+    ImportRows(scratch, db, {{"decaf coffee", 10}}, "one.tsv");
     EXPECT_EQ(Corrected(db, "cofee"), "coffee");
     EXPECT_EQ(Corrected(db, "decaff"), "decaf");
     std::map<std::string, std::int64_t> expected = made;
@@ -159,8 +149,8 @@ TEST(Spelling, ImportsKeepTheTableAsAFreshOneWouldBe) {
     Rows crowd;
     for (int i = 0; i < 3; ++i)
         crowd.push_back({"flat white " + std::to_string(i), 95});
-    Import(scratch, db, {{"coffee shop", 1000}, {"toffee", 2}}, "counts.tsv");
-    Import(scratch, db, crowd, "crowd.tsv");
+    ImportRows(scratch, db, {{"coffee shop", 1000}, {"toffee", 2}}, "counts.tsv");
+    ImportRows(scratch, db, crowd, "crowd.tsv");
     const std::map<std::string, std::int64_t> kept = Vocabulary(db);
     {
         CInventory inventory(db, CInventory::EMode::ReadWrite);
@@ -184,7 +174,7 @@ TEST(Spelling, AKeywordAnImportTakesOutIsNoLongerOffered) {
         inventory.Exec(
             "UPDATE keyword SET keyword = 'quixotic' || char(1) WHERE keyword = 'quixotic'");
     }
-    Import(scratch, db, {{"tea", 1}, {"green tea", 1}}, "large.tsv");
+    ImportRows(scratch, db, {{"tea", 1}, {"green tea", 1}}, "large.tsv");
     EXPECT_EQ(Corrected(db, "quixotc"), "");
     EXPECT_EQ(Vocabulary(db).count("quixotic"), 0u);
 }

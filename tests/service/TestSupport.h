@@ -42,16 +42,23 @@ private:
 using Rows = std::vector<std::pair<std::string, long long>>;
 
 // An inventory with exactly these keywords (UTF-8) and counts.
-inline std::string MakeInventory(const CScratch& scratch, const Rows& rows,
-                                 const std::string& name = "inventory.db") {
+// Imports the rows into the inventory at db, through a TSV file of that name in the scratch
+// directory, with the languages `import --language` would give; returns db.
+inline std::string ImportRows(const CScratch& scratch, const std::string& db, const Rows& rows,
+                              const std::string& file, std::vector<std::string> languages = {}) {
     std::string tsv = "Keyword\tCount\n";
     for (const auto& [keyword, count] : rows)
         tsv += keyword + "\t" + std::to_string(count) + "\n";
-    const std::string file = scratch.Write(name + ".tsv", tsv);
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
-    ImportFiles(scratch.Path(name), {file}, options, nullptr);
-    return scratch.Path(name);
+    options.languages = std::move(languages);
+    ImportFiles(db, {scratch.Write(file, tsv)}, options, nullptr);
+    return db;
+}
+
+inline std::string MakeInventory(const CScratch& scratch, const Rows& rows,
+                                 const std::string& name = "inventory.db") {
+    return ImportRows(scratch, scratch.Path(name), rows, name + ".tsv");
 }
 
 // The name the service opens the inventory at path by: another process that is to share its

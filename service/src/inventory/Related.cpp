@@ -66,12 +66,8 @@ bool IsVariant(const std::string& word, const std::vector<std::string>& termToke
 
 // The typed word a marked unit ("_en_shoe") stands for as well ("shoe"); empty for others.
 std::string UnmarkedUnit(const std::string& unit) {
-    std::string query;
-    AppendUnitQuery(query, unit);
-    const std::size_t either = query.find(" OR ");
-    if (either == std::string::npos)
-        return {};
-    return query.substr(either + 5, query.size() - either - 6);
+    const std::vector<std::string> tokens = UnitTokens(unit);
+    return tokens.size() > 1 ? tokens[1] : std::string();
 }
 
 bool Ranks(const SRelatedKeyword& a, const SRelatedKeyword& b) {

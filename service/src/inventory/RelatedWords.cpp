@@ -259,14 +259,11 @@ std::string WordUnit(const SWord& word, CVariants& variants) {
 }
 
 void AppendUnitQuery(std::string& out, const std::string& unit) {
-    AppendFtsString(out, unit);
-    if (unit.size() < 2 || unit[0] != '_')
-        return;
-    const std::size_t mark = unit.find('_', unit[1] == '_' ? 2 : 1);
-    if (mark == std::string::npos || mark + 1 >= unit.size())
-        return;
-    out += " OR ";
-    AppendFtsString(out, unit.substr(mark + 1));
+    const std::vector<std::string> tokens = UnitTokens(unit);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        out += t > 0 ? " OR " : "";
+        AppendFtsString(out, tokens[t]);
+    }
 }
 
 std::vector<std::string> UnitTokens(const std::string& unit) {
