@@ -68,7 +68,7 @@ std::vector<SRanked> Ranked(const Model& model) {
 void Store(const std::string& path, const Model& batch) {
     std::vector<SImportRow> rows;
     for (const auto& [keyword, count] : batch)
-        rows.push_back({keyword, count, 0});
+        rows.push_back({keyword, count, 0, nullptr, 0});
     CInventory inventory(path, CInventory::EMode::ReadWrite);
     SImportOptions options;
     SImportResult result;

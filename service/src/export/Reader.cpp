@@ -231,7 +231,7 @@ void ParseExportText(const std::string& text, const SImportOptions& options,
                 report.assumed["fractional counts rounded to whole numbers"]++;
             break;
         }
-        rows.push_back({key, value, record.line});
+        rows.push_back({key, value, record.line, nullptr, 0});
         ++report.accepted;
     }
 }

@@ -5,8 +5,11 @@
 // recognised by content (byte order mark, delimiter, the header row found by its column
 // names), never by file name. Reading needs no inventory: bytes in, rows and a report out.
 
+#include "service/src/export/Metrics.h"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +29,10 @@ struct SImportRow {
     std::string keyword; // KeywordKey form
     std::int64_t count = 0;
     std::int64_t line = 0;
+    // The file's further columns for this row; null when the file has none (a plain CSV), so
+    // that a large plain import takes no more memory than before.
+    std::shared_ptr<const SKeywordMetrics> metrics;
+    std::uint32_t file = 0; // its file's index among the import's files
 };
 
 struct SLineNote {
@@ -47,6 +54,11 @@ struct SFileReport {
     std::vector<std::int64_t> noData;            // skipped: rows without a count
     std::map<std::string, std::int64_t> assumed; // what was assumed, and how often
     std::string language; // what its name or title lines say of its language (ISO 639-1), or ""
+    // What the export names of where its counts are for: the locations of a Keyword Planner
+    // title line ("Germany, Austria"), a Semrush file name's database ("us", "mobile-de").
+    std::string location, database;
+    std::string currency;             // the currency its CPC column names, or ""
+    std::vector<std::string> columns; // the further columns it carries, as their headers say
 };
 
 struct SImportOptions {
@@ -60,6 +72,12 @@ struct SImportOptions {
     // The languages of the Latin-script keywords (ISO 639-1), as the user gives them: they
     // replace the inventory's. Empty: the inventory's, with those guessed from the keywords.
     std::vector<std::string> languages;
+    // The columns that hold the keyword and the count, counted from 1, for a file whose header
+    // names neither as any tool does; unset: found by the header row.
+    std::optional<std::size_t> keywordColumn, countColumn;
+    // The names the files are reported and recorded by, one for each file, when these differ
+    // from their paths (an upload's file name); empty: their paths.
+    std::vector<std::string> names;
     enum class EProgress { Auto, Always, Never } progress = EProgress::Auto;
 };
 

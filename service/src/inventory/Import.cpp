@@ -254,10 +254,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
 
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut) {
+    CProgress progress(progressOut);
+    return ImportFiles(dbPath, files, options, progress);
+}
+
+SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
+                          const SImportOptions& options, CProgress& progress) {
     const auto started = std::chrono::steady_clock::now();
     RefuseDirectory(dbPath);
     SImportResult result;
-    CProgress progress(progressOut);
 
     // 1. Read and check every file; nothing changes if one cannot be imported.
     std::vector<SImportRow> rows;

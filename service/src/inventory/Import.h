@@ -33,6 +33,7 @@ struct SImportResult {
     std::int64_t refusedStoredCount = 0;
     std::vector<SRefusedKeyword> refusedStored;
     double seconds = 0;
+    std::int64_t importId = 0; // its row in the table import (Sources.h)
     // Whether it computed the related words anew (Related.h), and the seconds that took.
     bool relatedComputed = false;
     double relatedSeconds = 0;
@@ -51,6 +52,8 @@ struct SImportResult {
 // count the inventory had. Progress goes to progressOut (a terminal) when given.
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut);
+SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
+                          const SImportOptions& options, CProgress& progress);
 
 // The rows into the open inventory, in one transaction: they merge into it, or it is rebuilt
 // from them and its own rows when they are many (or it has format 1 or 2, whose keys are rekeyed);
