@@ -6,12 +6,17 @@
 //   tarvelo-suggest [--db FILE] query [--related | --groups | --questions] TERM...
 //   tarvelo-suggest [--db FILE] relations FILE
 //   tarvelo-suggest [--db FILE] stats
+//   tarvelo-suggest [--db FILE] imports
+//   tarvelo-suggest [--db FILE] forget ID
+//   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
 //
-// Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there;
+// Exit status: 0 done, 1 failed, 2 bad arguments (start-over: neither a terminal to ask on nor
+// --yes), 3 (serve) something already listens there;
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
@@ -573,6 +578,17 @@ int main(int argc, char** argv) {
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
+    CLI::App* importsCommand =
+        app.add_subcommand("imports", "The imports the inventory holds, newest first");
+    std::int64_t forgetId = 0;
+    CLI::App* forgetCommand = app.add_subcommand(
+        "forget", "Take an import back: the counts it replaced come back (all or nothing)");
+    forgetCommand->add_option("id", forgetId, "The import's id, as `imports` lists it")
+        ->required();
+    bool startOverYes = false;
+    CLI::App* startOverCommand = app.add_subcommand(
+        "start-over", "Empty the inventory, keeping a copy of it beside it");
+    startOverCommand->add_flag("--yes", startOverYes, "Do not ask first");
     std::string statusListen = "127.0.0.1";
     CLI::App* statusCommand =
         app.add_subcommand("status", "Whether a service runs, and what it serves");
@@ -608,6 +624,12 @@ int main(int argc, char** argv) {
         return Relations(dbPath, relationsFile);
     if (*statsCommand)
         return Stats(dbPath);
+    if (*importsCommand)
+        return PrintImports(dbPath);
+    if (*forgetCommand)
+        return Forget(dbPath, forgetId);
+    if (*startOverCommand)
+        return StartOverCommand(dbPath, startOverYes);
     if (*statusCommand)
         return Status(statusListen);
     const int status = platform::RunCommand();

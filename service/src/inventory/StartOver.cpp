@@ -12,22 +12,6 @@
 namespace tarvelo {
 namespace {
 
-// inventory-before-start-over-YYYYMMDD-HHMMSS.db in the inventory's folder (UTC), with "-2",
-// "-3", ... when one of that second is there already.
-std::string CopyPath(const std::string& dbPath) {
-    const std::time_t now = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
-    const std::filesystem::path folder = std::filesystem::u8path(dbPath).parent_path();
-    for (int n = 1;; ++n) {
-        const std::string name = std::string("inventory-before-start-over-") + stamp +
-                                 (n > 1 ? "-" + std::to_string(n) : "") + ".db";
-        const std::string path = (folder / std::filesystem::u8path(name)).u8string();
-        if (!FileExists(path))
-            return path;
-    }
-}
-
 // Every table an import, a conversion or `relations` fills, where the inventory has it.
 constexpr const char* kEmptied[] = {
     "keyword",        "import_log",   "refused_keyword", "keyword_source", "import_file",
@@ -50,7 +34,25 @@ void Empty(CInventory& inventory) {
 
 } // namespace
 
+std::string StartOverCopyPath(const std::string& dbPath) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
+    const std::filesystem::path folder = std::filesystem::u8path(dbPath).parent_path();
+    for (int n = 1;; ++n) {
+        const std::string name = std::string("inventory-before-start-over-") + stamp +
+                                 (n > 1 ? "-" + std::to_string(n) : "") + ".db";
+        const std::string path = (folder / std::filesystem::u8path(name)).u8string();
+        if (!FileExists(path))
+            return path;
+    }
+}
+
 SStartOverResult StartOver(const std::string& dbPath) {
+    return StartOver(dbPath, StartOverCopyPath(dbPath));
+}
+
+SStartOverResult StartOver(const std::string& dbPath, const std::string& copyPath) {
     RefuseDirectory(dbPath);
     std::int64_t size = 0;
     if (!FileSize(dbPath, size) || size == 0)
@@ -65,7 +67,7 @@ SStartOverResult StartOver(const std::string& dbPath) {
             result.keywordsBefore = count.Int(0);
         }
         // One consistent copy, whatever readers do meanwhile.
-        result.copyPath = CopyPath(dbPath);
+        result.copyPath = copyPath;
         CStatement copy(inventory.Handle(), "VACUUM INTO ?1");
         copy.Bind(1, result.copyPath);
         copy.Step();

@@ -46,6 +46,7 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::string& 
 // up to show UTF-8 text on a console (on Windows: WindowsConsole.h).
 std::vector<std::string> Arguments(int argc, char** argv);
 bool StderrIsTerminal();
+bool StdinIsTerminal();
 long ProcessId();
 
 // The HTTP library's polling mode here.

@@ -108,6 +108,10 @@ bool StderrIsTerminal() {
     return isatty(2);
 }
 
+bool StdinIsTerminal() {
+    return isatty(0);
+}
+
 long ProcessId() {
     return static_cast<long>(getpid());
 }

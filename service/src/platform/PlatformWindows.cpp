@@ -289,6 +289,10 @@ bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
+bool StdinIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
 long ProcessId() {
     return static_cast<long>(GetCurrentProcessId());
 }
