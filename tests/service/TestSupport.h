@@ -95,6 +95,27 @@ inline std::vector<std::pair<std::string, std::int64_t>> StoredRows(const std::s
     return stored;
 }
 
+// What the inventory's sources break of their rule (Sources.h), "" when nothing: every keyword
+// has a source row and the count of the highest among the files of the newest import holding
+// it, and every source row's keyword is in the inventory.
+inline std::string SourcesBroken(const std::string& db) {
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CStatement check(inventory.Handle(),
+                     "SELECT k.keyword, k.count, (SELECT s.count FROM keyword_source AS s"
+                     " JOIN import_file AS f ON f.id = s.file_id WHERE s.keyword = k.keyword"
+                     " ORDER BY f.import_id DESC, s.count DESC LIMIT 1) AS sourced FROM keyword AS k"
+                     " WHERE sourced IS NULL OR sourced <> k.count LIMIT 1");
+    if (check.Step())
+        return "\"" + check.Text(0) + "\" has count " + std::to_string(check.Int(1)) +
+               (check.IsNull(2) ? ", no source" : ", its sources " + std::to_string(check.Int(2)));
+    CStatement stray(inventory.Handle(),
+                     "SELECT s.keyword FROM keyword_source AS s WHERE NOT EXISTS"
+                     " (SELECT 1 FROM keyword AS k WHERE k.keyword = s.keyword) LIMIT 1");
+    if (stray.Step())
+        return "the source row of \"" + stray.Text(0) + "\" has no keyword";
+    return "";
+}
+
 // UTF-16LE with a byte order mark, from ASCII-or-UTF-8 text (BMP only).
 inline std::string Utf16le(const std::string& utf8) {
     std::string out = "\xFF\xFE";

@@ -191,6 +191,33 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.EmptyLog();
 }
 
+void KeepOnePerFile(std::vector<SImportRow>& rows, std::size_t first, std::uint32_t file,
+                    std::unordered_map<std::string, std::size_t>& seen, SFileReport& report) {
+    // A keyword an earlier file had is counted as a duplicate too (the inventory gets the
+    // highest of the files' counts), but kept: each file's own row is the keyword's source.
+    std::size_t kept = first;
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        rows[i].file = file;
+        auto [it, inserted] = seen.emplace(rows[i].keyword, kept);
+        if (!inserted) {
+            ++report.duplicates;
+            SImportRow& earlier = rows[it->second];
+            if (earlier.file == file) {
+                if (rows[i].count > earlier.count) {
+                    earlier.count = rows[i].count;
+                    earlier.metrics = std::move(rows[i].metrics);
+                }
+                continue;
+            }
+            it->second = kept;
+        }
+        if (kept != i)
+            rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut) {
     CProgress progress(progressOut);
@@ -224,31 +251,8 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
             const std::string what = error.what();
             throw CImportError(what.rfind(path + " ", 0) == 0 ? what : path + ": " + what);
         }
-        // Duplicates within a file: the highest count wins, and its further columns with it.
-        // A keyword an earlier file had is counted as a duplicate too (its count is the highest
-        // of the files'), but kept: each file's own row is the keyword's source.
-        const std::uint32_t file = static_cast<std::uint32_t>(result.files.size());
-        std::size_t kept = first;
-        for (std::size_t i = first; i < rows.size(); ++i) {
-            rows[i].file = file;
-            auto [it, inserted] = seen.emplace(rows[i].keyword, kept);
-            if (!inserted) {
-                ++report.duplicates;
-                SImportRow& earlier = rows[it->second];
-                if (earlier.file == file) {
-                    if (rows[i].count > earlier.count) {
-                        earlier.count = rows[i].count;
-                        earlier.metrics = std::move(rows[i].metrics);
-                    }
-                    continue;
-                }
-                it->second = kept;
-            }
-            if (kept != i)
-                rows[kept] = std::move(rows[i]);
-            ++kept;
-        }
-        rows.resize(kept);
+        KeepOnePerFile(rows, first, static_cast<std::uint32_t>(result.files.size()), seen,
+                       report);
         result.files.push_back(std::move(report));
     }
     seen.clear();

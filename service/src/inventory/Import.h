@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvelo {
@@ -65,6 +66,13 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
 // rows, which can be large.
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
                SImportResult& result, CProgress& progress);
+
+// One row per keyword for the file whose rows begin at first (each given the file's index):
+// the highest count wins, and its further columns with it. Every row whose keyword an earlier
+// row of the import had counts into report.duplicates; seen holds the import's keywords with
+// their latest rows.
+void KeepOnePerFile(std::vector<SImportRow>& rows, std::size_t first, std::uint32_t file,
+                    std::unordered_map<std::string, std::size_t>& seen, SFileReport& report);
 
 // The per-file report for people: what was read, skipped, refused and assumed.
 std::string FormatReport(const SImportResult& result);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 namespace tarvelo {
 namespace {
@@ -27,14 +28,16 @@ SImportedFile ReadFile(const CStatement& row) {
     return file;
 }
 
-// The import with its files (the other counts as they were stored); false when there is none.
-std::vector<SImportRecord> ReadImports(sqlite3* db, std::int64_t only) {
+// Every import (or only the one of that id) with its files, newest first; their counts as
+// they were stored.
+std::vector<SImportRecord> ReadImports(sqlite3* db, std::optional<std::int64_t> only) {
     std::vector<SImportRecord> imports;
     if (!KeepsSources(db))
         return imports;
     CStatement read(db, "SELECT id, imported_at, note, added, updated, before FROM main.import"
-                        " WHERE ?1 = 0 OR id = ?1 ORDER BY id DESC");
-    read.Bind(1, only);
+                        " WHERE ?1 IS NULL OR id = ?1 ORDER BY id DESC");
+    if (only)
+        read.Bind(1, *only);
     std::map<std::int64_t, std::size_t> at;
     while (read.Step()) {
         SImportRecord record;
@@ -48,9 +51,10 @@ std::vector<SImportRecord> ReadImports(sqlite3* db, std::int64_t only) {
         imports.push_back(std::move(record));
     }
     CStatement files(db, "SELECT id, import_id, name, format, rows, location, language, database,"
-                         " currency FROM main.import_file WHERE ?1 = 0 OR import_id = ?1"
+                         " currency FROM main.import_file WHERE ?1 IS NULL OR import_id = ?1"
                          " ORDER BY id");
-    files.Bind(1, only);
+    if (only)
+        files.Bind(1, *only);
     while (files.Step()) {
         const auto found = at.find(files.Int(1));
         if (found != at.end())
@@ -142,7 +146,7 @@ void Forget(CInventory& inventory, std::int64_t importId, SForgetResult& result,
 
 std::vector<SImportRecord> ListImports(CInventory& inventory) {
     sqlite3* db = inventory.Handle();
-    std::vector<SImportRecord> imports = ReadImports(db, 0);
+    std::vector<SImportRecord> imports = ReadImports(db, std::nullopt);
     if (imports.empty())
         return imports;
     // Each keyword's count is its newest import's.
