@@ -806,10 +806,10 @@ TEST(Import, CodePageAdviceWeighsTheWholeInventory) {
          "1251", 1, false, 0, "cannot show 1 of the inventory's keywords", "--codepage"},
         {"the same inventory served in 1252", cyrillic(12), accented, "1252", 12, false, 1251,
          kAdvice + std::string("1251`"), "1250"},
-        {"Cyrillic keywords into a Latin inventory served in 1250", accented, cyrillic(12),
-         "1250", 12, false, 1251, kAdvice + std::string("1251`"), ""},
-        {"a large inventory, judged by a sample", cyrillic(kUnshownSample + 904), accented,
-         "1252", kUnshownSample + 904, true, 1251, "cannot show about 5,0", ""},
+        {"Cyrillic keywords into a Latin inventory served in 1250", accented, cyrillic(12), "1250",
+         12, false, 1251, kAdvice + std::string("1251`"), ""},
+        {"a large inventory, judged by a sample", cyrillic(kUnshownSample + 904), accented, "1252",
+         kUnshownSample + 904, true, 1251, "cannot show about 5,0", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

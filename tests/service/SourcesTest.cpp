@@ -77,11 +77,11 @@ TEST(Sources, EachFileKeepsItsOwnRowsAndTheInventoryTheHighestCount) {
     SImportOptions options = Quiet();
     options.names = {"upload-a.csv", "upload-b.csv"};
     options.note = "monthly searches";
-    const SImportResult result = ImportFiles(
-        db,
-        {scratch.Write("a.tsv", Tsv({{"red shoe", 5}, {"red shoe", 7}, {"blue", 3}})),
-         scratch.Write("b.tsv", Tsv({{"red shoe", 6}, {"green", 2}, {"green", 1}}))},
-        options, nullptr);
+    const SImportResult result =
+        ImportFiles(db,
+                    {scratch.Write("a.tsv", Tsv({{"red shoe", 5}, {"red shoe", 7}, {"blue", 3}})),
+                     scratch.Write("b.tsv", Tsv({{"red shoe", 6}, {"green", 2}, {"green", 1}}))},
+                    options, nullptr);
     EXPECT_EQ(SourceRows(db), (std::vector<SourceRow>{{"blue", "upload-a.csv", 3},
                                                       {"green", "upload-b.csv", 2},
                                                       {"red shoe", "upload-a.csv", 7},
@@ -192,15 +192,15 @@ TEST(Sources, TheFurtherColumnsAreStoredWithEachRow) {
         for (int column = 1; column <= 11; ++column)
             stored[read.Text(0)].push_back(read.Text(column));
     const std::vector<std::string> none(11, "NULL");
-    EXPECT_EQ(stored, (std::map<std::string, std::vector<std::string>>{
-                          {"coffee first.csv",
-                           {"1.25", "'USD'", "'High'", "87.0", "42.5",
-                            "'Commercial, Transactional'", "'2026-01=1200 2026-02=1300'", "31",
-                            "900", "3.4", "2.5"}},
-                          {"tea first.csv", none},
-                          {"tea second.csv",
-                           {"NULL", "NULL", "NULL", "NULL", "NULL", "'Informational'", "NULL",
-                            "0", "NULL", "NULL", "NULL"}}}));
+    EXPECT_EQ(stored,
+              (std::map<std::string, std::vector<std::string>>{
+                  {"coffee first.csv",
+                   {"1.25", "'USD'", "'High'", "87.0", "42.5", "'Commercial, Transactional'",
+                    "'2026-01=1200 2026-02=1300'", "31", "900", "3.4", "2.5"}},
+                  {"tea first.csv", none},
+                  {"tea second.csv",
+                   {"NULL", "NULL", "NULL", "NULL", "NULL", "'Informational'", "NULL", "0", "NULL",
+                    "NULL", "NULL"}}}));
     CStatement count(inventory.Handle(), "SELECT count FROM keyword WHERE keyword = 'tea'");
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Int(0), 50);
@@ -288,10 +288,8 @@ TEST(Sources, ForgettingAnUnknownImportChangesNothing) {
         std::int64_t id;
         bool sources, exists;
     } cases[] = {
-        {"an id past the last", 3, true, true},
-        {"no id", 0, true, true},
-        {"a negative id", -1, true, true},
-        {"an inventory without sources", 1, false, true},
+        {"an id past the last", 3, true, true}, {"no id", 0, true, true},
+        {"a negative id", -1, true, true},      {"an inventory without sources", 1, false, true},
         {"no inventory", 1, false, false},
     };
     for (const auto& c : cases) {

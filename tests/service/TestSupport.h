@@ -100,11 +100,12 @@ inline std::vector<std::pair<std::string, std::int64_t>> StoredRows(const std::s
 // it, and every source row's keyword is in the inventory.
 inline std::string SourcesBroken(const std::string& db) {
     CInventory inventory(db, CInventory::EMode::ReadOnly);
-    CStatement check(inventory.Handle(),
-                     "SELECT k.keyword, k.count, (SELECT s.count FROM keyword_source AS s"
-                     " JOIN import_file AS f ON f.id = s.file_id WHERE s.keyword = k.keyword"
-                     " ORDER BY f.import_id DESC, s.count DESC LIMIT 1) AS sourced FROM keyword AS k"
-                     " WHERE sourced IS NULL OR sourced <> k.count LIMIT 1");
+    CStatement check(
+        inventory.Handle(),
+        "SELECT k.keyword, k.count, (SELECT s.count FROM keyword_source AS s"
+        " JOIN import_file AS f ON f.id = s.file_id WHERE s.keyword = k.keyword"
+        " ORDER BY f.import_id DESC, s.count DESC LIMIT 1) AS sourced FROM keyword AS k"
+        " WHERE sourced IS NULL OR sourced <> k.count LIMIT 1");
     if (check.Step())
         return "\"" + check.Text(0) + "\" has count " + std::to_string(check.Int(1)) +
                (check.IsNull(2) ? ", no source" : ", its sources " + std::to_string(check.Int(2)));

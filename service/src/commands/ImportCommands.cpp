@@ -38,17 +38,19 @@ int PrintImports(const std::string& dbPath) {
                       << " yet: an inventory keeps them from its next import on\n";
             return 0;
         }
-        std::cout << std::setw(5) << "id" << "  " << std::left << std::setw(23) << "when"
-                  << std::right << std::setw(10) << "new" << std::setw(10) << "updated"
-                  << std::setw(10) << "counts" << "  files\n";
+        std::cout << std::setw(5) << "id"
+                  << "  " << std::left << std::setw(23) << "when" << std::right << std::setw(10)
+                  << "new" << std::setw(10) << "updated" << std::setw(10) << "counts"
+                  << "  files\n";
         for (const SImportRecord& record : imports) {
             const std::string when = record.importedAt.empty() ? "-" : record.importedAt;
             std::cout << std::setw(5) << record.id << "  " << std::left << std::setw(23) << when
-                      << std::right << std::setw(10) << GroupDigits(record.added)
-                      << std::setw(10) << GroupDigits(record.updated) << std::setw(10)
+                      << std::right << std::setw(10) << GroupDigits(record.added) << std::setw(10)
+                      << GroupDigits(record.updated) << std::setw(10)
                       << GroupDigits(record.keywords) << "  " << FileList(record) << "\n";
             if (!record.note.empty())
-                std::cout << std::setw(7) << "" << "what the counts are: " << record.note << "\n";
+                std::cout << std::setw(7) << ""
+                          << "what the counts are: " << record.note << "\n";
         }
         std::cout << "counts: how many keywords have their count from that import now; `forget "
                      "ID` takes one back\n";
@@ -88,8 +90,7 @@ int StartOverCommand(const std::string& dbPath, bool yes) {
             return Failed("", error);
         }
         std::cout << "Empty the inventory " << dbPath << " of " << GroupDigits(keywords)
-                  << " keywords? A copy is kept at " << copyPath << " [y/N] "
-                  << std::flush;
+                  << " keywords? A copy is kept at " << copyPath << " [y/N] " << std::flush;
         std::string answer;
         std::getline(std::cin, answer);
         if (answer != "y" && answer != "Y" && answer != "yes") {

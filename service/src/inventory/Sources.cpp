@@ -108,7 +108,9 @@ void StartSources(CInventory& inventory, const std::string& own) {
     file.Bind(1, importId).Bind(2, std::string(kHeldBeforeName));
     file.Step();
     CStatement held(db, ("INSERT INTO main.keyword_source(keyword, file_id, count)"
-                         " SELECT keyword, ?1, count FROM " + own).c_str());
+                         " SELECT keyword, ?1, count FROM " +
+                         own)
+                            .c_str());
     held.Bind(1, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db)));
     held.Step();
     CStatement total(db, "UPDATE main.import SET added = (SELECT count(*) FROM main.keyword_source"
@@ -134,9 +136,10 @@ CSourceWriter::CSourceWriter(CInventory& inventory, const std::vector<SFileRepor
         m_fileIds.push_back(sqlite3_last_insert_rowid(m_db));
     }
     m_insert = std::make_unique<CStatement>(
-        m_db, "INSERT INTO main.keyword_source(keyword, file_id, count, cpc, currency,"
-              " competition, competition_index, difficulty, intent, monthly, clicks, impressions,"
-              " ctr, position) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        m_db,
+        "INSERT INTO main.keyword_source(keyword, file_id, count, cpc, currency,"
+        " competition, competition_index, difficulty, intent, monthly, clicks, impressions,"
+        " ctr, position) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
 }
 
 CSourceWriter::~CSourceWriter() = default;

@@ -14,9 +14,8 @@ namespace {
 
 // Every table an import, a conversion or `relations` fills, where the inventory has it.
 constexpr const char* kEmptied[] = {
-    "keyword",        "import_log",   "refused_keyword", "keyword_source", "import_file",
-    "import",         "related_word", "related_form",    "related_basis",  "related_member",
-    "related_link"};
+    "keyword",      "import_log",   "refused_keyword", "keyword_source", "import_file", "import",
+    "related_word", "related_form", "related_basis",   "related_member", "related_link"};
 
 void Empty(CInventory& inventory) {
     sqlite3* db = inventory.Handle();

@@ -39,8 +39,8 @@ std::vector<std::string> NonAsciiKeywords(CInventory& inventory, std::int64_t& j
     std::int64_t last = low - 1;
     judged = 0;
     for (std::int64_t i = 0; i < kUnshownSample; ++i) {
-        probe.Bind(1, low + static_cast<std::int64_t>(static_cast<double>(span) * i /
-                                                       kUnshownSample));
+        probe.Bind(1,
+                   low + static_cast<std::int64_t>(static_cast<double>(span) * i / kUnshownSample));
         if (probe.Step() && probe.Int(0) != last) {
             last = probe.Int(0);
             keep(probe.Text(1));
@@ -54,14 +54,14 @@ std::vector<std::string> NonAsciiKeywords(CInventory& inventory, std::int64_t& j
 std::size_t Shown(const CCodePage& codePage, const std::vector<std::string>& keywords) {
     std::string bytes;
     return static_cast<std::size_t>(
-        std::count_if(keywords.begin(), keywords.end(),
-                      [&](const std::string& keyword) { return codePage.FromUtf8(keyword, bytes); }));
+        std::count_if(keywords.begin(), keywords.end(), [&](const std::string& keyword) {
+            return codePage.FromUtf8(keyword, bytes);
+        }));
 }
 
 } // namespace
 
-void CountUnshown(CInventory& inventory, const std::string& servedCodePage,
-                  SImportResult& result) {
+void CountUnshown(CInventory& inventory, const std::string& servedCodePage, SImportResult& result) {
     if (servedCodePage.empty())
         return;
     const CCodePage served(servedCodePage);
@@ -84,9 +84,9 @@ void CountUnshown(CInventory& inventory, const std::string& servedCodePage,
     CStatement total(inventory.Handle(), "SELECT count(*) FROM main.keyword");
     total.Step();
     result.unshown.estimated = judged < total.Int(0);
-    result.unshown.count =
-        result.unshown.estimated ? unshown * total.Int(0) / std::max<std::int64_t>(judged, 1)
-                                 : unshown;
+    result.unshown.count = result.unshown.estimated
+                               ? unshown * total.Int(0) / std::max<std::int64_t>(judged, 1)
+                               : unshown;
     // Another code page is worth naming only when it shows more of the keywords than the served
     // one: one that shows a few accented Latin ones and hides the Cyrillic many is no help. The
     // Chinese, Japanese and Korean code pages also write Cyrillic, Greek and accented Latin, but

@@ -16,7 +16,6 @@ constexpr std::int64_t kUnshownSample = 4096;
 
 // Fills result.unshown from every keyword of the inventory (or the sample), in the code page
 // served; a code page is named only when it shows more of them than the served one.
-void CountUnshown(CInventory& inventory, const std::string& servedCodePage,
-                  SImportResult& result);
+void CountUnshown(CInventory& inventory, const std::string& servedCodePage, SImportResult& result);
 
 } // namespace tarvelo
