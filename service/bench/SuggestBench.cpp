@@ -19,6 +19,8 @@
 //     the relatedness tables.
 //   - groups and questions of common words over every match against the plain walk
 //     (GroupsBench.h).
+//   - the inventory's size with the sources of its imports against it without them, and taking
+//     back an import of 1,000 rows against that import (SourcesBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
@@ -26,6 +28,7 @@
 //   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 
 #include "service/bench/GroupsBench.h"
+#include "service/bench/SourcesBench.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
@@ -513,6 +516,7 @@ int main(int argc, char** argv) {
         GroupsAndQuestions(dir, db, common);
         return 0;
     }
+    SourcesCosts(dir, db);
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
     // `tarvelo-suggest-bench DIR related`: the imports, then related keywords alone.

@@ -434,8 +434,8 @@ TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
 }
 
 // An import of Cyrillic keywords on a Windows of code page 1252 (this one) says that the code
-// page served by default cannot show them and which one does; given that code page, it says
-// nothing more.
+// page served by default cannot show them, and how to install the service for the one that
+// does; given that code page, it says nothing more.
 TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
     const std::string coffee = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5";
     const std::string file = Write("ru.tsv", "Keyword\tCount\n" + coffee + "\t9\ncoffee\t5\n");
@@ -443,12 +443,13 @@ TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
         const char* options;
         std::string said; // empty: nothing said
     } cases[] = {
-        {"", "the code page served, windows-1252, cannot show 1 of these keywords (such as \"" +
+        {"", "the code page served, windows-1252, cannot show 1 of the inventory's keywords "
+             "(such as \"" +
                  coffee +
                  "\"), so the program never finds them (the search page in a browser does); "
-                 "code page 1251 shows them: serve it "
-                 "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
-                 "`install --codepage 1251`)"},
+                 "code page 1251 shows more of them: install the service for it with "
+                 "`tarvelo-suggest install --codepage 1251` for a program running in code page "
+                 "1251"},
         {"--codepage 1251", ""},
     };
     for (const SCase& item : cases) {
@@ -461,6 +462,8 @@ TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
             EXPECT_EQ(import.out.find("cannot show"), std::string::npos) << import.out;
         else
             EXPECT_NE(import.out.find(item.said), std::string::npos) << import.out;
+        // On Windows the installed service serves the program: `serve` is no advice.
+        EXPECT_EQ(import.out.find("serve --codepage"), std::string::npos) << import.out;
     }
 }
 
