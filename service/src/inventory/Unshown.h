@@ -3,6 +3,7 @@
 // The inventory's keywords that the code page served cannot write, which the program never
 // shows: counted after an import, with the ANSI code page that would show more of them.
 
+#include <cstdint>
 #include <string>
 
 namespace tarvelo {
