@@ -31,12 +31,12 @@ bool IsKeywordKind(EColumn kind) {
 // " (usd)" at the end of a name: the currency the column's amounts are in.
 bool CurrencySuffix(const std::string& name, std::string& stem, std::string& currency) {
     const std::size_t n = name.size();
-    if (n < 7 || name.compare(n - 6, 2, " (") != 0 || name[n - 1] != ')')
+    if (n < 6 || name.compare(n - 5, 1, "(") != 0 || name[n - 1] != ')')
         return false;
     for (std::size_t i = n - 4; i < n - 1; ++i)
         if (name[i] < 'a' || name[i] > 'z')
             return false;
-    stem = name.substr(0, n - 6);
+    stem = TrimCell(name.substr(0, n - 5));
     currency.clear();
     for (std::size_t i = n - 4; i < n - 1; ++i)
         currency += static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));

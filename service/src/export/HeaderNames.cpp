@@ -402,8 +402,13 @@ bool HanMonth(const std::string& text, std::string& month) {
 
 std::string HeaderName(const std::string& cell) {
     const std::string trimmed = TrimCell(cell);
-    if (!IsAscii(trimmed))
-        return KeywordKey(trimmed);
+    if (!IsAscii(trimmed)) {
+        // Full-width brackets come without a space before them: "競合性（インデックス値）".
+        std::string name = KeywordKey(trimmed);
+        for (std::size_t at; (at = name.find(" (")) != std::string::npos;)
+            name.erase(at, 1);
+        return name;
+    }
     std::string name;
     for (const char ch : AsciiLower(trimmed)) {
         if (ch == ' ' && (name.empty() || name.back() == ' '))
