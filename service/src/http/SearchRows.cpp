@@ -64,10 +64,12 @@ SSearchRows WalkSearchRows(CInventory& inventory, const std::string& termUtf8,
     if (!RangesGiven(request))
         return found;
     std::size_t kept = 0;
-    for (SRankedMatch& row : found.rows)
-        if (WithinRanges(row.columns.metrics, request)) {
-            row.rank = kept + 1;
-            found.rows[kept++] = std::move(row);
+    for (std::size_t i = 0; i < found.rows.size(); ++i)
+        if (WithinRanges(found.rows[i].columns.metrics, request)) {
+            if (kept != i)
+                found.rows[kept] = std::move(found.rows[i]);
+            found.rows[kept].rank = kept + 1;
+            ++kept;
         }
     found.rows.resize(kept);
     found.walk.rows = kept;
