@@ -8,20 +8,11 @@
 namespace tarvelo {
 namespace {
 
-// Where a kind stands among those that may hold the count: the first present is the count.
-int CountRank(EColumn kind) {
-    switch (kind) {
-    case EColumn::Volume:
-        return 0;
-    case EColumn::Impressions:
-        return 1;
-    case EColumn::Count:
-        return 2;
-    case EColumn::Clicks:
-        return 3;
-    default:
-        return -1;
-    }
+// The kinds that may hold the count: of those present, the one whose name comes first in the
+// table of names is the count.
+bool MayBeCount(EColumn kind) {
+    return kind == EColumn::Volume || kind == EColumn::Impressions || kind == EColumn::Count ||
+           kind == EColumn::Clicks;
 }
 
 bool IsKeywordKind(EColumn kind) {
@@ -88,12 +79,7 @@ bool MatchHeader(const SRecord& record, SHeader& header) {
         const SColumnName& column = found.kinds[c];
         if (keyword < 0 && IsKeywordKind(column.kind))
             keyword = static_cast<int>(c);
-        const int rank = CountRank(column.kind);
-        if (rank < 0)
-            continue;
-        const SColumnName* best = count < 0 ? nullptr : &found.kinds[count];
-        if (!best || rank < CountRank(best->kind) ||
-            (rank == CountRank(best->kind) && column.order < best->order))
+        if (MayBeCount(column.kind) && (count < 0 || column.order < found.kinds[count].order))
             count = static_cast<int>(c);
     }
     if (keyword < 0 || count < 0)
@@ -105,7 +91,7 @@ bool MatchHeader(const SRecord& record, SHeader& header) {
     found.keywordName = found.written[keyword];
     found.countName = found.written[count];
     for (std::size_t c = 0; c < found.kinds.size(); ++c)
-        if (static_cast<int>(c) != count && CountRank(found.kinds[c].kind) >= 0)
+        if (static_cast<int>(c) != count && MayBeCount(found.kinds[c].kind))
             found.otherCounts.push_back(found.written[c]);
     header = std::move(found);
     return true;

@@ -34,8 +34,9 @@ struct SNameRow {
 using K = EColumn;
 using T = ETool;
 
-// Earlier rows of a count kind win over later ones: the English names keep the order in which
-// the reading has always preferred them.
+// Of the columns that may hold the count, the one named by the earliest row wins: the English
+// names keep the order in which the reading has always preferred them ("SV" last), and each
+// language's come after the English names of their kind.
 const SNameRow kNames[] = {
     // The keyword.
     {K::Keyword, T::Any, "en", "keyword|keywords|keyword (by relevance)"},
@@ -117,7 +118,6 @@ const SNameRow kNames[] = {
     {K::Volume, T::Any, "ja", "ボリューム|検索ボリューム"},
     {K::Volume, T::KeywordPlanner, "zh", "平均每月搜索量|月均搜索量|平均每月搜尋量"},
     {K::Volume, T::Any, "zh", "搜索量|搜尋量"},
-    {K::Volume, T::Any, "en", "sv"},
 
     {K::Impressions, T::Any, "en", "impressions"},
     {K::Impressions, T::Any, "ru", "показы"},
@@ -143,6 +143,7 @@ const SNameRow kNames[] = {
     {K::Clicks, T::Any, "tr", "tıklamalar|tıklama"},
     {K::Clicks, T::Any, "ja", "クリック数"},
     {K::Clicks, T::Any, "zh", "点击次数|點擊次數"},
+    {K::Volume, T::Any, "en", "sv"},
 
     // Search Console's rates and positions.
     {K::Ctr, T::Any, "en", "ctr"},

@@ -9,8 +9,8 @@
 namespace tarvelo {
 
 // What a column holds. Keyword and Query hold the keyword (Query: named as a search query, as
-// Search Console names it); Volume, Impressions, Count and Clicks may hold the count, preferred
-// in that order; the others are the further columns of SKeywordMetrics; Marker names a column
+// Search Console names it); Volume, Impressions, Count and Clicks may hold the count, the name
+// earliest in the table preferred; the others are the further columns of SKeywordMetrics; Marker names a column
 // that is read for nothing but tells which tool wrote the file.
 enum class EColumn {
     None,

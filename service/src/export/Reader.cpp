@@ -286,12 +286,11 @@ void ParseExportText(const std::string& text, const SImportOptions& options,
         report.format = PlainFormatName(layout.delimiter);
     report.delimiter = DelimiterName(layout.delimiter);
     const SHeader& best = layout.header;
-    if (best.found) {
-        const SExportSource source = SourceFromExport(
-            report.path.substr(report.path.find_last_of("/\\") + 1), TitleLines(text, best.line));
-        report.location = source.location;
-        report.database = source.database;
-    }
+    const SExportSource source =
+        SourceFromExport(report.path.substr(report.path.find_last_of("/\\") + 1),
+                         best.found ? TitleLines(text, best.line) : std::vector<std::string>());
+    report.location = source.location;
+    report.database = source.database;
     CMetricColumns metrics(best);
     report.columns = metrics.Names();
     if (!metrics.Trend().empty())
