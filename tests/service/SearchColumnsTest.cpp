@@ -162,7 +162,7 @@ TEST(SearchColumns, SortAndRangeFilter) {
          "1 keyword matches with a count of at least 200 and a competition of at most 60."},
         {"q=coffee&kd_min=90", {}, "0 keywords match with a keyword difficulty of at least 90."},
         {"q=coffee&ctr_min=3.4&clicks_min=1", {"coffee"},
-         "1 keyword matches with a clicks of at least 1, a CTR of at least 3.4."},
+         "1 keyword matches with clicks of at least 1, a CTR of at least 3.4."},
         {"q=coffee&cpc_min=abc", {}, ""},
     };
     for (const SCase& c : cases) {
@@ -218,4 +218,30 @@ TEST(SearchColumns, CsvWithEveryColumn) {
                   "coffee black,400,2.25,EUR,Low,20,,,,,,,,50,planner.csv,2026-01-10 09:00:00",
                   "coffee shop,100,0.5,EUR,Medium,50,,,3,90,3.3,8,,,console.csv,"
                   "2026-02-10 09:00:00"}));
+}
+
+// Which columns hold data is kept between pages, and follows the sources: an import that adds
+// a file with a new column shows it, taking it back hides it again.
+TEST(SearchColumns, ColumnsShownFollowTheSources) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, kRows);
+    SeedSources(db, "INSERT INTO import(id, imported_at) VALUES (1, '2026-01-01 00:00:00');"
+                    "INSERT INTO import_file(id, import_id, name, rows) VALUES (1, 1, 'a.csv', 1);"
+                    "INSERT INTO keyword_source(keyword, file_id, count, cpc) VALUES"
+                    " ('coffee', 1, 500, 0.75);");
+    const auto present = [&] {
+        CInventory inventory(db, CInventory::EMode::ReadOnly);
+        return CKeywordColumns(inventory.Handle()).Present();
+    };
+    EXPECT_TRUE(present().cpc);
+    EXPECT_FALSE(present().difficulty);
+    SeedSources(db, "INSERT INTO import(id, imported_at) VALUES (2, '2026-01-02 00:00:00');"
+                    "INSERT INTO import_file(id, import_id, name, rows) VALUES (2, 2, 'b.csv', 1);"
+                    "INSERT INTO keyword_source(keyword, file_id, count, difficulty) VALUES"
+                    " ('tea', 2, 50, 30);");
+    EXPECT_TRUE(present().difficulty);
+    SeedSources(db, "DELETE FROM keyword_source WHERE file_id = 2;"
+                    "DELETE FROM import_file WHERE id = 2; DELETE FROM import WHERE id = 2;");
+    EXPECT_FALSE(present().difficulty);
+    EXPECT_TRUE(present().cpc);
 }

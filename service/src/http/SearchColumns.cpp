@@ -10,13 +10,13 @@ namespace tarvelo {
 namespace {
 
 const SMetricColumn kMetricColumns[] = {
-    {EMetric::Cpc, "cpc", "CPC", "CPC"},
-    {EMetric::Competition, "competition", "Competition", "competition"},
-    {EMetric::Difficulty, "kd", "KD", "keyword difficulty"},
-    {EMetric::Clicks, "clicks", "Clicks", "clicks"},
-    {EMetric::Impressions, "impressions", "Impressions", "impressions"},
-    {EMetric::Ctr, "ctr", "CTR", "CTR"},
-    {EMetric::Position, "position", "Position", "position"}};
+    {EMetric::Cpc, "cpc", "CPC", "CPC", "a CPC"},
+    {EMetric::Competition, "competition", "Competition", "competition", "a competition"},
+    {EMetric::Difficulty, "kd", "KD", "keyword difficulty", "a keyword difficulty"},
+    {EMetric::Clicks, "clicks", "Clicks", "clicks", "clicks"},
+    {EMetric::Impressions, "impressions", "Impressions", "impressions", "impressions"},
+    {EMetric::Ctr, "ctr", "CTR", "CTR", "a CTR"},
+    {EMetric::Position, "position", "Position", "position", "a position"}};
 static_assert(std::size(kMetricColumns) == kMetricCount, "one row for each metric");
 
 // The metrics sort after count, in EMetric's order.

@@ -15,7 +15,8 @@ struct SMetricColumn {
     EMetric metric;
     const char* name;    // "cpc": sort=cpc, cpc_min=, cpc_max=
     const char* heading; // "CPC"
-    const char* spoken;  // "CPC", "keyword difficulty": for the form and its messages
+    const char* spoken;  // "CPC", "keyword difficulty": for the form's messages
+    const char* range;   // "a CPC", "clicks": for the count of matches within a range
 };
 
 const SMetricColumn& MetricColumn(EMetric metric);

@@ -64,7 +64,7 @@ std::string MetricRanges(const SSearchRequest& request, bool afterCount) {
         if (!range.Given())
             continue;
         text += text.empty() ? (afterCount ? " and " : " with ") : ", ";
-        text += std::string("a ") + MetricColumn(static_cast<EMetric>(at)).spoken;
+        text += MetricColumn(static_cast<EMetric>(at)).range;
         if (range.min && range.max)
             text += " from " + NumberText(*range.min) + " to " + NumberText(*range.max);
         else if (range.min)

@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+#include <map>
+#include <mutex>
+
 namespace tarvelo {
 namespace {
 
@@ -51,10 +55,42 @@ CKeywordColumns::CKeywordColumns(sqlite3* db) : m_db(db) {
 
 CKeywordColumns::~CKeywordColumns() = default;
 
+// Which columns hold a value takes a scan of keyword_source for each column that holds none,
+// too slow for every page of a large inventory: it is kept for each file until its sources
+// change. Their files tell: an import adds files, taking one back removes them.
 SColumnsPresent CKeywordColumns::Present() {
-    SColumnsPresent present;
     if (!m_bTables)
-        return present;
+        return SColumnsPresent();
+    CStatement files(m_db, "SELECT count(*), coalesce(max(f.id), 0), coalesce(sum(f.rows), 0),"
+                           " coalesce(max(i.imported_at), '') FROM import_file f"
+                           " JOIN import i ON i.id = f.import_id");
+    files.Step();
+    const std::string sources = std::to_string(files.Int(0)) + " " +
+                                std::to_string(files.Int(1)) + " " +
+                                std::to_string(files.Int(2)) + " " + files.Text(3);
+    const char* file = sqlite3_db_filename(m_db, "main");
+    const std::string key = std::string(file ? file : "") + "\n" + sources;
+    static std::mutex mutex;
+    static std::map<std::string, SColumnsPresent> known; // by file: its sources, their columns
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.find(key);
+        if (it != known.end())
+            return it->second;
+    }
+    const SColumnsPresent present = ScanPresent();
+    const std::lock_guard<std::mutex> lock(mutex);
+    // One entry a file: its sources as they are now.
+    for (auto it = known.begin(); it != known.end();)
+        it = it->first.compare(0, it->first.find('\n') + 1, key, 0, key.find('\n') + 1) == 0
+                 ? known.erase(it)
+                 : std::next(it);
+    known[key] = present;
+    return present;
+}
+
+SColumnsPresent CKeywordColumns::ScanPresent() {
+    SColumnsPresent present;
     const auto any = [&](const char* column) {
         return AnyValue(m_db, ("SELECT EXISTS(SELECT 1 FROM keyword_source WHERE " +
                                std::string(column) + " IS NOT NULL AND " + column + " != '')")

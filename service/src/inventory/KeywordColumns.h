@@ -44,12 +44,15 @@ public:
 
     // Whether the inventory keeps sources at all.
     bool HasTables() const { return m_bTables; }
-    // Which columns hold any value (one query each, that stops at the first value).
+    // Which columns hold any value: read once for the sources the inventory holds, and again
+    // after they change.
     SColumnsPresent Present();
     // The keyword's columns (KeywordKey form); all empty when it has no source.
     SKeywordColumns Read(const std::string& keyword);
 
 private:
+    SColumnsPresent ScanPresent();
+
     sqlite3* m_db;
     bool m_bTables = false;
     std::unique_ptr<CStatement> m_read;
