@@ -4,21 +4,34 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tarvelo {
 namespace {
 
-// The keyword's sources, newest first: the import of the keywords held before sources were
-// kept last, whatever its id.
+// The files are few and read once; a keyword's rows are then read by the key alone, which is
+// what a walk over many matches needs.
+const char kFilesSql[] =
+    "SELECT f.id, f.name, i.imported_at, i.before, i.id FROM import_file f"
+    " JOIN import i ON i.id = f.import_id";
 const char kReadSql[] =
-    "SELECT s.cpc, s.currency, s.competition, s.competition_index, s.difficulty, s.intent,"
-    " s.monthly, s.clicks, s.impressions, s.ctr, s.position, f.name, i.imported_at"
-    " FROM keyword_source s JOIN import_file f ON f.id = s.file_id"
-    " JOIN import i ON i.id = f.import_id"
-    " WHERE s.keyword = ?1 ORDER BY i.before ASC, i.id DESC, f.id DESC";
+    "SELECT file_id, cpc, currency, competition, competition_index, difficulty, intent, monthly,"
+    " clicks, impressions, ctr, position FROM keyword_source WHERE keyword = ?1";
+
+// The newer source's value where the keyword has none yet.
+template <typename T> void Take(std::optional<T>& value, const std::optional<T>& from) {
+    if (!value)
+        value = from;
+}
+void Take(std::string& value, const std::string& from) {
+    if (value.empty())
+        value = from;
+}
 
 bool TableExists(sqlite3* db, const char* name) {
     CStatement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
@@ -112,38 +125,87 @@ SColumnsPresent CKeywordColumns::ScanPresent() {
     return present;
 }
 
+void CKeywordColumns::ReadFiles() {
+    struct SOrdered {
+        std::int64_t before, import, file;
+        SFile info;
+    };
+    std::vector<SOrdered> files;
+    CStatement query(m_db, kFilesSql);
+    while (query.Step())
+        files.push_back({query.Int(3), query.Int(4), query.Int(0), {0, query.Text(1),
+                                                                    query.Text(2)}});
+    // Newest first: the highest import, the import of the keywords held before sources were
+    // kept last whatever its id.
+    std::sort(files.begin(), files.end(), [](const SOrdered& a, const SOrdered& b) {
+        if (a.before != b.before)
+            return a.before < b.before;
+        return a.import != b.import ? a.import > b.import : a.file > b.file;
+    });
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        files[n].info.newness = n;
+        m_files[files[n].file] = files[n].info;
+    }
+    m_bFilesRead = true;
+}
+
 SKeywordColumns CKeywordColumns::Read(const std::string& keyword) {
     SKeywordColumns columns;
     if (!m_bTables)
         return columns;
+    if (!m_bFilesRead)
+        ReadFiles();
     if (!m_read)
         m_read = std::make_unique<CStatement>(m_db, kReadSql);
     m_read->Reset();
     m_read->Bind(1, keyword);
-    SKeywordMetrics& m = columns.metrics;
-    bool first = true;
+    // The keyword's rows, by their files' newness; a row of a file that is gone is left out.
+    std::vector<std::pair<const SFile*, SKeywordMetrics>> rows;
     while (m_read->Step()) {
-        if (first) {
-            columns.source = m_read->Text(11);
-            columns.importedAt = m_read->Text(12);
-            first = false;
+        const auto file = m_files.find(m_read->Int(0));
+        if (file == m_files.end())
+            continue;
+        SKeywordMetrics m;
+        if (!m_read->IsNull(1)) {
+            m.cpc = m_read->Real(1);
+            m.currency = m_read->Text(2);
         }
-        // A CPC keeps its own currency, from the same source.
-        if (!m.cpc && !m_read->IsNull(0)) {
-            m.cpc = m_read->Real(0);
-            m.currency = m_read->Text(1);
-        }
-        TakeText(m.competition, *m_read, 2);
-        TakeReal(m.competitionIndex, *m_read, 3);
-        TakeReal(m.difficulty, *m_read, 4);
-        TakeText(m.intent, *m_read, 5);
-        TakeText(m.monthly, *m_read, 6);
-        TakeInt(m.clicks, *m_read, 7);
-        TakeInt(m.impressions, *m_read, 8);
-        TakeReal(m.ctr, *m_read, 9);
-        TakeReal(m.position, *m_read, 10);
+        TakeText(m.competition, *m_read, 3);
+        TakeReal(m.competitionIndex, *m_read, 4);
+        TakeReal(m.difficulty, *m_read, 5);
+        TakeText(m.intent, *m_read, 6);
+        TakeText(m.monthly, *m_read, 7);
+        TakeInt(m.clicks, *m_read, 8);
+        TakeInt(m.impressions, *m_read, 9);
+        TakeReal(m.ctr, *m_read, 10);
+        TakeReal(m.position, *m_read, 11);
+        rows.emplace_back(&file->second, std::move(m));
     }
     m_read->Reset();
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.first->newness < b.first->newness;
+    });
+    if (!rows.empty()) {
+        columns.source = rows.front().first->name;
+        columns.importedAt = rows.front().first->importedAt;
+    }
+    SKeywordMetrics& m = columns.metrics;
+    for (const auto& [file, r] : rows) {
+        // A CPC keeps its own currency, from the same source.
+        if (!m.cpc && r.cpc) {
+            m.cpc = r.cpc;
+            m.currency = r.currency;
+        }
+        Take(m.competition, r.competition);
+        Take(m.competitionIndex, r.competitionIndex);
+        Take(m.difficulty, r.difficulty);
+        Take(m.intent, r.intent);
+        Take(m.monthly, r.monthly);
+        Take(m.clicks, r.clicks);
+        Take(m.impressions, r.impressions);
+        Take(m.ctr, r.ctr);
+        Take(m.position, r.position);
+    }
     return columns;
 }
 

@@ -6,8 +6,10 @@
 
 #include "service/src/export/Metrics.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -52,9 +54,16 @@ public:
 
 private:
     SColumnsPresent ScanPresent();
+    void ReadFiles();
 
+    struct SFile {
+        std::size_t newness = 0; // 0 for the newest
+        std::string name, importedAt;
+    };
     sqlite3* m_db;
     bool m_bTables = false;
+    bool m_bFilesRead = false;
+    std::unordered_map<std::int64_t, SFile> m_files; // by id
     std::unique_ptr<CStatement> m_read;
 };
 
