@@ -56,6 +56,9 @@ void SearchColumnsBench(const std::string& dir, const std::string& db, const std
     CInventory plain(db, CInventory::EMode::ReadOnly);
     CInventory columns(copy, CInventory::EMode::ReadOnly);
     const int rounds = 10;
+    const SMatchWalk walk = plain.WalkMatches(word, {}, kMaxCsvRows, [](const SMatch&) {});
+    std::printf("search page \"%s\": %zu matches%s, each with a source\n", word.c_str(),
+                walk.rows, walk.more ? " (the walk's bound)" : "");
     const double before = PageMillis(plain, "", word, rounds);
     const double today = PageMillis(columns, "", word, rounds);
     std::printf("search page \"%s\": without sources p50 %.0f ms; with every column, no "
