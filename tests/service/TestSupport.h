@@ -5,6 +5,8 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Sources.h"
+#include "service/src/inventory/Statement.h"
 #include "service/src/text/Text.h"
 
 #include <cstdlib>
@@ -137,6 +139,14 @@ inline std::string Utf16le(const std::string& utf8) {
         out += static_cast<char>(cp >> 8);
     }
     return out;
+}
+
+// Gives an inventory the sources' tables (Sources.h) and fills them with these statements, as
+// an import that keeps sources would.
+inline void SeedSources(const std::string& db, const std::string& sql) {
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    inventory.Exec(kSourcesSchema);
+    inventory.Exec(sql.c_str());
 }
 
 } // namespace tarvelo::test

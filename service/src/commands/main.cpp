@@ -3,6 +3,7 @@
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
+//                                             [--keyword-column N --count-column M]
 //   tarvelo-suggest [--db FILE] query [--related | --groups | --questions] TERM...
 //   tarvelo-suggest [--db FILE] relations FILE
 //   tarvelo-suggest [--db FILE] stats
@@ -524,6 +525,19 @@ int main(int argc, char** argv) {
         ->add_option("--missing-as", missingAs,
                      "Keep rows without data (\"--\") with this count instead of skipping them")
         ->check(CLI::NonNegativeNumber);
+    std::size_t keywordColumn = 0, countColumn = 0;
+    CLI::Option* keywordColumnOption =
+        importCommand
+            ->add_option("--keyword-column", keywordColumn,
+                         "The column that holds the keywords, counted from 1, for files whose "
+                         "header names it as no tool does (with --count-column)")
+            ->check(CLI::PositiveNumber);
+    importCommand
+        ->add_option("--count-column", countColumn,
+                     "The column that holds the counts, counted from 1 (with --keyword-column); "
+                     "a first row whose count is no number is skipped as the header")
+        ->check(CLI::PositiveNumber)
+        ->needs(keywordColumnOption);
     importCommand
         ->add_option("--language", importOptions.languages,
                      "A language of the keywords in Latin script (ISO 639-1: en, de, fr, es, "
@@ -610,6 +624,10 @@ int main(int argc, char** argv) {
     if (*importCommand) {
         if (missingAs >= 0)
             importOptions.missingAs = missingAs;
+        if (keywordColumn > 0)
+            importOptions.keywordColumn = keywordColumn;
+        if (countColumn > 0)
+            importOptions.countColumn = countColumn;
         importOptions.progress = progress     ? SImportOptions::EProgress::Always
                                  : noProgress ? SImportOptions::EProgress::Never
                                               : SImportOptions::EProgress::Auto;
