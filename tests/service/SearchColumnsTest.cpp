@@ -41,7 +41,7 @@ const char kSources[] =
     " ('coffee shop', 30, 100, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 3, 90, 3.3, 8);";
 
 std::string Seeded(const CScratch& scratch) {
-    const std::string db = MakeInventory(scratch, kRows);
+    const std::string db = MakeInventoryWithoutSources(scratch, kRows);
     SeedSources(db, kSources);
     return db;
 }
@@ -108,7 +108,7 @@ TEST(SearchColumns, EachValueFromTheNewestSourceThatHasIt) {
 // none, and reads as before.
 TEST(SearchColumns, OnlyColumnsWithDataAreShown) {
     CScratch scratch;
-    const std::string plain = MakeInventory(scratch, kRows, "plain.db");
+    const std::string plain = MakeInventoryWithoutSources(scratch, kRows, "plain.db");
     CSuggestService plainService(plain, CCodePage("1252"));
     const std::string before = plainService.Handle("GET", "/search?q=coffee").body;
     EXPECT_EQ(before.find("<th>Source</th>"), std::string::npos);
@@ -119,7 +119,7 @@ TEST(SearchColumns, OnlyColumnsWithDataAreShown) {
         EXPECT_FALSE(CKeywordColumns(inventory.Handle()).HasTables());
     }
 
-    const std::string db = MakeInventory(scratch, kRows);
+    const std::string db = MakeInventoryWithoutSources(scratch, kRows);
     SeedSources(db, "INSERT INTO import(id, imported_at) VALUES (1, '2026-01-01 00:00:00');"
                     "INSERT INTO import_file(id, import_id, name) VALUES (1, 1, 'semrush.csv');"
                     "INSERT INTO keyword_source(keyword, file_id, count, cpc, currency) VALUES"
@@ -224,7 +224,7 @@ TEST(SearchColumns, CsvWithEveryColumn) {
 // a file with a new column shows it, taking it back hides it again.
 TEST(SearchColumns, ColumnsShownFollowTheSources) {
     CScratch scratch;
-    const std::string db = MakeInventory(scratch, kRows);
+    const std::string db = MakeInventoryWithoutSources(scratch, kRows);
     SeedSources(db, "INSERT INTO import(id, imported_at) VALUES (1, '2026-01-01 00:00:00');"
                     "INSERT INTO import_file(id, import_id, name, rows) VALUES (1, 1, 'a.csv', 1);"
                     "INSERT INTO keyword_source(keyword, file_id, count, cpc) VALUES"
@@ -244,4 +244,40 @@ TEST(SearchColumns, ColumnsShownFollowTheSources) {
                     "DELETE FROM import_file WHERE id = 2; DELETE FROM import WHERE id = 2;");
     EXPECT_FALSE(present().difficulty);
     EXPECT_TRUE(present().cpc);
+}
+
+// The whole way: a Semrush export and a Search Console export imported, then the page shows
+// their columns, each keyword's from its own sources, and the CSV carries them.
+TEST(SearchColumns, ImportedExportsShowTheirColumns) {
+    CScratch scratch;
+    const std::string db = scratch.Path("inventory.db");
+    const std::string semrush = scratch.Write(
+        "keyword_broad-match_us_2026-12-01.csv",
+        "Keyword,Intent,Volume,Trend,Keyword Difficulty,CPC (USD),Competitive Density\n"
+        "coffee grinder,Commercial,2400,\"0.5,0.6\",61,1.25,0.8\n"
+        "coffee beans,Informational,9900,,45,0.9,1\n");
+    const std::string console = scratch.Write(
+        "Queries.csv", "Top queries,Clicks,Impressions,CTR,Position\n"
+                       "coffee grinder,40,1000,4%,3.5\n");
+    SImportOptions options;
+    options.progress = SImportOptions::EProgress::Never;
+    ImportFiles(db, {semrush}, options, nullptr);
+    ImportFiles(db, {console}, options, nullptr);
+    EXPECT_EQ(SourcesBroken(db), "");
+
+    CSuggestService service(db, CCodePage("1252"));
+    const std::string page = service.Handle("GET", "/search?q=coffee").body;
+    for (const char* heading : {">CPC<", ">KD<", ">Intent<", ">Clicks<", ">Position<"})
+        EXPECT_NE(page.find(heading), std::string::npos) << heading << "\n" << page;
+    // The count is the newest import's: Search Console's impressions for the grinder.
+    EXPECT_EQ(PageKeywords(page), (std::vector<std::string>{"coffee beans", "coffee grinder"}));
+
+    const std::vector<std::string> csv =
+        Lines(service.Handle("GET", "/search.csv?q=coffee&columns=all&sort=kd&dir=desc").body.substr(3));
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[0].rfind("Keyword,Count,CPC,Currency,", 0), 0u) << csv[0];
+    EXPECT_NE(csv[1].find("coffee grinder,1000,1.25,USD,"), std::string::npos) << csv[1];
+    EXPECT_NE(csv[1].find(",61,Commercial,40,1000,4,3.5,"), std::string::npos) << csv[1];
+    EXPECT_NE(csv[1].find(",Queries.csv,"), std::string::npos) << csv[1];
+    EXPECT_NE(csv[2].find("coffee beans,9900,0.9,USD,"), std::string::npos) << csv[2];
 }

@@ -141,6 +141,16 @@ inline std::string Utf16le(const std::string& utf8) {
     return out;
 }
 
+// An inventory of these rows as one made before imports kept their sources: without the
+// sources' tables (Sources.h).
+inline std::string MakeInventoryWithoutSources(const CScratch& scratch, const Rows& rows,
+                                               const std::string& name = "inventory.db") {
+    const std::string db = MakeInventory(scratch, rows, name);
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    inventory.Exec("DROP TABLE keyword_source; DROP TABLE import_file; DROP TABLE import");
+    return db;
+}
+
 // Gives an inventory the sources' tables (Sources.h) and fills them with these statements, as
 // an import that keeps sources would.
 inline void SeedSources(const std::string& db, const std::string& sql) {

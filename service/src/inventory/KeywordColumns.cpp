@@ -59,6 +59,13 @@ void TakeText(std::string& value, const CStatement& row, int column) {
         value = row.Text(column);
 }
 
+// The file's name without its folders: a command's import records the path as it was typed,
+// on Windows or elsewhere.
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace
 
 CKeywordColumns::CKeywordColumns(sqlite3* db) : m_db(db) {
@@ -133,7 +140,7 @@ void CKeywordColumns::ReadFiles() {
     std::vector<SOrdered> files;
     CStatement query(m_db, kFilesSql);
     while (query.Step())
-        files.push_back({query.Int(3), query.Int(4), query.Int(0), {0, query.Text(1),
+        files.push_back({query.Int(3), query.Int(4), query.Int(0), {0, FileNameOf(query.Text(1)),
                                                                     query.Text(2)}});
     // Newest first: the highest import, the import of the keywords held before sources were
     // kept last whatever its id.
