@@ -3,11 +3,18 @@
 namespace tarvelo {
 namespace {
 
-std::string Head(const std::string& charset, const std::string& title,
-                 const std::string& style = "") {
+// The pages for browsers have the import pages in their navigation; the suggestion page and
+// its error pages, which the program reads, keep theirs as it always was.
+std::string HeadWith(const std::string& charset, const std::string& title,
+                     const std::string& style, const std::string& navigation) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + charset +
            "\">\n<title>" + title + "</title>\n" + PageStyle() + style + "</head>\n<body>\n" +
-           PageNavigation();
+           navigation;
+}
+
+std::string Head(const std::string& charset, const std::string& title,
+                 const std::string& style = "") {
+    return HeadWith(charset, title, style, BrowserNavigation());
 }
 
 const char kTail[] = "</body>\n</html>\n";
@@ -25,10 +32,10 @@ std::string SearchForm(const char* attributes, const char* maximum = "") {
 }
 
 std::string ErrorPageWith(int status, const std::string& why, const std::string& charset,
-                          const std::string& form) {
+                          const std::string& form, const std::string& navigation) {
     const std::string text = EscapeHtml(why);
     const std::string title = std::to_string(status) + " " + StatusText(status);
-    return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
+    return HeadWith(charset, title, "", navigation) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "
            "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
            "<code>term=</code>, spaces as %20.</p>\n" +
@@ -62,6 +69,12 @@ std::string PageStyle() {
 
 std::string PageNavigation() {
     return "<nav><a href=\"/\">Tarvelo keyword suggestions</a><a href=\"/help\">Help</a>"
+           "<a href=\"/about\">About</a></nav>\n";
+}
+
+std::string BrowserNavigation() {
+    return "<nav><a href=\"/\">Tarvelo keyword suggestions</a><a href=\"/import\">Import</a>"
+           "<a href=\"/imports\">Imports</a><a href=\"/help\">Help</a>"
            "<a href=\"/about\">About</a></nav>\n";
 }
 
@@ -334,12 +347,20 @@ const char* StatusText(int status) {
         return "See Other";
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Content Too Large";
     case 414:
         return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
     case 421:
         return "Misdirected Request";
     case 500:
@@ -369,11 +390,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    return ErrorPageWith(status, why, charset, SearchForm(""));
+    return ErrorPageWith(status, why, charset, SearchForm(""), PageNavigation());
 }
 
 std::string BrowserErrorPage(int status, const std::string& why) {
-    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm());
+    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm(), BrowserNavigation());
 }
 
 } // namespace tarvelo
