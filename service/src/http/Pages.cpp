@@ -1,5 +1,7 @@
 #include "service/src/http/Pages.h"
 
+#include "service/src/http/RequestBody.h"
+
 namespace tarvelo {
 namespace {
 
@@ -307,11 +309,33 @@ volumes</b>, and most phrases have the count 0. They show how the program works;
 nothing about what people search for.</p>
 <p>To see real search data, load your own exports into the service:</p>
 <pre>tarvelo-suggest import keyword-stats.csv</pre>
-<p>It reads Google Keyword Planner downloads (&ldquo;Avg. monthly searches&rdquo;; a range
+<p>or choose them on the <a href="/import">Import</a> page (<a href="#importing">more</a>).
+It reads Google Keyword Planner downloads (&ldquo;Avg. monthly searches&rdquo;; a range
 such as &ldquo;1K &ndash; 10K&rdquo; counts as its lower bound), Semrush, Ahrefs and Google
 Search Console exports (impressions), and plain CSV or TSV files with a keyword and a count
 column. <code>tarvelo-suggest stats</code> tells what the inventory holds and where it came
 from. )html" + kHelpDetails + R"html(</p>
+
+<h2 id="importing">Importing</h2>
+<p>The <a href="/import">Import</a> page loads exports into your own inventory from the
+browser: choose one or more files (up to )html" + LimitText(kUploadFileLimit) + R"html( each) and click <b>Upload</b>. A bar shows the
+upload, then the reading and storing; the report below it says, for each file, what was read,
+skipped and refused. An import is all or nothing: when one file cannot be read, nothing is
+imported and the page says why. One import runs at a time.</p>
+<ul>
+<li><b>Keyword column</b> and <b>Count column</b> (numbers, 1 for the first column) name the
+columns of a file whose header row names neither as any tool does, as
+<code>--keyword-column</code> and <code>--count-column</code> do for
+<code>tarvelo-suggest import</code>; leave them empty and the columns are found by their
+names.</li>
+<li>The <b>note</b> says what the counts mean; <code>tarvelo-suggest stats</code> shows it.</li>
+<li>The <a href="/imports">Imports</a> page lists the imports, newest first. <b>Forget</b>
+takes one back: the keywords only it brought go, and the counts it replaced are the earlier
+import's again. <b>Start over</b> empties the inventory, after a page that says how many
+keywords go; a copy of it is kept beside it first.</li>
+</ul>
+<p>The sample inventory that comes with the program is never changed: imports go into your
+own.</p>
 
 <h2 id="service">The suggestion service</h2>
 <p>Tarvelo asks the suggestion service at <code>http://127.0.0.1:8631</code> (this computer
@@ -333,7 +357,9 @@ Planner, Semrush, Ahrefs, Search Console exports, or any CSV/TSV with keywords a
 <li>A sample inventory built from WordNet 3.0 works out of the box; its counts are corpus
 frequencies, not search volumes (<a href="/help#counts">more</a>).</li>
 </ul>
-<p>See the <a href="/help">help page</a> for every command.</p>
+<p>See the <a href="/help">help page</a> for every command. <a href="/import">Import</a>
+your own keyword exports from the browser, and see what the inventory holds on the
+<a href="/imports">Imports</a> page.</p>
 <p class="note">Tarvelo. The sample inventory contains WordNet 3.0, Copyright 2006 by
 Princeton University; see the attribution shipped beside it.</p>
 )html" + kTail;

@@ -82,8 +82,10 @@ bool CRequestBody::Refuse(int status, const std::string& why) {
 }
 
 bool CRequestBody::Feed(const char* data, std::size_t size) {
-    if (m_nStatus != 0)
+    if (m_nStatus != 0) {
+        m_nDropped += size;
         return false;
+    }
     m_nBodyBytes += size;
     if (m_nBodyBytes > m_limits.perRequest)
         return Refuse(413, "The upload is larger than " + LimitText(m_limits.perRequest) +

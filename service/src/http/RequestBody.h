@@ -16,9 +16,12 @@ struct MHD_PostProcessor;
 
 namespace tarvelo {
 
+// 256 MB: several million rows of a Keyword Planner export.
+constexpr std::uint64_t kUploadFileLimit = 256ull << 20;
+
 struct SUploadLimits {
-    std::uint64_t perFile = 256ull << 20;    // 256 MB: a Keyword Planner export of 5 million rows
-    std::uint64_t perRequest = 512ull << 20; // the whole body
+    std::uint64_t perFile = kUploadFileLimit;
+    std::uint64_t perRequest = 2 * kUploadFileLimit; // the whole body
     std::uint64_t fields = 64u << 10;        // the form's other fields, together
 };
 
@@ -36,8 +39,10 @@ public:
     CRequestBody& operator=(const CRequestBody&) = delete;
 
     bool Valid() const { return m_processor != nullptr; }
-    // Reads the next bytes; false once the body is refused (Status(), Why()).
+    // Reads the next bytes; false once the body is refused (Status(), Why()): what comes then
+    // is dropped, and counted.
     bool Feed(const char* data, std::size_t size);
+    std::uint64_t Dropped() const { return m_nDropped; }
     // The body has ended: the last file is closed. False when it could not be written.
     bool Finish();
 
@@ -59,7 +64,7 @@ private:
     MHD_PostProcessor* m_processor = nullptr;
     std::ofstream m_file;
     bool m_bInFile = false;
-    std::uint64_t m_nBodyBytes = 0, m_nFieldBytes = 0;
+    std::uint64_t m_nBodyBytes = 0, m_nFieldBytes = 0, m_nDropped = 0;
     int m_nStatus = 0;
     std::string m_strWhy;
 };

@@ -23,6 +23,9 @@ struct SRequest {
     // A POST: its headers, its form and its files as they come in.
     SHttpRequest http;
     std::unique_ptr<CRequestBody> body;
+    // A POST refused by its headers: its answer once the body has been read and dropped.
+    std::unique_ptr<SAnswer> refusal;
+    std::uint64_t dropped = 0;
 };
 
 // A POST's connection may wait long for its answer: the import the page asked for runs first.
@@ -142,11 +145,19 @@ MHD_Result Queue(MHD_Connection* connection, const SAnswer& answer) {
 }
 
 // The answer now, before the body is read: the rest of the body is never read, and the
-// library closes the connection once the answer is sent.
+// library closes the connection once the answer is sent. Only for a body too large to read
+// through: a browser sends the whole body before it reads an answer, and a connection closed
+// on bytes it has not read loses the answer too.
 MHD_Result AnswerEarly(MHD_Connection* connection, SRequest& request, const SAnswer& answer) {
     request.answered = true;
     request.body.reset();
     return Queue(connection, answer);
+}
+
+// The answer once the body has been read and dropped.
+MHD_Result AnswerAfterBody(SRequest& request, SAnswer answer) {
+    request.refusal = std::make_unique<SAnswer>(std::move(answer));
+    return MHD_YES;
 }
 
 // A POST's headers have come: it is refused now when they alone say so, else its body is read
@@ -156,7 +167,7 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
     const CSuggestService& service = server.Service();
     SAnswer answer;
     if (Refuse(server, connection, version, request.target, &request, answer))
-        return AnswerEarly(connection, request, answer);
+        return AnswerAfterBody(request, answer);
     SHttpRequest& http = request.http;
     http.method = "POST";
     http.target = request.target;
@@ -165,7 +176,7 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
     http.referer = Header(connection, MHD_HTTP_HEADER_REFERER);
     http.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
     if (service.AnswerBeforeBody(http, answer))
-        return AnswerEarly(connection, request, answer);
+        return AnswerAfterBody(request, answer);
     const SUploadLimits& limits = server.UploadLimits();
     const std::string length = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (!length.empty() && length.size() <= 19 &&
@@ -181,7 +192,7 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
     request.body =
         std::make_unique<CRequestBody>(connection, http, limits, service.UploadFolder());
     if (!request.body->Valid())
-        return AnswerEarly(connection, request,
+        return AnswerAfterBody(request,
                            service.ErrorAnswerFor(request.target, 415,
                                                   "The service's forms send multipart/form-data "
                                                   "or application/x-www-form-urlencoded; this "
@@ -211,13 +222,17 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
     if (*uploadSize != 0) {
         const std::size_t size = *uploadSize;
         *uploadSize = 0;
-        if (request && request->body && !request->body->Feed(data, size))
-            return AnswerEarly(connection, *request,
-                               server.Service().ErrorAnswerFor(request->target,
-                                                               request->body->Status(),
-                                                               request->body->Why()));
-        return MHD_YES;
+        // A refused body is read on to its end and dropped, so that the browser, which sends
+        // all of it before it reads an answer, gets the refusal; beyond the request's limit
+        // (a body of no stated length) the connection is closed.
+        if (request && request->refusal)
+            request->dropped += size;
+        else if (request && request->body && !request->body->Feed(data, size))
+            request->dropped = request->body->Dropped();
+        return request && request->dropped > server.UploadLimits().perRequest ? MHD_NO : MHD_YES;
     }
+    if (request && request->refusal)
+        return Queue(connection, *request->refusal);
     return Queue(connection,
                  AnswerFor(server, connection, url, method, version ? version : "", request));
 }
