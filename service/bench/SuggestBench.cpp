@@ -19,13 +19,17 @@
 //     the relatedness tables.
 //   - groups and questions of common words over every match against the plain walk
 //     (GroupsBench.h).
+//   - the 1,000,000-row file uploaded through the server's Import page against the same file
+//     imported by ImportFiles (UploadBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR upload   (only the imports and the upload against ImportFiles)
 //   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
 //   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 
 #include "service/bench/GroupsBench.h"
+#include "service/bench/UploadBench.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
@@ -513,6 +517,9 @@ int main(int argc, char** argv) {
         GroupsAndQuestions(dir, db, common);
         return 0;
     }
+    UploadAgainstImport(dir, tsv);
+    if (argc > 2 && std::string(argv[2]) == "upload")
+        return 0;
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
     // `tarvelo-suggest-bench DIR related`: the imports, then related keywords alone.
