@@ -1,5 +1,6 @@
 #include "service/src/http/ImportJob.h"
 
+#include "service/src/http/Pages.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
 
@@ -35,7 +36,7 @@ void CJobRunner::Run(const FJob& job) {
     try {
         status = job(progress, html);
     } catch (const std::exception& error) {
-        html = std::string("<p class=\"refused\">The service failed: ") + error.what() + "</p>";
+        html = "<p class=\"refused\">The service failed: " + EscapeHtml(error.what()) + "</p>";
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.done = true;

@@ -50,6 +50,35 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
     return GroupDigits(static_cast<std::int64_t>(n)) + " " + (n == 1 ? one : many);
 }
 
+// The import of the uploaded files at paths into target: its report, or why nothing was
+// imported, as part of a page; a line in the log either way. The job holds the uploads until it
+// has read them, and lets them go as it ends.
+FJob ImportJob(std::shared_ptr<CUploadFiles> uploads, std::vector<std::string> paths,
+               SImportOptions options, std::string target) {
+    return [uploads, paths, options, target](CProgress& progress, std::string& html) mutable {
+        const std::string files = Plural(paths.size(), "file", "files");
+        int status = 200;
+        try {
+            const SImportResult result = ImportFiles(target, paths, options, progress);
+            LogEvent("imported " + files + " into " + target + ": " +
+                     GroupDigits(result.added + result.updated) + " keywords (" +
+                     GroupDigits(result.added) + " new, " + GroupDigits(result.updated) +
+                     " updated)");
+            html = ImportReport(result, target);
+        } catch (const CImportError& error) {
+            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
+            html = ImportRefused(error.what());
+            status = 400;
+        } catch (const std::exception& error) {
+            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
+            html = ImportRefused(std::string("The import failed: ") + error.what());
+            status = 500;
+        }
+        uploads.reset();
+        return status;
+    };
+}
+
 } // namespace
 
 CImportRoutes::CImportRoutes(std::string dbPath, std::string movesTo, std::string servedCodePage)
@@ -156,32 +185,7 @@ SAnswer CImportRoutes::PostImport(const SHttpRequest& request) {
     if (paths.empty())
         return refused(400, "No file was chosen: choose one or more keyword exports.");
 
-    // The job keeps the uploads until it has read them; they go when it ends.
-    std::shared_ptr<CUploadFiles> uploads = request.uploads;
-    const std::string target = m_strTarget;
-    FJob import = [uploads, paths, options, target](CProgress& progress,
-                                                    std::string& html) mutable {
-        const std::string files = Plural(paths.size(), "file", "files");
-        int status = 200;
-        try {
-            const SImportResult result = ImportFiles(target, paths, options, progress);
-            LogEvent("imported " + files + " into " + target + ": " +
-                     GroupDigits(result.added + result.updated) + " keywords (" +
-                     GroupDigits(result.added) + " new, " + GroupDigits(result.updated) +
-                     " updated)");
-            html = ImportReport(result, target);
-        } catch (const CImportError& error) {
-            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
-            html = ImportRefused(error.what());
-            status = 400;
-        } catch (const std::exception& error) {
-            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
-            html = ImportRefused(std::string("The import failed: ") + error.what());
-            status = 500;
-        }
-        uploads.reset();
-        return status;
-    };
+    FJob import = ImportJob(request.uploads, std::move(paths), std::move(options), m_strTarget);
     const std::string busy = "Another import runs; wait for it to end, then send the form again.";
     if (job) {
         std::string id;
