@@ -108,6 +108,9 @@ bool CRequestBody::CloseFile() {
     if (!m_bInFile)
         return true;
     m_bInFile = false;
+    // A file of a request that stores none was never opened: nothing to close.
+    if (!m_file.is_open())
+        return true;
     m_file.close();
     if (m_file.fail())
         return Refuse(500, "The service could not store the uploaded file (is the disk "
