@@ -97,6 +97,9 @@ screenshot: native windows
 	@/usr/bin/python3 tests/service/browser/search_page.py --suggest $(SUGGEST) \
 	    --work $(BUILD)/search-page-screenshot --screenshots docs >/dev/null && \
 	    echo "screenshot: wrote docs/search-page.png docs/search-page-problem.png docs/search-groups-related.png"
+	@/usr/bin/python3 tests/service/browser/import_page.py --suggest $(SUGGEST) \
+	    --work $(BUILD)/import-page-screenshot --screenshots docs >/dev/null && \
+	    echo "screenshot: wrote docs/import-page.png"
 
 # The Windows release package, build/dist/Tarvelo-VERSION-win64.zip, and its per-user installer,
 # build/dist/Tarvelo-VERSION-setup.exe (tools/dist.sh).

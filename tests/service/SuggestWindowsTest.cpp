@@ -599,6 +599,94 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
     EXPECT_EQ(FilesIn(locked / "sample"), std::vector<std::string>{"wordnet.db"});
 }
 
+// A file uploaded as the Import page sends it: a multipart POST with the page's token and
+// origin. The whole answer.
+std::string PostUpload(int port, const std::string& token, const std::string& name,
+                       const std::string& bytes) {
+    const std::string dash = "--tarvelo-windows-boundary";
+    const std::string body =
+        dash + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token + "\r\n" +
+        dash + "\r\nContent-Disposition: form-data; name=\"files\"; filename=\"" + name +
+        "\"\r\nContent-Type: text/csv\r\n\r\n" + bytes + "\r\n" + dash + "--\r\n";
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const std::string request =
+        "POST /import HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+        "\r\nContent-Type: multipart/form-data; boundary=tarvelo-windows-boundary\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    DWORD timeout = kPatience;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+               sizeof timeout);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        send(fd, request.data(), static_cast<int>(request.size()), 0);
+        char buffer[65536];
+        for (int n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    closesocket(fd);
+    return answer;
+}
+
+// The token in a page's form.
+std::string FormToken(const std::string& page) {
+    const std::string mark = "name=\"token\" value=\"";
+    const std::size_t at = page.find(mark);
+    return at == std::string::npos
+               ? std::string()
+               : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
+// The Import page of a service that serves the sample until the user's inventory holds
+// keywords imports into the user's inventory, which is then served; one started on the sample
+// itself refuses, in words, and writes nothing beside it.
+TEST_F(SuggestWindows, TheImportPageImportsIntoTheUsersInventoryNeverIntoTheSample) {
+    const std::filesystem::path program = m_dir / "Programs" / "Tarvelo";
+    std::filesystem::create_directories(program / "sample");
+    std::filesystem::copy_file(SuggestExe(), program / "tarvelo-suggest.exe");
+    const std::string exe = "\"" + (program / "tarvelo-suggest.exe").string() + "\" ";
+    const std::filesystem::path sample = program / "sample" / "wordnet.db";
+    std::filesystem::copy_file(Inventory("made-sample.db", "sample dog\t5\n"), sample);
+    const int port = 18662;
+    const std::string listen = " --background --listen 127.0.0.1:" + std::to_string(port);
+    const std::string mine = "Keyword,Volume\nmy dog,40\n";
+    const auto firstRow = [&] {
+        const std::vector<std::string> cells =
+            KeywordCells(Body(RawGet(port, "/d/searchinventory/suggestion/?term=dog")));
+        return cells.size() > 1 ? cells[1] : std::string();
+    };
+
+    ASSERT_EQ(RunCaptured(exe + "serve" + listen, kPatience).status, 0u);
+    EXPECT_EQ(firstRow(), "sample dog");
+    const std::string token = FormToken(Body(RawGet(port, "/import")));
+    ASSERT_EQ(token.size(), 64u);
+    const std::string imported = PostUpload(port, token, "my-dogs.csv", mine);
+    EXPECT_EQ(Status(imported), 200) << imported;
+    EXPECT_NE(Body(imported).find("my-dogs.csv: plain CSV"), std::string::npos) << imported;
+    PollUntil([&] { return firstRow() == "my dog"; }, kPatience);
+    EXPECT_EQ(firstRow(), "my dog");
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Tarvelo" / "inventory.db"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Tarvelo" / "uploads"));
+    EXPECT_EQ(RunCaptured(exe + "stop", kPatience).status, 0u);
+
+    ASSERT_EQ(RunCaptured(exe + "--db \"" + sample.string() + "\" serve" + listen, kPatience).status,
+              0u);
+    const std::string refused =
+        PostUpload(port, FormToken(Body(RawGet(port, "/import"))), "my-dogs.csv", mine);
+    EXPECT_EQ(Status(refused), 403) << refused;
+    EXPECT_NE(Body(refused).find("sample inventory that comes with the program"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(firstRow(), "sample dog");
+    EXPECT_EQ(RunCaptured(exe + "stop", kPatience).status, 0u);
+    EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
+}
+
 // Pages asked in a loop while imports change the inventory in place (merging a few rows) and
 // rebuild it whole: every page is answered from the old or the new inventory, none fails.
 TEST_F(SuggestWindows, PagesNeverFailWhileImportsChangeTheInventory) {

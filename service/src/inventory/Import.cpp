@@ -233,23 +233,30 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     // 1. Read and check every file; nothing changes if one cannot be imported.
     std::vector<SImportRow> rows;
     std::unordered_map<std::string, std::size_t> seen;
-    for (const std::string& path : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        // The file is read at its path and named as the user knows it (an upload's file name).
+        const std::string& name = i < options.names.size() ? options.names[i] : path;
         SFileReport report;
-        report.path = path;
+        report.path = name;
         const std::size_t first = rows.size();
         try {
             const std::string text = DecodeText(ReadExportFile(path), report);
             report.language = LanguageFromExport(
-                std::filesystem::u8path(path).filename().u8string(), FirstLines(text));
+                std::filesystem::u8path(name).filename().u8string(), FirstLines(text));
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
             // Excel keeps the file it shows open without letting another program read it.
             if (platform::HeldByAnotherProgram(path))
-                throw CImportError(path +
+                throw CImportError(name +
                                    " is in use by another program: close it there and try again");
-            const std::string what = error.what();
-            throw CImportError(what.rfind(path + " ", 0) == 0 ? what : path + ": " + what);
+            // The reader names the path; the user knows the file by its name.
+            std::string what = error.what();
+            for (std::size_t at = 0; name != path && (at = what.find(path, at)) != std::string::npos;
+                 at += name.size())
+                what.replace(at, path.size(), name);
+            throw CImportError(what.rfind(name + " ", 0) == 0 ? what : name + ": " + what);
         }
         KeepOnePerFile(rows, first, static_cast<std::uint32_t>(result.files.size()), seen,
                        report);

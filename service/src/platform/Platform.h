@@ -49,6 +49,10 @@ bool StderrIsTerminal();
 bool StdinIsTerminal();
 long ProcessId();
 
+// n bytes from the system's cryptographic random source (getrandom, RtlGenRandom); throws
+// std::runtime_error when it fails, which it does not once the system has started.
+std::string RandomBytes(std::size_t n);
+
 // The HTTP library's polling mode here.
 unsigned ServerPollingFlags();
 

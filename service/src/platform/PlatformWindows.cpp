@@ -1,3 +1,6 @@
+// rand_s (RandomBytes) is declared only with this, before the C library's headers.
+#define _CRT_RAND_S
+
 #include "service/src/platform/Platform.h"
 
 #include "service/src/platform/Sockets.h"
@@ -6,6 +9,7 @@
 #include "service/src/platform/WindowsText.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include <microhttpd.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <stdexcept>
 #include <vector>
 #include <winternl.h>
 
@@ -295,6 +300,19 @@ bool StdinIsTerminal() {
 
 long ProcessId() {
     return static_cast<long>(GetCurrentProcessId());
+}
+
+std::string RandomBytes(std::size_t n) {
+    // rand_s draws from RtlGenRandom, the system's cryptographic source, four bytes a call.
+    std::string bytes;
+    while (bytes.size() < n) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0)
+            throw std::runtime_error("no random bytes from the system");
+        for (int i = 0; i < 4 && bytes.size() < n; ++i, value >>= 8)
+            bytes += static_cast<char>(value & 0xFF);
+    }
+    return bytes;
 }
 
 unsigned ServerPollingFlags() {
