@@ -537,6 +537,19 @@ TEST(ImportPage, ForgetAndStartOverConfirmFirstAndTakeOnlyTheirOwnForms) {
         EXPECT_TRUE(Has(Body(answer), c.says)) << c.what << "\n" << Body(answer);
         EXPECT_EQ(StoredRows(db).size(), kStart.size()) << c.what;
     }
+    // The inventory's one import is listed with its Forget button, and forgetting it through
+    // the page takes its keywords out.
+    const std::string imports = Body(Get(server.Port(), "/imports"));
+    EXPECT_TRUE(Has(imports, "inventory.db.tsv")) << imports;
+    EXPECT_TRUE(Has(imports, "name=\"id\" value=\"1\"")) << imports;
+    SPost forget;
+    forget.host = "127.0.0.1:" + std::to_string(server.Port());
+    forget.origin = server.Origin();
+    forget.contentType = "application/x-www-form-urlencoded";
+    forget.body = token + "&id=1&confirm=yes";
+    const std::string forgotten = Post(server.Port(), "/imports/forget", forget);
+    EXPECT_EQ(Status(forgotten), 200) << Body(forgotten);
+    EXPECT_TRUE(StoredRows(db).empty());
     EXPECT_TRUE(Has(Body(Get(server.Port(), "/imports")), "No imports kept yet."));
     // Other pages take no POST, and say so before reading what was sent.
     SPost post;
