@@ -82,8 +82,8 @@ public:
     ~CStopRequests();
     CStopRequests(const CStopRequests&) = delete;
     CStopRequests& operator=(const CStopRequests&) = delete;
-    // Blocks until a stop is asked for.
-    void Wait();
+    // Blocks until a stop is asked for; returns who asked, in words for the log.
+    std::string Wait();
 };
 
 } // namespace tarvelo::platform

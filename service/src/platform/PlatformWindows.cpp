@@ -5,6 +5,7 @@
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -138,8 +139,32 @@ bool StartDetached(HANDLE output, HANDLE readyWrite, PROCESS_INFORMATION& proces
 // The stop requests of this process, for the console's handler.
 HANDLE g_stopEvent = nullptr;
 HANDLE g_finishedEvent = nullptr;
+// The console's event that asked, or none: `tarvelo-suggest stop` (or install, uninstall,
+// setup) set the stop event from another process.
+constexpr DWORD kNoConsoleEvent = ~DWORD(0);
+std::atomic<DWORD> g_consoleEvent{kNoConsoleEvent};
+
+std::string StopReason(DWORD consoleEvent) {
+    switch (consoleEvent) {
+    case CTRL_C_EVENT:
+        return "Ctrl+C";
+    case CTRL_BREAK_EVENT:
+        return "Ctrl+Break";
+    case CTRL_CLOSE_EVENT:
+        return "its console window closing";
+    case CTRL_LOGOFF_EVENT:
+        return "the user logging off";
+    case CTRL_SHUTDOWN_EVENT:
+        return "Windows shutting down";
+    case kNoConsoleEvent:
+        return "the stop command (tarvelo-suggest stop, uninstall or setup)";
+    }
+    return "console event " + std::to_string(consoleEvent);
+}
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
+    DWORD none = kNoConsoleEvent;
+    g_consoleEvent.compare_exchange_strong(none, type);
     SetEvent(g_stopEvent);
     // For these the process ends when the handler returns: let the server finish first.
     if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
@@ -403,8 +428,9 @@ CStopRequests::~CStopRequests() {
     SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
 }
 
-void CStopRequests::Wait() {
+std::string CStopRequests::Wait() {
     WaitForSingleObject(g_stopEvent, INFINITE);
+    return StopReason(g_consoleEvent.load());
 }
 
 } // namespace platform
