@@ -964,11 +964,32 @@ TEST_F(SuggestWindows, InstallReportsAndReplacesALogonEntryOfAProgramNoLongerThe
     EXPECT_EQ(Suggest("uninstall").status, 0u);
 }
 
-// Without arguments in a Command Prompt, which shares its console with the program: the usage.
+// Without arguments in a Command Prompt, which shares its console with the program: the usage,
+// naming the program and the commands to start with.
 TEST_F(SuggestWindows, NoArgumentsInACommandPromptShowTheUsage) {
     const SRun run = RunCaptured("cmd.exe /c \"\"" + SuggestExe() + "\"\"", kPatience);
     EXPECT_EQ(run.status, 2u) << run.out;
-    EXPECT_NE(run.out.find("subcommand"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Usage: tarvelo-suggest [OPTIONS] COMMAND"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("tarvelo-suggest import FILE..."), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("A subcommand is required"), std::string::npos) << run.out;
+}
+
+// A background server started as the logon starts it writes its start (what, where, which code
+// page) and its stop (who asked) into its log, %LOCALAPPDATA%\Tarvelo\tarvelo-suggest.log.
+TEST_F(SuggestWindows, ABackgroundServersLogHasItsStartAndItsStop) {
+    const std::string db = Inventory("logged.db", "coffee\t10\n");
+    const SRun start = Suggest(Serve(db, 18663));
+    ASSERT_EQ(start.status, 0u) << start.out;
+    const SRun stop = Suggest("stop");
+    ASSERT_EQ(stop.status, 0u) << stop.out;
+    std::ifstream in(m_dir / "Tarvelo" / "tarvelo-suggest.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(" UTC started: serving 1 keywords of " + db +
+                       " on http://127.0.0.1:18663 in windows-"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" UTC stopped: asked by the stop command"), std::string::npos) << log;
 }
 
 // The program started as a double-click starts it: with no arguments, in a console window of
@@ -1039,6 +1060,55 @@ std::string ConsoleText(DWORD pid) {
     }
     AttachConsole(ATTACH_PARENT_PROCESS);
     return text;
+}
+
+// Files dropped on the program in Explorer: it starts in a console window of its own with their
+// paths. It imports them into the user's own inventory, shows the import's report and waits
+// for a key; a path that is no file is named, and nothing is imported. The Start menu entry
+// "Import keywords into Tarvelo" starts it with drop before the files.
+TEST_F(SuggestWindows, FilesDroppedOnTheProgramAreImportedIntoTheUsersInventory) {
+    const std::string good = Write("Keyword Stats.csv", "Keyword,Volume\nkalimba coffee,1234\n");
+    const std::string missing = Path("gone.csv");
+    const std::string inventory = Path("Tarvelo\\inventory.db");
+    const struct {
+        const char* name;
+        std::string arguments;
+        const char* shown; // what the window shows before "Press any key"
+        bool imported;
+    } cases[] = {
+        {"dropped on the program", "\"" + good + "\"", "imported into " , true},
+        {"dropped on the Start menu entry", "drop \"" + good + "\"", "imported into ", true},
+        {"a path that is no file", "\"" + good + "\" \"" + missing + "\"",
+         "nothing was imported: File does not exist: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir / "Tarvelo", ignored);
+        std::string commandLine = "\"" + SuggestExe() + "\" " + c.arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
+        std::string text;
+        EXPECT_TRUE(PollUntil(
+            [&] {
+                return (text = ConsoleText(process.dwProcessId)).find("Press any key") !=
+                       std::string::npos;
+            },
+            kPatience))
+            << text;
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the window closed without waiting for a key";
+        EndDoubleClicked(process);
+        // The console wraps long lines: the words are looked for with the line ends taken out.
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        const SRun query = Suggest("--db \"" + inventory + "\" query kalimba");
+        EXPECT_EQ(query.out.find("kalimba coffee\t1234") != std::string::npos, c.imported)
+            << query.out;
+    }
 }
 
 // A double-click while another program holds the program's port says so, and not that the
