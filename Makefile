@@ -51,9 +51,10 @@ windows: deps windows-libs
 
 build: native sanitize fuzz-build windows
 
+# tools/home-untouched.sh: and the suites leave no menu entries of theirs in the home directory.
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-tsan test-fuzz test-service test-wine \
-		test-dist
+	@tools/home-untouched.sh $(MAKE) --no-print-directory test-native test-sanitize test-tsan \
+		test-fuzz test-service test-wine test-dist
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
