@@ -8,6 +8,7 @@
 #include "service/src/platform/WindowsText.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
+#include "tests/support/StandInBrowser.h"
 
 #include <windows.h>
 
@@ -1109,6 +1110,28 @@ TEST_F(SuggestWindows, FilesDroppedOnTheProgramAreImportedIntoTheUsersInventory)
         EXPECT_EQ(query.out.find("kalimba coffee\t1234") != std::string::npos, c.imported)
             << query.out;
     }
+}
+
+// The Start menu entry "Import keywords into Tarvelo" opened without files: the service's
+// Import page in the default browser (the run's stand-in browser notes the address down).
+TEST_F(SuggestWindows, TheImportEntryWithoutFilesOpensTheImportPage) {
+    const char* browser = std::getenv("TARVELO_TEST_BROWSER");
+    const char* opened = std::getenv("TARVELO_OPENED_ADDRESSES");
+    if (!browser || !opened)
+        GTEST_SKIP() << "no stand-in browser: run under tools/wine-test.sh";
+    const CStandInBrowser standIn(browser);
+    DeleteFileA(opened);
+    const SRun drop = Suggest("drop");
+    EXPECT_EQ(drop.status, 0u) << drop.out;
+    std::string addresses;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            std::ifstream in(opened, std::ios::binary);
+            addresses.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return !addresses.empty();
+        },
+        kPatience));
+    EXPECT_EQ(addresses, "http://127.0.0.1:8631/import\n");
 }
 
 // A double-click while another program holds the program's port says so, and not that the
