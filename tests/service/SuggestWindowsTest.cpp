@@ -559,6 +559,13 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
                 .status,
             0u);
         EXPECT_FALSE(Listens(port));
+        // The log says when the server left the sample for the user's own inventory.
+        std::ifstream logFile(m_dir / "Tarvelo" / "tarvelo-suggest.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(logFile)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find(" UTC switched: " + user + " holds keywords now") != std::string::npos,
+                  std::string(c.before) != c.after)
+            << log;
         EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(user + "-wal")));
     }

@@ -6,6 +6,8 @@
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
 //   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
+//   files dropped on tarvelo-suggest.exe   import them into the user's own inventory (main.cpp),
+//                                          then wait for a key
 //
 // Starting at logon is a value in the user's own Run key
 // (HKCU\Software\Microsoft\Windows\CurrentVersion\Run): it needs no administrator rights,

@@ -1,7 +1,8 @@
 #pragma once
 
-// The commands only one platform has: on Windows install, uninstall, stop and what a
-// double-click does (CommandsWindows.cpp); none on Linux (CommandsPosix.cpp).
+// The commands only one platform has: on Windows install, uninstall, stop, what a double-click
+// does and how files dropped on the program are told (CommandsWindows.cpp); none on Linux
+// (CommandsPosix.cpp).
 
 #include <string>
 #include <vector>

@@ -7,6 +7,10 @@
 //   tarvelo-suggest [--db FILE] relations FILE
 //   tarvelo-suggest [--db FILE] stats
 //   tarvelo-suggest status [--listen HOST[:PORT]]
+//   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
+//                                        the program, or on its Start menu entry); without
+//                                        files, open the Import page in the browser
+//   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there;
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
