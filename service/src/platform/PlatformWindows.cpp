@@ -15,6 +15,7 @@
 #include <microhttpd.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <thread>
 #include <vector>
 #include <winternl.h>
 
@@ -157,7 +158,7 @@ std::string StopReason(DWORD consoleEvent) {
     case CTRL_SHUTDOWN_EVENT:
         return "Windows shutting down";
     case kNoConsoleEvent:
-        return "the stop command (tarvelo-suggest stop, uninstall or setup)";
+        return "the stop command (tarvelo-suggest stop, install, uninstall or setup)";
     }
     return "console event " + std::to_string(consoleEvent);
 }
@@ -170,6 +171,43 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
         WaitForSingleObject(g_finishedEvent, 4000);
     return TRUE;
+}
+
+// A background server has no console, and a program with user32 loaded gets no console event
+// at logoff or shutdown anyway: Windows asks its top-level windows (WM_QUERYENDSESSION, then
+// WM_ENDSESSION, after which the process may end at once). A hidden window of the server's own
+// hears that, asks the server to stop and lets it finish first.
+constexpr wchar_t kSessionWindowClass[] = L"TarveloSuggestSession";
+
+LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION)
+        return TRUE;
+    if (message == WM_ENDSESSION && wParam) {
+        DWORD none = kNoConsoleEvent;
+        g_consoleEvent.compare_exchange_strong(
+            none, (lParam & ENDSESSION_LOGOFF) ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
+        SetEvent(g_stopEvent);
+        WaitForSingleObject(g_finishedEvent, 4000);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The hidden window's thread; it ends with the process.
+void ListenForTheSessionsEnd() {
+    std::thread([] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &OnSessionMessage;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kSessionWindowClass;
+        RegisterClassW(&windowClass);
+        if (!CreateWindowExW(0, kSessionWindowClass, L"tarvelo-suggest", WS_OVERLAPPED, 0, 0, 0,
+                             0, nullptr, nullptr, windowClass.hInstance, nullptr))
+            return;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+    }).detach();
 }
 
 } // namespace
@@ -421,6 +459,7 @@ CStopRequests::CStopRequests() {
     // A process started in a console process group of its own ignores Ctrl+C unless told.
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+    ListenForTheSessionsEnd();
 }
 
 CStopRequests::~CStopRequests() {
