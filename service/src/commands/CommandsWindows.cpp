@@ -333,6 +333,14 @@ bool AloneInItsConsole() {
     return GetConsoleProcessList(processes, 2) == 1;
 }
 
+// Told once, as main starts (RunDoubleClicked, DroppedOnTheProgram): another program that
+// attaches to the console later, to read what it shows, does not change how the program was
+// started.
+bool StartedAlone() {
+    static const bool alone = AloneInItsConsole();
+    return alone;
+}
+
 bool IsAbsolutePath(const std::string& path) {
     return (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
            path.rfind("\\\\", 0) == 0;
@@ -341,7 +349,7 @@ bool IsAbsolutePath(const std::string& path) {
 } // namespace
 
 bool DroppedOnTheProgram(const std::vector<std::string>& arguments) {
-    if (arguments.size() < 2 || !AloneInItsConsole())
+    if (arguments.size() < 2 || !StartedAlone())
         return false;
     for (auto argument = arguments.begin() + 1; argument != arguments.end(); ++argument)
         if (!IsAbsolutePath(*argument))
@@ -350,7 +358,7 @@ bool DroppedOnTheProgram(const std::vector<std::string>& arguments) {
 }
 
 void WaitForAKeyIfAlone() {
-    if (!AloneInItsConsole())
+    if (!StartedAlone())
         return;
     std::cout << "\nPress any key to close this window.\n" << std::flush;
     WaitForAKey();
@@ -368,7 +376,7 @@ int OpenInBrowser(const std::string& url) {
 }
 
 int RunDoubleClicked() {
-    if (!AloneInItsConsole())
+    if (!StartedAlone())
         return -1;
     const int status = StartUnlessRunning();
     if (status == 0)

@@ -365,8 +365,8 @@ int ImportDropped(const std::vector<std::string>& files) {
         options.servedCodePage = ChosenCodePage(std::nullopt);
         status = Import(CInventory::DefaultPath(), files, options);
         if (status == 0)
-            std::cout << "\nA running Tarvelo service serves these keywords now; search them in "
-                         "Tarvelo.\n";
+            std::cout << "\nThe Tarvelo service the installer set up serves them now: search "
+                         "them in Tarvelo.\n";
     }
     platform::WaitForAKeyIfAlone();
     return status;
@@ -527,6 +527,8 @@ int main(int argc, char** argv) {
         if (status >= 0)
             return status;
     }
+    if (platform::DroppedOnTheProgram(arguments))
+        return ImportDropped({arguments.begin() + 1, arguments.end()});
     CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo",
                  "tarvelo-suggest"};
     app.require_subcommand(1);
@@ -647,8 +649,6 @@ int main(int argc, char** argv) {
         std::cerr << app.help();
         return 2;
     }
-    if (platform::DroppedOnTheProgram(arguments))
-        return ImportDropped({arguments.begin() + 1, arguments.end()});
 
     try {
         // CLI11 takes the arguments last first, without the program's name.
