@@ -408,4 +408,43 @@ TEST(Command, ImportsAreListedTakenBackAndStartedOver) {
     for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("")))
         copies += entry.path().filename().string().rfind("inventory-before-start-over-", 0) == 0;
     EXPECT_EQ(copies, 1);
+
+// The help names the program and the commands to start with; with no arguments at all (a
+// Command Prompt, a script) the same help goes to standard error with status 2.
+TEST(Command, TheHelpNamesTheProgramAndTheFirstCommands) {
+    CScratch scratch;
+    const struct {
+        std::string arguments;
+        int status;
+    } cases[] = {{"", 2}, {"--help", 0}};
+    for (const auto& c : cases) {
+        const SRun run = RunForOutput(scratch, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        for (const char* wanted : {"Usage: tarvelo-suggest [OPTIONS] COMMAND\n",
+                                   "tarvelo-suggest import FILE...", "tarvelo-suggest serve",
+                                   "tarvelo-suggest COMMAND --help"})
+            EXPECT_NE(run.err.find(wanted), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.err.find("A subcommand is required"), std::string::npos) << run.err;
+    }
+    EXPECT_NE(RunCommand(scratch, "").err.find("Usage: tarvelo-suggest"), std::string::npos);
+}
+
+// A background server's log tells when it started, what it serves where, and when it stopped
+// and why, each line with its time.
+TEST(Command, ABackgroundServersLogHasItsStartAndStop) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"dog", 1}});
+    const std::string pidFile = scratch.Path("service.pid");
+    const std::string log = scratch.Path("service.log");
+    const SRun started =
+        RunCommand(scratch, "--db " + db + " serve --listen 127.0.0.1:18653 --background " +
+                                "--pid-file " + pidFile + " --log " + log);
+    ASSERT_EQ(started.status, 0) << started.err;
+    StopServer(pidFile);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find(" UTC started: serving 1 keywords of " + db +
+                        " on http://127.0.0.1:18653 in "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" UTC stopped: asked by the signal SIGTERM\n"), std::string::npos) << text;
 }

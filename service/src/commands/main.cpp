@@ -11,6 +11,10 @@
 //   tarvelo-suggest [--db FILE] forget ID
 //   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
+//   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
+//                                        the program, or on its Start menu entry); without
+//                                        files, open the Import page in the browser
+//   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments (start-over: neither a terminal to ask on nor
 // --yes), 3 (serve) something already listens there;
@@ -25,6 +29,7 @@
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/platform/ServiceLog.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
@@ -44,6 +49,19 @@
 using namespace tarvelo;
 
 namespace {
+
+// What --help and a bare `tarvelo-suggest` end with: the commands a user runs first.
+constexpr char kFirstCommands[] =
+    "Start with:\n"
+    "  tarvelo-suggest import FILE...   load your keyword exports into your own inventory\n"
+    "  tarvelo-suggest serve            answer Tarvelo's searches (Ctrl+C ends)\n"
+    "  tarvelo-suggest query TERM       print the keywords a search for TERM finds\n"
+    "  tarvelo-suggest stats            what your inventory holds\n"
+    "On Windows, tarvelo-suggest install serves from every logon on (the installer does it).\n"
+    "tarvelo-suggest COMMAND --help shows the options of a command.";
+
+// The service's page for importing files in the browser.
+constexpr char kImportPage[] = "http://127.0.0.1:8631/import";
 
 // How many related keywords `query --related` prints.
 constexpr std::size_t kRelatedRows = 50;
@@ -227,6 +245,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     }
     if (options.background) {
         platform::ReportBackgroundStatus(0, options.logFile);
+        LogToFile(options.logFile);
     } else {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
@@ -234,8 +253,14 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
                   << dbPath << " on " << where << " in " << codePage->Label() << " (Ctrl+C ends)\n"
                   << std::flush;
     }
+    LogEvent("started: serving " + GroupDigits(keywords) + " keywords of " + dbPath +
+             (chosen.movesTo.empty() ? "" : " (the sample, until " + chosen.movesTo +
+                                                " holds keywords)") +
+             " on " + where + " in " + codePage->Label() + " (pid " +
+             std::to_string(platform::ProcessId()) + ")");
+    std::string why;
     std::thread stopper([&] {
-        stopRequests.Wait();
+        why = stopRequests.Wait();
         server.Stop();
     });
     const bool ran = server.Run();
@@ -245,6 +270,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     EmptyLog(service.ServedPath());
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
+    LogEvent("stopped: asked by " + why + (ran ? "" : "; the server had failed"));
     return ran ? 0 : 1;
 }
 
@@ -324,6 +350,32 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
                   << "\n";
         return 1;
     }
+}
+
+// Files dropped on the program (or on its Start menu entry "Import keywords into Tarvelo"):
+// imported into the user's own inventory, the one the logon's service serves, with the report
+// `import` prints; the window it runs in stays open until a key is pressed.
+int ImportDropped(const std::vector<std::string>& files) {
+    int status = 0;
+    for (const std::string& file : files) {
+        std::string name = file;
+        if (const std::string why = kExistingFile(name); !why.empty()) {
+            std::cerr << "tarvelo-suggest: nothing was imported: " << why << "\n";
+            status = 2;
+        }
+    }
+    if (status == 0) {
+        std::cout << "Importing into your own inventory " << CInventory::DefaultPath() << "\n\n"
+                  << std::flush;
+        SImportOptions options;
+        options.servedCodePage = ChosenCodePage(std::nullopt);
+        status = Import(CInventory::DefaultPath(), files, options);
+        if (status == 0)
+            std::cout << "\nThe Tarvelo service the installer set up serves them now: search "
+                         "them in Tarvelo.\n";
+    }
+    platform::WaitForAKeyIfAlone();
+    return status;
 }
 
 // The words of a term given as several arguments, parted by spaces.
@@ -481,8 +533,13 @@ int main(int argc, char** argv) {
         if (status >= 0)
             return status;
     }
-    CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo"};
+    if (platform::DroppedOnTheProgram(arguments))
+        return ImportDropped({arguments.begin() + 1, arguments.end()});
+    CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo",
+                 "tarvelo-suggest"};
     app.require_subcommand(1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.footer(kFirstCommands);
     app.fallthrough();
     std::string dbPath = CInventory::DefaultPath();
     const CLI::Option* dbOption =
@@ -609,7 +666,19 @@ int main(int argc, char** argv) {
     statusCommand
         ->add_option("--listen", statusListen, "The address to ask, HOST or HOST:PORT (port 8631)")
         ->capture_default_str();
+    std::vector<std::string> dropped;
+    CLI::App* dropCommand = app.add_subcommand(
+        "drop", "Import files dropped on the program into your own inventory (without files: "
+                "open the Import page)");
+    dropCommand->add_option("files", dropped, "The files to import");
     platform::AddCommands(app, dbPath);
+    for (CLI::App* command : app.get_subcommands({}))
+        command->group("Commands");
+    if (arguments.size() == 1) {
+        // In a Command Prompt (or a script) with nothing to do: what to type.
+        std::cerr << app.help();
+        return 2;
+    }
 
     try {
         // CLI11 takes the arguments last first, without the program's name.
@@ -634,6 +703,8 @@ int main(int argc, char** argv) {
         importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
+    if (*dropCommand)
+        return dropped.empty() ? platform::OpenInBrowser(kImportPage) : ImportDropped(dropped);
     if (*queryCommand && (groups || questions))
         return (groups ? PrintGroups : PrintQuestions)(dbPath, JoinedTerm(words));
     if (*queryCommand)

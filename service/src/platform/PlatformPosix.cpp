@@ -234,10 +234,11 @@ CStopRequests::CStopRequests() {
 
 CStopRequests::~CStopRequests() = default;
 
-void CStopRequests::Wait() {
+std::string CStopRequests::Wait() {
     const sigset_t signals = StopSignals();
     int signal = 0;
     sigwait(&signals, &signal);
+    return signal == SIGINT ? "the signal SIGINT (Ctrl+C)" : "the signal SIGTERM";
 }
 
 } // namespace tarvelo::platform
