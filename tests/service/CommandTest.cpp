@@ -408,6 +408,7 @@ TEST(Command, ImportsAreListedTakenBackAndStartedOver) {
     for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("")))
         copies += entry.path().filename().string().rfind("inventory-before-start-over-", 0) == 0;
     EXPECT_EQ(copies, 1);
+}
 
 // The help names the program and the commands to start with; with no arguments at all (a
 // Command Prompt, a script) the same help goes to standard error with status 2.
