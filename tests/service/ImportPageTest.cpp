@@ -354,6 +354,31 @@ TEST(ImportPage, UploadsAKeywordPlannerAndASemrushExportThenSearchFindsThem) {
     EXPECT_TRUE(UploadsGone(scratch));
 }
 
+// The column numbers of the form take the columns of a file whose header no tool writes; an
+// export's further columns come through the upload to the search page.
+TEST(ImportPage, ColumnNumbersAndFurtherColumnsComeThroughTheUpload) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, kStart);
+    CRunningServer server(db);
+    SPost post;
+    post.host = "127.0.0.1:" + std::to_string(server.Port());
+    post.origin = server.Origin();
+    post.body = ImportBody(server, {{"files", "own-list.csv", "id;Begriff;Anzahl\n"
+                                                              "1;milchkaffee;320\n"
+                                                              "2;kaffee kaufen;210\n"}},
+                           {{"keyword-column", "", "2"}, {"count-column", "", "3"}});
+    std::string answer = Post(server.Port(), "/import", post);
+    ASSERT_EQ(Status(answer), 200) << Body(answer);
+    EXPECT_EQ(StoredRows(db).size(), kStart.size() + 2) << Body(answer);
+
+    post.body = ImportBody(server, {{"files", "semrush-us.csv", SemrushExport()}});
+    answer = Post(server.Port(), "/import", post);
+    ASSERT_EQ(Status(answer), 200) << Body(answer);
+    const std::string search = Body(Get(server.Port(), "/search?q=espresso"));
+    for (const char* part : {">CPC<", ">KD<", "1.20 USD", "semrush-us.csv"})
+        EXPECT_TRUE(Has(search, part)) << part << "\n" << search;
+}
+
 TEST(ImportPage, AFileThatCannotBeImportedImportsNothingAndSaysWhyByItsName) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, kStart);
