@@ -5,7 +5,10 @@ finds the keywords on the search page. Once more with JavaScript turned off: the
 posts and the answer is the page with its report.
 
 usage: import_page.py --suggest PATH --work DIR [--screenshots DIR]
+       import_page.py --root URL --work DIR
 
+With --suggest it serves an inventory of its own with that program; with --root it uploads once,
+with JavaScript, to the service already running there (the Windows package's under Wine).
 Everything it writes is under --work (and --screenshots)."""
 
 import argparse
@@ -97,33 +100,45 @@ def upload_without_javascript(browser, root, paths):
         browser.send("Emulation.setScriptExecutionDisabled", value=False)
 
 
+def run_steps(browser, steps):
+    """Runs (name, step) pairs in order until one fails; True when all passed."""
+    for name, step in steps:
+        try:
+            step()
+            print("ok", name)
+        except (AssertionError, devtools.BrowserError) as error:
+            print("FAILED %s: %s (at %s)" % (name, error, browser.url()))
+            return False
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--suggest", required=True)
+    parser.add_argument("--suggest")
+    parser.add_argument("--root")
     parser.add_argument("--work", required=True)
     parser.add_argument("--screenshots")
     args = parser.parse_args()
+    if bool(args.suggest) == bool(args.root):
+        parser.error("give either --suggest or --root")
     os.makedirs(args.work, exist_ok=True)
     paths = write_exports(args.work)
-    service = Service(args.suggest, args.work)
-    failed = False
+    service = Service(args.suggest, args.work) if args.suggest else None
+    root = service.root if service else args.root.rstrip("/")
     try:
         browser = devtools.Chromium(args.work)
         try:
-            steps = [lambda: upload_with_javascript(browser, service.root, paths, args.screenshots),
-                     lambda: upload_without_javascript(browser, service.root, paths)]
-            for name, step in zip(("upload with JavaScript", "upload without JavaScript"), steps):
-                try:
-                    step()
-                    print("ok", name)
-                except (AssertionError, devtools.BrowserError) as error:
-                    print("FAILED %s: %s (at %s)" % (name, error, browser.url()))
-                    failed = True
-                    break
+            steps = [("upload with JavaScript",
+                      lambda: upload_with_javascript(browser, root, paths, args.screenshots))]
+            if service:
+                steps.append(("upload without JavaScript",
+                              lambda: upload_without_javascript(browser, root, paths)))
+            failed = not run_steps(browser, steps)
         finally:
             browser.close()
     finally:
-        service.stop()
+        if service:
+            service.stop()
     uploads = os.path.join(args.work, "uploads")
     if os.path.exists(uploads):
         print("FAILED: the uploads were left in", uploads, os.listdir(uploads))
