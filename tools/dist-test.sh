@@ -103,7 +103,7 @@ import_from_browser() {
     local e2e="$windows/tests/app/import_e2e.exe" ok=1
     wine_env_start
     wine_run "$e2e" --gtest_color=no --gtest_filter=ImportEndToEnd.StartTheService || ok=0
-    [ $ok -eq 1 ] && { python3 tests/service/browser/import_page.py \
+    [ $ok -eq 1 ] && { /usr/bin/python3 tests/service/browser/import_page.py \
         --root "http://127.0.0.1:8631" --work "$fresh/browser" || ok=0; }
     [ $ok -eq 1 ] && { wine_run "$e2e" --gtest_color=no \
         --gtest_filter=ImportEndToEnd.TheProgramShowsTheImportedRows || ok=0; }

@@ -46,7 +46,10 @@ TEST(ImportEndToEnd, TheProgramShowsTheImportedRows) {
     SRow seed;
     std::vector<SRow> expected;
     ParseQuery(query.out, seed, expected);
-    // The four keywords of the two exports the browser uploaded, and none of the sample's.
+    // The term's own keyword and the four others of the two exports the browser uploaded, and
+    // none of the sample's.
+    EXPECT_EQ(seed.keyword, kTerm) << query.out;
+    EXPECT_EQ(seed.count, 5400) << query.out;
     const std::vector<std::string> imported = {"espresso grinder", "espresso machine",
                                                "espresso cups", "espresso beans"};
     ASSERT_EQ(expected.size(), imported.size()) << query.out;

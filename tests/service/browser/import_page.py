@@ -28,6 +28,7 @@ def write_exports(work):
                "espresso grinder\tEUR\t1K \u2013 10K\t0%\r\n"
                "espresso beans\tEUR\t590\t\r\n")
     semrush = ("Keyword,Intent,Volume,Trend,Keyword Difficulty,CPC (USD)\n"
+               "espresso,informational,\"5,400\",,55,0.8\n"
                "espresso machine,commercial,\"2,400\",\"0.1,0.2\",40,1.2\n"
                "espresso cups,commercial,880,,10,0\n")
     folder = os.path.join(work, "exports")
