@@ -51,9 +51,10 @@ windows: deps windows-libs
 
 build: native sanitize fuzz-build windows
 
+# tools/home-untouched.sh: and the suites leave no menu entries of theirs in the home directory.
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-tsan test-fuzz test-service test-wine \
-		test-dist
+	@tools/home-untouched.sh $(MAKE) --no-print-directory test-native test-sanitize test-tsan \
+		test-fuzz test-service test-wine test-dist
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
@@ -62,7 +63,7 @@ test-sanitize:
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
 # The console buffer that every server thread of the Windows service writes its log lines
-# through, several threads at once, under ThreadSanitizer. TSan cannot be combined with the
+# through, and the service's log, several threads at once, under ThreadSanitizer. TSan cannot be combined with the
 # sanitize build's AddressSanitizer, and the buffer is one small file: one small program.
 TSAN := $(BUILD)/tsan
 test-tsan: deps
@@ -71,6 +72,10 @@ test-tsan: deps
 		tests/service/ConsoleBufferTest.cpp service/src/platform/ConsoleBuffer.cpp \
 		-lgtest_main -lgtest -pthread
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/console_buffer_test --gtest_brief=1
+	@clang++ -std=c++17 -g -O1 -fsanitize=thread -I. -o $(TSAN)/service_log_test \
+		tests/service/ServiceLogTest.cpp service/src/platform/ServiceLog.cpp \
+		-lgtest_main -lgtest -pthread
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/service_log_test --gtest_brief=1
 
 # A short, seeded run of every target (tools/fuzz.sh lists them): it catches regressions
 # without making the test run long.
@@ -97,6 +102,9 @@ screenshot: native windows
 	@/usr/bin/python3 tests/service/browser/search_page.py --suggest $(SUGGEST) \
 	    --work $(BUILD)/search-page-screenshot --screenshots docs >/dev/null && \
 	    echo "screenshot: wrote docs/search-page.png docs/search-page-problem.png docs/search-groups-related.png"
+	@/usr/bin/python3 tests/service/browser/import_page.py --suggest $(SUGGEST) \
+	    --work $(BUILD)/import-page-screenshot --screenshots docs >/dev/null && \
+	    echo "screenshot: wrote docs/import-page.png"
 
 # The Windows release package, build/dist/Tarvelo-VERSION-win64.zip, and its per-user installer,
 # build/dist/Tarvelo-VERSION-setup.exe (tools/dist.sh).

@@ -11,7 +11,11 @@
 #   3. As a user meets the zip: unpacked into a fresh folder and a fresh Wine prefix, then
 #      dist_e2e.exe (tests/app/DistEndToEnd.cpp) starts the service as README.txt says, and the
 #      package's tarvelo.exe must show the rows the service's `query` gives.
-#   4. As a user meets the installer: in another fresh prefix, installer_e2e.exe
+#   4. As a user imports: the unpacked package's service started in another fresh prefix, serving
+#      the sample; headless Chromium uploads two exports on its Import page
+#      (tests/service/browser/import_page.py --root); then import_e2e.exe
+#      (tests/app/ImportEndToEnd.cpp) expects the package's tarvelo.exe to show the imported rows.
+#   5. As a user meets the installer: in another fresh prefix, installer_e2e.exe
 #      (tests/app/InstallerEndToEnd.cpp) installs it silently, checks what it leaves and the
 #      installed program searching, installs it again over that copy, and uninstalls it.
 set -euo pipefail
@@ -26,7 +30,7 @@ zip=$(ls "$dist"/Tarvelo-*-win64.zip)
 setup=$(ls "$dist"/Tarvelo-*-setup.exe)
 before=$(sha256sum "$zip" "$setup")
 rm -f "$windows/app/tarvelo.exe" "$windows/service/tarvelo-suggest.exe"
-ninja -C "$windows" --quiet tarvelo tarvelo-suggest dist_e2e installer_e2e
+ninja -C "$windows" --quiet tarvelo tarvelo-suggest dist_e2e import_e2e installer_e2e
 tools/dist.sh "$native" "$windows" "$tsv" "$dist" >/dev/null
 if [ "$(sha256sum "$zip" "$setup")" != "$before" ]; then
     echo "test-dist: made again from the same sources, the package differs:" >&2
@@ -93,10 +97,26 @@ run_fresh() {
     rm -rf "$WINE_ENV_PREFIX"
 }
 
+# The service started, the browser's upload, the program's rows: each step only after the one
+# before passed, all in one fresh prefix.
+import_from_browser() {
+    local e2e="$windows/tests/app/import_e2e.exe" ok=1
+    wine_env_start
+    wine_run "$e2e" --gtest_color=no --gtest_filter=ImportEndToEnd.StartTheService || ok=0
+    [ $ok -eq 1 ] && { /usr/bin/python3 tests/service/browser/import_page.py \
+        --root "http://127.0.0.1:8631" --work "$fresh/browser" || ok=0; }
+    [ $ok -eq 1 ] && { wine_run "$e2e" --gtest_color=no \
+        --gtest_filter=ImportEndToEnd.TheProgramShowsTheImportedRows || ok=0; }
+    if [ $ok -eq 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    wine_env_stop
+    rm -rf "$WINE_ENV_PREFIX"
+}
+
 rm -rf "$fresh"
 mkdir -p "$fresh/unpacked"
 python3 -m zipfile -e "$zip" "$fresh/unpacked"
 TARVELO_DIST_DIR=$(ls -d "$fresh/unpacked"/Tarvelo-*) run_fresh "$windows/tests/app/dist_e2e.exe"
+TARVELO_DIST_DIR=$(ls -d "$fresh/unpacked"/Tarvelo-*) import_from_browser
 TARVELO_SETUP=$(realpath "$setup") run_fresh "$windows/tests/app/installer_e2e.exe"
 rm -rf "$fresh"
 echo "test-dist: $passed passed, $failed failed"

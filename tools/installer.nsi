@@ -3,15 +3,25 @@
 ; STAGE holds the release folder as the zip has it.
 ;
 ; It needs no administrator rights: everything goes where this user may write without asking,
-; the program into %LOCALAPPDATA%\Programs\Tarvelo, the Start menu entry into this user's own
-; Start menu, the entry among the installed apps into HKCU. The suggestion service is set up as
-; `tarvelo-suggest install` sets it up (a value in the user's Run key). Installing again, or a
-; newer version, replaces the files in place and keeps how the service was set up. The
-; uninstaller keeps %LOCALAPPDATA%\Tarvelo: the user's own inventory is theirs.
+; the program into %LOCALAPPDATA%\Programs\Tarvelo, the Start menu entries into a folder
+; Tarvelo of this user's own Start menu, the entry among the installed apps into HKCU. The
+; suggestion service is set up as `tarvelo-suggest install` sets it up (a value in the user's
+; Run key). Installing again, or a newer version, replaces the files in place and keeps how the
+; service was set up. The uninstaller keeps %LOCALAPPDATA%\Tarvelo: the user's own inventory is
+; theirs.
 ;
-; When the service does not start (another program holds its port, the inventory is refused),
-; the files stay installed, the finish page says why, and the installer ends with exit status
-; 3 (the port) or 4 (anything else), so a silent install (/S) fails visibly.
+; Exit status, for a silent run (/S) above all:
+;   0  done.
+;   3  setup: installed, but the service did not start: another program holds its port.
+;   4  setup: installed, but the service did not start for another reason (the finish page and
+;      the details say why).
+;   5  setup or uninstall: this installation's tarvelo.exe is open. Nothing was changed: no file,
+;      and the service runs on as it ran. (With a window, the box "Tarvelo is open" asks to
+;      close it and Retry; Cancel ends the same way.)
+;   6  uninstall: some files could not be removed; the entry among the installed apps and
+;      uninstall.exe are kept, so that uninstalling can be tried again.
+; The uninstaller runs as a copy of itself and its first process ends at once, with status 0:
+; `uninstall.exe /S _?=FOLDER` runs it in place, waits for it and gives its status.
 
 ; 64-bit, as the programs are (and as Wine runs without its 32-bit part).
 Target amd64-unicode
@@ -51,11 +61,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
-!define MUI_WELCOMEPAGE_TEXT "This installs ${APP} ${VERSION} for you alone, into$\r$\n\
-    $INSTDIR.$\r$\nNo administrator rights are needed.$\r$\n$\r$\n\
-    The keyword suggestion service Tarvelo asks starts when setup ends and again each time \
-    you log on to Windows. It serves your own inventory once you have imported keywords, \
-    the WordNet sample until then.$\r$\n$\r$\n$_CLICK"
+; The welcome page, or, over an installed copy, the upgrade page (.onInit chooses).
+Var WelcomeTitle
+Var WelcomeText
+!define MUI_WELCOMEPAGE_TITLE "$WelcomeTitle"
+!define MUI_WELCOMEPAGE_TEXT "$WelcomeText"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_INSTFILES
 ; What the finish page says: that all went well, or why the service did not start.
@@ -68,12 +78,18 @@ Var FinishText
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "${APP} will be removed from your computer: the program, \
-    its Start menu entry and the suggestion service, which stops now and no longer starts at \
-    logon.$\r$\nYour own keyword inventory, %LOCALAPPDATA%\Tarvelo, is kept; delete that \
-    folder yourself if you no longer want it."
+; The confirm page's text has room for three short lines.
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${APP}, its Start menu entries and its suggestion service \
+    will be removed.$\r$\nKept: the Tarvelo folder in your AppData\Local folder, with your \
+    keywords."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; What the uninstaller's finish page says: removed, and what was kept; or what stayed.
+Var UnFinishTitle
+Var UnFinishText
+!define MUI_FINISHPAGE_TITLE "$UnFinishTitle"
+!define MUI_FINISHPAGE_TEXT "$UnFinishText"
+!insertmacro MUI_UNPAGE_FINISH
 
 !insertmacro MUI_LANGUAGE "English"
 
@@ -93,9 +109,76 @@ Var FinishText
 !macro RemoveFile Name
     Delete "$INSTDIR\${Name}"
 !macroend
+; Jumps to the label when the file is still there.
+!macro IfStays Name
+    IfFileExists "$INSTDIR\${Name}" stays
+!macroend
+
+; The Start menu entries, in a folder of their own; the single entry of earlier versions too.
+!define MENU "$SMPROGRAMS\${APP}"
+!define OLD_ENTRY "$SMPROGRAMS\${APP}.lnk"
+!define KEYWORD_PAGES "http://127.0.0.1:8631/"
+
+; Whether this installation's tarvelo.exe runs: Windows (and Wine) let no program open the
+; file of a running program for writing. Opening it so writes nothing. Until it is closed, a
+; box asks to close it; Cancel, or a silent run, ends setup or the uninstaller at once with
+; exit status 5, before anything was changed. Used by setup and by the uninstaller.
+!macro CheckTarveloClosed Prefix
+Function ${Prefix}CheckTarveloClosed
+    check:
+        IfFileExists "$INSTDIR\tarvelo.exe" 0 closed
+        ClearErrors
+        FileOpen $0 "$INSTDIR\tarvelo.exe" a
+        IfErrors open
+        FileClose $0
+        Goto closed
+    open:
+        IfSilent quit
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${APP} is open. Close ${APP}, then click \
+            Retry.$\r$\nCancel leaves ${APP} as it is." IDRETRY check
+    quit:
+        SetErrorLevel 5
+        Quit
+    closed:
+FunctionEnd
+!macroend
+!insertmacro CheckTarveloClosed ""
+!insertmacro CheckTarveloClosed "un."
+
+Function .onInit
+    SetShellVarContext current
+    Call CheckTarveloClosed
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    StrCmp $0 "" 0 upgrade
+        StrCpy $WelcomeTitle "Welcome to ${APP} ${VERSION}"
+        StrCpy $WelcomeText "${APP} finds the keywords that go with a word you type, and how \
+            often each is searched: from your own keyword exports (Google Keyword Planner, \
+            Semrush, Ahrefs, Search Console) once you import them, from a sample of English \
+            words until then.$\r$\n$\r$\nSetup installs ${APP} for you alone, into \
+            $INSTDIR. It needs no administrator rights.$\r$\n$\r$\n${APP}'s search helper \
+            (its suggestion service) starts when setup ends and each time you log on to \
+            Windows.$\r$\n$\r$\n$_CLICK"
+        Return
+    upgrade:
+        StrCmp $0 "${VERSION}" 0 older
+        StrCpy $WelcomeTitle "Install ${APP} ${VERSION} again"
+        StrCpy $WelcomeText "${APP} ${VERSION} is installed in $INSTDIR already: setup \
+            installs its files again.$\r$\n$\r$\nYour keywords, and how ${APP}'s search \
+            helper (its suggestion service) was set up, are kept.$\r$\n$\r$\n$_CLICK"
+        Return
+    older:
+        StrCpy $WelcomeTitle "Upgrade ${APP} $0 to ${VERSION}"
+        StrCpy $WelcomeText "This is an upgrade: ${APP} $0 is installed in $INSTDIR, and \
+            setup replaces it with ${APP} ${VERSION}.$\r$\n$\r$\nYour keywords, and how \
+            ${APP}'s search helper (its suggestion service) was set up, are kept. The helper \
+            stops while the files are replaced and starts again when setup ends.\
+            $\r$\n$\r$\n$_CLICK"
+FunctionEnd
 
 Section "Tarvelo" SecTarvelo
     SetShellVarContext current
+    ; Tarvelo may have been opened since setup started.
+    Call CheckTarveloClosed
     ; A running service holds its program and inventory open, so files could not be replaced.
     IfFileExists "${SERVICE}" 0 +2
         nsExec::ExecToLog '"${SERVICE}" stop'
@@ -108,8 +191,21 @@ Section "Tarvelo" SecTarvelo
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\tarvelo.exe" "" "$INSTDIR\tarvelo.exe" 0 \
+    Delete "${OLD_ENTRY}"
+    CreateDirectory "${MENU}"
+    CreateShortcut "${MENU}\${APP}.lnk" "$INSTDIR\tarvelo.exe" "" "$INSTDIR\tarvelo.exe" 0 \
         SW_SHOWNORMAL "" "Find related keywords and their counts"
+    CreateShortcut "${MENU}\${APP} README.lnk" "$INSTDIR\README.txt" "" "" 0 SW_SHOWNORMAL "" \
+        "How to use ${APP}, where its files are, how to import your keywords"
+    ; Files dropped on it are imported into the user's own inventory; opened, it shows the
+    ; service's Import page.
+    CreateShortcut "${MENU}\Import keywords into ${APP}.lnk" "${SERVICE}" "drop" "${SERVICE}" \
+        0 SW_SHOWNORMAL "" "Drop keyword exports here to import them into ${APP}"
+    ; The service's pages, in the default browser.
+    WriteINIStr "${MENU}\${APP} keywords.url" "InternetShortcut" "URL" "${KEYWORD_PAGES}"
+    WriteINIStr "${MENU}\${APP} keywords.url" "InternetShortcut" "IconFile" \
+        "$INSTDIR\tarvelo.exe"
+    WriteINIStr "${MENU}\${APP} keywords.url" "InternetShortcut" "IconIndex" "0"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -143,6 +239,7 @@ Function StartService
     started:
     Pop $0
     StrCpy $FinishText "${APP} is installed, and its keyword suggestion service runs.$\r$\n\
+        $\r$\n${APP} is in the Start menu, with its README and its keyword pages.$\r$\n\
         $\r$\nClick Finish to close Setup."
     StrCmp $0 0 done
     StrCmp $0 3 portTaken
@@ -163,8 +260,18 @@ Function StartService
     done:
 FunctionEnd
 
+Function un.onInit
+    SetShellVarContext current
+    Call un.CheckTarveloClosed
+FunctionEnd
+
+; The uninstaller shows what it did, also where the details are hidden on other installers.
+ShowUninstDetails show
+
 Section "Uninstall"
     SetShellVarContext current
+    ; Tarvelo may have been opened since the uninstaller started.
+    Call un.CheckTarveloClosed
     ; uninstall waits (up to 60 s) for the server's process to end: a server stopping after a
     ; day's imports empties a large write-ahead log first, and holds its program until then.
     IfFileExists "${SERVICE}" 0 +3
@@ -191,11 +298,36 @@ Section "Uninstall"
         Sleep 500
         Goto removeFiles
     removed:
+    !insertmacro Files IfStays
+    IfFileExists "$INSTDIR\dictionaries\*.aff" stays
+    IfFileExists "$INSTDIR\dictionaries\*.dic" stays
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR\sample"
     RMDir "$INSTDIR\dictionaries"
     RMDir "$INSTDIR"
-    Delete "$SMPROGRAMS\${APP}.lnk"
+    Delete "${MENU}\${APP}.lnk"
+    Delete "${MENU}\${APP} README.lnk"
+    Delete "${MENU}\Import keywords into ${APP}.lnk"
+    Delete "${MENU}\${APP} keywords.url"
+    RMDir "${MENU}"
+    Delete "${OLD_ENTRY}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    DetailPrint "Kept: your own keyword inventory in $LOCALAPPDATA\Tarvelo"
+    DetailPrint "Kept: your keywords, in the Tarvelo folder in your AppData\Local folder \
+        ($LOCALAPPDATA\Tarvelo)."
+    StrCpy $UnFinishTitle "${APP} is removed"
+    StrCpy $UnFinishText "${APP} is removed from your computer, and its suggestion service \
+        no longer runs.$\r$\n$\r$\nKept: your keywords, in the Tarvelo folder in your \
+        AppData\Local folder ($LOCALAPPDATA\Tarvelo). Delete that folder yourself if you no \
+        longer want them.$\r$\n$\r$\nClick Finish to close this window."
+    Return
+    stays:
+    DetailPrint "Some of ${APP}'s files in $INSTDIR could not be removed: another program \
+        holds them."
+    StrCpy $UnFinishTitle "${APP} was not removed completely"
+    StrCpy $UnFinishText "Some of ${APP}'s files in $INSTDIR could not be removed: another \
+        program holds them open. ${APP} stays among your installed apps: close the other \
+        programs (or restart Windows), then uninstall ${APP} again.$\r$\n$\r$\nKept: your \
+        keywords, in the Tarvelo folder in your AppData\Local folder."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$UnFinishText" /SD IDOK
+    SetErrorLevel 6
 SectionEnd

@@ -19,13 +19,24 @@
 //     the relatedness tables.
 //   - groups and questions of common words over every match against the plain walk
 //     (GroupsBench.h).
+//   - the inventory's size with the sources of its imports against it without them, and taking
+//     back an import of 1,000 rows against that import (SourcesBench.h).
+//   - the search page of a common word with further columns' ranges and sorts against the
+//     same page with neither (ColumnsBench.h).
+//   - the 1,000,000-row file uploaded through the server's Import page against the same file
+//     imported by ImportFiles (UploadBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
+//   tarvelo-suggest-bench DIR upload   (only the imports and the upload against ImportFiles)
 //   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
 //   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
+//   tarvelo-suggest-bench DIR columns  (only the search page's columns; DIR/bench.db when there)
 
+#include "service/bench/ColumnsBench.h"
 #include "service/bench/GroupsBench.h"
+#include "service/bench/SourcesBench.h"
+#include "service/bench/UploadBench.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
@@ -451,6 +462,11 @@ int main(int argc, char** argv) {
         GroupsAndQuestions(dir, db, common);
         return 0;
     }
+    const bool columnsOnly = argc > 2 && std::string(argv[2]) == "columns";
+    if (columnsOnly && std::filesystem::exists(db)) {
+        SearchColumnsBench(dir, db, common[0]);
+        return 0;
+    }
 
     // 1. A reproducible inventory: words drawn Zipf-like, counts falling with rank.
     std::mt19937_64 random(20240501);
@@ -513,6 +529,14 @@ int main(int argc, char** argv) {
         GroupsAndQuestions(dir, db, common);
         return 0;
     }
+    if (columnsOnly) {
+        SearchColumnsBench(dir, db, common[0]);
+        return 0;
+    }
+    UploadAgainstImport(dir, tsv);
+    if (argc > 2 && std::string(argv[2]) == "upload")
+        return 0;
+    SourcesCosts(dir, db);
     for (int i = 0; i < 200; ++i)
         rare.push_back(Word(kVocabulary - 1 - i * 7));
     // `tarvelo-suggest-bench DIR related`: the imports, then related keywords alone.
@@ -563,5 +587,6 @@ int main(int argc, char** argv) {
     WorstCaseLookups(dir);
     RelatedLookups(db, common, rare, imported);
     GroupsAndQuestions(dir, db, common);
+    SearchColumnsBench(dir, db, common[0]);
     return 0;
 }

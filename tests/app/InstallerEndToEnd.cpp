@@ -77,8 +77,9 @@ bool KeyExists(const char* key) {
     return true;
 }
 
-// The program a shortcut (.lnk) starts, read the way the shell reads it.
-std::string ShortcutTarget(const std::string& shortcut) {
+// The program a shortcut (.lnk) starts and the arguments it gives, read the way the shell reads
+// them.
+std::string ShortcutTarget(const std::string& shortcut, std::string* arguments = nullptr) {
     std::string target;
     IShellLinkA* link = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -89,9 +90,12 @@ std::string ShortcutTarget(const std::string& shortcut) {
         wchar_t wide[MAX_PATH * 2] = {};
         MultiByteToWideChar(CP_ACP, 0, shortcut.c_str(), -1, wide, MAX_PATH * 2);
         char path[MAX_PATH * 2] = {};
+        char given[MAX_PATH * 2] = {};
         if (SUCCEEDED(file->Load(wide, STGM_READ)) &&
             SUCCEEDED(link->GetPath(path, sizeof path, nullptr, 0)))
             target = path;
+        if (arguments && SUCCEEDED(link->GetArguments(given, sizeof given)))
+            *arguments = given;
         file->Release();
     }
     link->Release();
@@ -148,7 +152,9 @@ SPage FetchPage(const std::string& term) {
 
 struct SInstallation {
     std::string folder;   // %LOCALAPPDATA%\Programs\Tarvelo
-    std::string shortcut; // the Start menu entry
+    std::string menu;     // the Start menu's folder Tarvelo
+    std::string shortcut; // its entry of the program
+    std::string oldEntry; // the single Start menu entry of earlier versions
     std::string userData; // %LOCALAPPDATA%\Tarvelo
     std::string Program() const { return folder + "\\tarvelo.exe"; }
     std::string Service() const { return folder + "\\tarvelo-suggest.exe"; }
@@ -157,8 +163,9 @@ struct SInstallation {
 
 SInstallation Expected() {
     const std::string local = KnownFolder(FOLDERID_LocalAppData);
-    return {local + "\\Programs\\Tarvelo", KnownFolder(FOLDERID_Programs) + "\\Tarvelo.lnk",
-            local + "\\Tarvelo"};
+    const std::string programs = KnownFolder(FOLDERID_Programs);
+    return {local + "\\Programs\\Tarvelo", programs + "\\Tarvelo",
+            programs + "\\Tarvelo\\Tarvelo.lnk", programs + "\\Tarvelo.lnk", local + "\\Tarvelo"};
 }
 
 // Everything an installation leaves: files, Start menu entry, apps entry, logon entry, and a
@@ -179,7 +186,19 @@ void ExpectInstalled(const SInstallation& at, const std::string& servedFile) {
             EXPECT_TRUE(Exists(at.folder + "\\" + file)) << file;
         }
     }
+    // The Start menu's entries: the program, its README, the import that files are dropped on
+    // (the program's drop command), and the service's pages (an Internet shortcut).
     EXPECT_EQ(ShortcutTarget(at.shortcut), at.Program());
+    EXPECT_EQ(ShortcutTarget(at.menu + "\\Tarvelo README.lnk"), at.folder + "\\README.txt");
+    std::string arguments;
+    EXPECT_EQ(ShortcutTarget(at.menu + "\\Import keywords into Tarvelo.lnk", &arguments),
+              at.Service());
+    EXPECT_EQ(arguments, "drop");
+    char url[512] = {};
+    GetPrivateProfileStringA("InternetShortcut", "URL", "", url, sizeof url,
+                             (at.menu + "\\Tarvelo keywords.url").c_str());
+    EXPECT_STREQ(url, "http://127.0.0.1:8631/");
+    EXPECT_FALSE(Exists(at.oldEntry)) << "the entry of an earlier version is left";
 
     EXPECT_EQ(StringOf(kUninstallKey, "DisplayName"), "Tarvelo");
     EXPECT_EQ(StringOf(kUninstallKey, "DisplayVersion"), ProductVersionOf(at.Program()));
@@ -294,6 +313,8 @@ TEST(InstallerEndToEnd, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersInven
         kPatience));
 
     // Installed again over that copy: in place, and the service still serves what the user chose.
+    // The single Start menu entry an earlier version made goes.
+    ASSERT_TRUE(CopyFileA(at.shortcut.c_str(), at.oldEntry.c_str(), FALSE));
     const SRun again = RunSetup();
     ASSERT_EQ(again.status, 0u) << again.out;
     {
@@ -306,7 +327,8 @@ TEST(InstallerEndToEnd, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersInven
     const SRun uninstall = RunCaptured("\"" + at.Uninstaller() + "\" /S", kPatience);
     ASSERT_EQ(uninstall.status, 0u) << uninstall.out;
     EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
-    EXPECT_FALSE(Exists(at.shortcut));
+    EXPECT_FALSE(Exists(at.menu));
+    EXPECT_FALSE(Exists(at.oldEntry));
     EXPECT_FALSE(KeyExists(kUninstallKey));
     EXPECT_EQ(StringOf(kRunKey, kRunValue), "(none)");
     EXPECT_EQ(FetchPage(kTerm).status, 0u) << "a service still answers";
@@ -368,6 +390,235 @@ TEST(InstallerEndToEnd, TheUninstallerWaitsForTheProgramToBeFree) {
     const SRun stop = RunCaptured(service + "stop --pid-file \"" + pidFile + "\"", kPatience);
     EXPECT_EQ(stop.status, 0u) << stop.out;
     EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
+}
+
+// The text of a window of another process (GetWindowText reads only captions there).
+std::string ControlText(HWND window) {
+    char text[2048] = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &ignored);
+    return text;
+}
+
+// A window, or a control of one, whose text holds the words; nullptr when none shows now.
+HWND WindowWithText(const std::string& words) {
+    struct SSearch {
+        const std::string& words;
+        HWND found = nullptr;
+    } search{words};
+    EnumWindows(
+        [](HWND top, LPARAM state) -> BOOL {
+            auto* found = reinterpret_cast<SSearch*>(state);
+            if (!IsWindowVisible(top))
+                return TRUE;
+            EnumChildWindows(
+                top,
+                [](HWND window, LPARAM state) -> BOOL {
+                    auto* found = reinterpret_cast<SSearch*>(state);
+                    if (!IsWindowVisible(window) ||
+                        ControlText(window).find(found->words) == std::string::npos)
+                        return TRUE;
+                    found->found = window;
+                    return FALSE;
+                },
+                state);
+            return found->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Presses a button of a box or page as a click does: the button's notification to its window.
+void Press(HWND window, int button) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+}
+
+// The box "Tarvelo is open" that setup and the uninstaller show, once it shows (bounded).
+HWND WaitForTheOpenBox() {
+    HWND text = nullptr;
+    PollUntil([&] { return (text = WindowWithText("Tarvelo is open.")) != nullptr; }, kPatience);
+    return text ? GetAncestor(text, GA_ROOT) : nullptr;
+}
+
+const char kOpenBoxWords[] =
+    "Tarvelo is open. Close Tarvelo, then click Retry.\r\nCancel leaves Tarvelo as it is.";
+
+PROCESS_INFORMATION Start(std::string commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                   &startup, &process);
+    return process;
+}
+
+DWORD WaitForEnd(PROCESS_INFORMATION& process) {
+    DWORD status = 0xFFFFFFFF;
+    if (WaitForSingleObject(process.hProcess, kPatience) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    process = {};
+    return status;
+}
+
+// Closes the program as its window's close box does, and waits for it to end.
+void CloseProgram(PROCESS_INFORMATION& program) {
+    EnumWindows(
+        [](HWND window, LPARAM pid) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == static_cast<DWORD>(pid))
+                PostMessageA(window, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(program.dwProcessId));
+    if (WaitForSingleObject(program.hProcess, kPatience) != WAIT_OBJECT_0)
+        TerminateProcess(program.hProcess, 1);
+    WaitForEnd(program);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The pid of the service answering on the program's address, or "" when none does.
+std::string ServicePid(const SInstallation& at) {
+    const SRun status = RunCaptured("\"" + at.Service() + "\" status", kPatience);
+    const std::size_t pid = status.out.find("(pid ");
+    return status.status != 0 || pid == std::string::npos
+               ? std::string()
+               : status.out.substr(pid + 5, status.out.find(')', pid) - pid - 5);
+}
+
+// What must not change while Tarvelo is open: a mark added to README.txt (setup would write the
+// file again), the uninstaller that setup writes anew, the running service (its pid), the
+// logon entry, the apps entry and the Start menu.
+struct SUntouched {
+    std::string readme, uninstaller, pid, run, version;
+    bool menu = false;
+    static SUntouched Of(const SInstallation& at) {
+        return {ReadAll(at.folder + "\\README.txt"), ReadAll(at.Uninstaller()), ServicePid(at),
+                StringOf(kRunKey, kRunValue), StringOf(kUninstallKey, "DisplayVersion"),
+                Exists(at.shortcut)};
+    }
+    void ExpectSame(const SInstallation& at) const {
+        const SUntouched now = Of(at);
+        EXPECT_EQ(now.readme, readme) << "README.txt was written";
+        EXPECT_TRUE(now.uninstaller == uninstaller) << "uninstall.exe was written";
+        EXPECT_FALSE(now.pid.empty()) << "no service answers";
+        EXPECT_EQ(now.pid, pid) << "the service was stopped";
+        EXPECT_EQ(now.run, run);
+        EXPECT_EQ(now.version, version);
+        EXPECT_EQ(now.menu, menu);
+        EXPECT_TRUE(Exists(at.Program()) && Exists(at.Service()));
+    }
+};
+
+// Setup and the uninstaller meet the installation's tarvelo.exe open: before they stop the
+// service or touch a file, silently they end with status 5; with a window the box "Tarvelo is
+// open" asks to close it, Cancel ends changing nothing, and Retry once it is closed goes on to
+// the upgrade page, which names the version installed.
+TEST(InstallerEndToEnd, WithTarveloOpenSetupAndUninstallChangeNothing) {
+    ASSERT_FALSE(SetupProgram().empty()) << "TARVELO_SETUP names no installer";
+    const SInstallation at = Expected();
+    ASSERT_FALSE(Exists(at.folder)) << "the prefix is not fresh";
+    ASSERT_EQ(RunSetup().status, 0u);
+    std::ofstream(at.folder + "\\README.txt", std::ios::app | std::ios::binary) << "mark\r\n";
+    // As an earlier version would have left it.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("1.30"), 5);
+    RegCloseKey(key);
+    PROCESS_INFORMATION program = Start("\"" + at.Program() + "\"");
+    ASSERT_NE(program.hProcess, nullptr);
+    WaitForInputIdle(program.hProcess, kPatience);
+    const SUntouched before = SUntouched::Of(at);
+    ASSERT_FALSE(before.pid.empty()) << "no service answers after setup";
+
+    const std::string inPlace = " /S _?=" + at.folder; // the uninstaller's status is its own
+    for (const std::string& silent :
+         {"\"" + SetupProgram() + "\" /S", "\"" + at.Uninstaller() + "\"" + inPlace}) {
+        SCOPED_TRACE(silent);
+        EXPECT_EQ(RunCaptured(silent, kPatience).status, 5u);
+        before.ExpectSame(at);
+    }
+
+    // Cancel, in setup and in the uninstaller (whose copy of itself shows the box).
+    for (const std::string& shown : {"\"" + SetupProgram() + "\"", "\"" + at.Uninstaller() + "\""}) {
+        SCOPED_TRACE(shown);
+        PROCESS_INFORMATION run = Start(shown);
+        const HWND box = WaitForTheOpenBox();
+        ASSERT_NE(box, nullptr) << "no box says Tarvelo is open";
+        EXPECT_NE(WindowWithText(kOpenBoxWords), nullptr) << ControlText(GetDlgItem(box, 0xFFFF));
+        Press(box, IDCANCEL);
+        const DWORD status = WaitForEnd(run);
+        if (shown.find("uninstall") == std::string::npos) {
+            EXPECT_EQ(status, 5u);
+        }
+        EXPECT_TRUE(PollUntil([] { return !WindowWithText("Tarvelo is open."); }, kPatience));
+        before.ExpectSame(at);
+    }
+
+    // Retry once Tarvelo is closed: setup goes on, to the page that says it is an upgrade. Its
+    // Cancel ends setup there, before anything was changed.
+    PROCESS_INFORMATION setup = Start("\"" + SetupProgram() + "\"");
+    const HWND box = WaitForTheOpenBox();
+    ASSERT_NE(box, nullptr) << "no box says Tarvelo is open";
+    CloseProgram(program);
+    Press(box, IDRETRY);
+    HWND title = nullptr;
+    EXPECT_TRUE(PollUntil(
+        [&] { return (title = WindowWithText("Upgrade Tarvelo 1.30 to ")) != nullptr; },
+        kPatience));
+    EXPECT_NE(WindowWithText("This is an upgrade: Tarvelo 1.30 is installed in " + at.folder),
+              nullptr);
+    if (title) {
+        Press(GetAncestor(title, GA_ROOT), IDCANCEL);
+        HWND sure = nullptr;
+        EXPECT_TRUE(PollUntil([&] { return (sure = WindowWithText("Are you sure")) != nullptr; },
+                              kPatience));
+        if (sure)
+            Press(GetAncestor(sure, GA_ROOT), IDYES);
+    }
+    WaitForEnd(setup);
+    EXPECT_EQ(ReadAll(at.folder + "\\README.txt"), before.readme);
+    EXPECT_EQ(ServicePid(at), before.pid);
+
+    const SRun uninstall = RunCaptured("\"" + at.Uninstaller() + "\" /S", kPatience);
+    ASSERT_EQ(uninstall.status, 0u) << uninstall.out;
+    EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
+}
+
+// A file the uninstaller cannot remove (another program holds it open): it says so with exit
+// status 6 and keeps the apps entry and uninstall.exe, so that uninstalling again, once the file
+// is free, removes the rest.
+TEST(InstallerEndToEnd, AnUninstallThatLeavesAFileSaysSoAndCanBeRunAgain) {
+    ASSERT_FALSE(SetupProgram().empty()) << "TARVELO_SETUP names no installer";
+    const SInstallation at = Expected();
+    ASSERT_FALSE(Exists(at.folder)) << "the prefix is not fresh";
+    ASSERT_EQ(RunSetup().status, 0u);
+    const std::string readme = at.folder + "\\README.txt";
+    const HANDLE held = CreateFileA(readme.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const SRun failed =
+        RunCaptured("\"" + at.Uninstaller() + "\" /S _?=" + at.folder, kPatience);
+    EXPECT_EQ(failed.status, 6u) << failed.out;
+    EXPECT_TRUE(Exists(readme));
+    EXPECT_TRUE(Exists(at.Uninstaller()));
+    EXPECT_EQ(StringOf(kUninstallKey, "UninstallString"), "\"" + at.Uninstaller() + "\"");
+    CloseHandle(held);
+
+    const SRun again = RunCaptured("\"" + at.Uninstaller() + "\" /S", kPatience);
+    ASSERT_EQ(again.status, 0u) << again.out;
+    EXPECT_TRUE(PollUntil([&] { return !Exists(at.folder); }, kPatience)) << at.folder;
+    EXPECT_FALSE(KeyExists(kUninstallKey));
+    EXPECT_FALSE(Exists(at.menu));
 }
 
 } // namespace

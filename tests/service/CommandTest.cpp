@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -336,4 +337,115 @@ TEST(Command, QueryPrintsGroupsAndQuestions) {
         EXPECT_EQ(run.status, 0) << c.arguments;
         EXPECT_EQ(run.err, c.output) << c.arguments;
     }
+}
+
+// imports, forget and start-over on one inventory, step by step: what each prints and its
+// status. start-over asks on a terminal (a pseudo-terminal made by script(1)), and refuses
+// without one unless given --yes.
+TEST(Command, ImportsAreListedTakenBackAndStartedOver) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"coffee", 9}, {"tea", 2}}, "first.db");
+    const std::string more = scratch.Write("more.tsv", "Keyword\tCount\ncoffee\t5\ngreen tea\t4\n");
+    const std::string exe = TARVELO_SUGGEST_EXE;
+    const std::string onTerminal = "script -qec '" + exe + " --db " + db + " start-over' /dev/null";
+    const struct {
+        std::string arguments; // after --db; or a shell command when it starts with "|"
+        int status;
+        std::vector<std::string> said; // in this order
+    } steps[] = {
+        {"import --no-progress " + more, 0, {"inventory: 3 keywords (1 new, 1 updated)"}},
+        {"imports",
+         0,
+         {"id", "when", "new", "updated", "counts", "files", "    2  ",
+          "1         1         2  " + more + " (plain TSV)", "    1  ",
+          "first.db.tsv (plain TSV)"}},
+        {"forget 7",
+         1,
+         {"forget failed, the inventory is unchanged: there is no import 7 (see "
+          "`tarvelo-suggest imports`)"}},
+        {"forget x", 2, {}},
+        {"forget 2",
+         0,
+         {"forgot import 2 (" + more +
+          " (plain TSV)): removed 1 keywords, counts "
+          "put back 1, inventory now 2 keywords"}},
+        {"query coffee", 0, {"seed\tcoffee\t9"}},
+        {"start-over", 2, {"give --yes"}},
+        {"|printf 'n\\n' | " + onTerminal,
+         0,
+         {"Empty the inventory " + db + " of 2 keywords? A copy is kept at " +
+              scratch.Path("inventory-before-start-over-"),
+          "[y/N]", "nothing changed"}},
+        {"query coffee", 0, {"seed\tcoffee\t9"}},
+        {"start-over --yes",
+         0,
+         {"emptied " + db + " of 2 keywords; as it was, it is kept at " +
+          scratch.Path("inventory-before-start-over-")}},
+        {"imports", 0, {"no imports kept"}},
+        {"stats", 0, {"keywords:  0"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.arguments);
+        SRun run;
+        if (step.arguments[0] == '|') {
+            const std::string out = scratch.Path("terminal.out");
+            const int status =
+                std::system((step.arguments.substr(1) + " >" + out + " 2>&1").c_str());
+            run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out)};
+        } else {
+            run = RunForOutput(scratch, "--db " + db + " " + step.arguments);
+        }
+        EXPECT_EQ(run.status, step.status) << run.err;
+        std::size_t at = 0;
+        for (const std::string& said : step.said) {
+            const std::size_t found = run.err.find(said, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << said << "\" in:\n" << run.err;
+            at = found == std::string::npos ? at : found + said.size();
+        }
+    }
+    // One copy: the start over that was declined made none.
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("")))
+        copies += entry.path().filename().string().rfind("inventory-before-start-over-", 0) == 0;
+    EXPECT_EQ(copies, 1);
+}
+
+// The help names the program and the commands to start with; with no arguments at all (a
+// Command Prompt, a script) the same help goes to standard error with status 2.
+TEST(Command, TheHelpNamesTheProgramAndTheFirstCommands) {
+    CScratch scratch;
+    const struct {
+        std::string arguments;
+        int status;
+    } cases[] = {{"", 2}, {"--help", 0}};
+    for (const auto& c : cases) {
+        const SRun run = RunForOutput(scratch, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        for (const char* wanted : {"Usage: tarvelo-suggest [OPTIONS] COMMAND\n",
+                                   "tarvelo-suggest import FILE...", "tarvelo-suggest serve",
+                                   "tarvelo-suggest COMMAND --help"})
+            EXPECT_NE(run.err.find(wanted), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.err.find("A subcommand is required"), std::string::npos) << run.err;
+    }
+    EXPECT_NE(RunCommand(scratch, "").err.find("Usage: tarvelo-suggest"), std::string::npos);
+}
+
+// A background server's log tells when it started, what it serves where, and when it stopped
+// and why, each line with its time.
+TEST(Command, ABackgroundServersLogHasItsStartAndStop) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, {{"dog", 1}});
+    const std::string pidFile = scratch.Path("service.pid");
+    const std::string log = scratch.Path("service.log");
+    const SRun started =
+        RunCommand(scratch, "--db " + db + " serve --listen 127.0.0.1:18653 --background " +
+                                "--pid-file " + pidFile + " --log " + log);
+    ASSERT_EQ(started.status, 0) << started.err;
+    StopServer(pidFile);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find(" UTC started: serving 1 keywords of " + db +
+                        " on http://127.0.0.1:18653 in "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" UTC stopped: asked by the signal SIGTERM\n"), std::string::npos) << text;
 }

@@ -183,13 +183,17 @@ std::set<std::string> TagsOf(const std::vector<std::string>& page) {
 // (as a lookup in progress does) until it is released.
 class CSnapshot {
 public:
-    explicit CSnapshot(const std::string& db) {
+    // mayMiss: the file is being replaced meanwhile, so the private name read may be gone (or
+    // name another file) by the time it is opened; then the snapshot holds nothing, as a reader
+    // that lost that race would, and that is no failure.
+    explicit CSnapshot(const std::string& db, bool mayMiss = false) {
         sqlite3_open_v2(OpenedName(db).c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         // Like the program's own readers, it waits while another connection rebuilds the index.
         sqlite3_busy_timeout(m_db, 5000);
-        EXPECT_EQ(
-            sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM keyword;", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+        const int held =
+            sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM keyword;", nullptr, nullptr, nullptr);
+        if (!mayMiss)
+            EXPECT_EQ(held, SQLITE_OK);
     }
     ~CSnapshot() { Release(); }
     void Release() {
@@ -369,7 +373,7 @@ TEST(DataSafety, EveryPageComesFromOneInventoryUnderReplacementsAndImports) {
         });
     std::thread reader([&] {
         while (!done) {
-            CSnapshot snapshot(db);
+            CSnapshot snapshot(db, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });

@@ -1,8 +1,10 @@
 // A model test of incremental imports: seeded random sequences of imports into one inventory,
-// compared after every import with an inventory built from scratch from the same rows, and with
-// a plain model of what the rows mean. Merges keep ids in gaps and spread crowded stretches out
-// again; whatever they did, the inventory must rank, count, match and render the same as one
-// that never saw an import before.
+// some taken back again, compared after every step with an inventory built from scratch from
+// the same rows, and with a plain model of what the rows mean. Merges keep ids in gaps and
+// spread crowded stretches out again; whatever they did, the inventory must rank, count, match
+// and render the same as one that never saw an import before. After an import is taken back,
+// the one from scratch is built by importing the remaining imports in their order, and their
+// lists of imports must agree too; taking the last import back gives the inventory before it.
 //
 // TARVELO_MODEL_SEED=N replays the one sequence of seed N (a failure prints it);
 // TARVELO_MODEL_SEQUENCES=N runs N sequences instead of the default.
@@ -12,6 +14,7 @@
 #include "service/src/export/Progress.h"
 #include "service/src/http/Service.h"
 #include "service/src/inventory/Import.h"
+#include "service/src/inventory/Imports.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/RankedIds.h"
 #include "service/src/text/SearchSyntax.h"
@@ -64,8 +67,8 @@ std::vector<SRanked> Ranked(const Model& model) {
     return rows;
 }
 
-// The stores an import makes: rows into the inventory at path, as `import` does.
-void Store(const std::string& path, const Model& batch) {
+// The stores an import makes: rows into the inventory at path, as `import` does; its id.
+std::int64_t Store(const std::string& path, const Model& batch) {
     std::vector<SImportRow> rows;
     for (const auto& [keyword, count] : batch)
         rows.push_back({keyword, count, 0, nullptr, 0});
@@ -75,6 +78,17 @@ void Store(const std::string& path, const Model& batch) {
     result.files.resize(1);
     CProgress progress(nullptr);
     StoreRows(inventory, rows, options, result, progress);
+    return result.importId;
+}
+
+// What the list of imports says, newest first, but their ids and times: each import's files
+// and how many keywords have their count from it.
+std::vector<std::pair<std::size_t, std::int64_t>> ImportList(const std::string& path) {
+    CInventory inventory(path, CInventory::EMode::ReadOnly);
+    std::vector<std::pair<std::size_t, std::int64_t>> list;
+    for (const SImportRecord& record : ListImports(inventory))
+        list.emplace_back(record.files.size(), record.keywords);
+    return list;
 }
 
 // Format 1: ids 1, 2, 3, ... in rank order and no rank index, as inventories were made before.
@@ -192,11 +206,14 @@ public:
             Import(NextBatch(kind));
             if (!Check(std::string("import ") + std::to_string(step) + " (" + kind + ")"))
                 return;
+            if (m_batches.size() > 2 && Between(0, 4) == 0 && !ForgetOne(step))
+                return;
         }
     }
 
     int Exhausted() const { return m_nExhausted; }
     int Imports() const { return m_nImports; }
+    int Forgotten() const { return m_nForgotten; }
 
 private:
     int Between(int low, int high) {
@@ -307,12 +324,53 @@ private:
     }
 
     void Import(const Model& batch) {
-        Store(m_strDb, batch);
+        if (!m_batches.empty())
+            m_beforeLast = Snapshot(m_strDb);
+        m_batches.emplace_back(Store(m_strDb, batch), batch);
         for (const auto& [keyword, count] : batch) {
             m_model[keyword] = count;
         }
         m_last = batch;
         ++m_nImports;
+    }
+
+    // What the inventory at path holds: its ranking and its list of imports.
+    struct SSnapshot {
+        std::vector<SLookupRow> ranking;
+        std::vector<std::pair<std::size_t, std::int64_t>> imports;
+    };
+    static SSnapshot Snapshot(const std::string& path) {
+        CInventory inventory(path, CInventory::EMode::ReadOnly);
+        return {InventoryRows(inventory), ImportList(path)};
+    }
+
+    // Takes back the last import, or one between the first and the last (the first holds the
+    // crowd's ends); the model is the remaining imports' rows in their order.
+    bool ForgetOne(int step) {
+        const bool last = Between(0, 1) == 0;
+        const std::size_t at =
+            last ? m_batches.size() - 1
+                 : static_cast<std::size_t>(Between(1, static_cast<int>(m_batches.size()) - 2));
+        CProgress progress(nullptr);
+        ForgetImport(m_strDb, m_batches[at].first, progress);
+        m_batches.erase(m_batches.begin() + static_cast<std::ptrdiff_t>(at));
+        m_model.clear();
+        for (const auto& batch : m_batches)
+            for (const auto& [keyword, count] : batch.second)
+                m_model[keyword] = count;
+        // The crowd's last keyword may be gone: a crowd starts anew.
+        m_strLastCrowd.clear();
+        m_bCrowding = false;
+        ++m_nForgotten;
+        const std::string after = std::string("forgetting ") + (last ? "the last" : "a middle") +
+                                  " import after step " + std::to_string(step);
+        if (last) {
+            SCOPED_TRACE(after);
+            const SSnapshot now = Snapshot(m_strDb);
+            EXPECT_EQ(now.ranking, m_beforeLast.ranking) << "not the inventory before it";
+            EXPECT_EQ(now.imports, m_beforeLast.imports) << "not the imports before it";
+        }
+        return Check(after, true);
     }
 
     std::int64_t IdOf(const std::string& keyword) {
@@ -322,11 +380,19 @@ private:
         return id.Step() ? id.Int(0) : 0;
     }
 
-    // The inventory against one built from scratch from the model's rows, and against the model.
-    bool Check(const std::string& after) {
+    // The inventory against one built from scratch from the model's rows (or, inOrder, from the
+    // remaining imports in their order), and against the model.
+    bool Check(const std::string& after, bool inOrder = false) {
         SCOPED_TRACE("after " + after);
         const std::string fresh = m_scratch.Path("fresh-" + std::to_string(m_nImports) + ".db");
-        Store(fresh, m_model);
+        if (inOrder) {
+            for (const auto& batch : m_batches)
+                Store(fresh, batch.second);
+            EXPECT_EQ(ImportList(m_strDb), ImportList(fresh)) << "the lists of imports differ";
+        } else {
+            Store(fresh, m_model);
+        }
+        EXPECT_EQ(SourcesBroken(m_strDb), "");
         {
             CInventory incremental(m_strDb, CInventory::EMode::ReadOnly);
             CInventory rebuilt(fresh, CInventory::EMode::ReadOnly);
@@ -376,9 +442,11 @@ private:
     std::mt19937_64 m_random;
     std::string m_strDb;
     Model m_model, m_last;
+    std::vector<std::pair<std::int64_t, Model>> m_batches; // each import's id and rows
+    SSnapshot m_beforeLast;
     std::string m_strLastCrowd;
     bool m_bCrowding = false; // crowding one gap import after import until it runs out
-    int m_nNext = 0, m_nCrowd = 0, m_nExhausted = 0, m_nImports = 0;
+    int m_nNext = 0, m_nCrowd = 0, m_nExhausted = 0, m_nImports = 0, m_nForgotten = 0;
 };
 
 } // namespace
@@ -387,7 +455,7 @@ TEST(ImportModel, IncrementalImportsMatchAnInventoryBuiltFromScratch) {
     const std::int64_t replay = EnvNumber("TARVELO_MODEL_SEED", -1);
     const std::int64_t sequences =
         replay >= 0 ? 1 : EnvNumber("TARVELO_MODEL_SEQUENCES", kSequences);
-    int exhausted = 0, imports = 0;
+    int exhausted = 0, imports = 0, forgotten = 0;
     for (std::int64_t n = 0; n < sequences && !HasFailure(); ++n) {
         const std::uint64_t seed = replay >= 0 ? replay : kFirstSeed + n;
         SCOPED_TRACE("seed " + std::to_string(seed) + " (replay: TARVELO_MODEL_SEED=" +
@@ -397,13 +465,15 @@ TEST(ImportModel, IncrementalImportsMatchAnInventoryBuiltFromScratch) {
         sequence.Run(kSteps);
         exhausted += sequence.Exhausted();
         imports += sequence.Imports();
+        forgotten += sequence.Forgotten();
     }
-    std::printf("model: %lld sequences, %d imports, %d crowded gaps ran out\n",
-                static_cast<long long>(sequences), imports, exhausted);
+    std::printf("model: %lld sequences, %d imports, %d taken back, %d crowded gaps ran out\n",
+                static_cast<long long>(sequences), imports, forgotten, exhausted);
 #ifndef TARVELO_SLOW_BUILD
     // The sequences are meant to reach the re-spreading of a crowded gap.
     if (replay < 0) {
         EXPECT_GT(exhausted, 0) << "no crowd filled its gap: the sequences no longer test that";
+        EXPECT_GT(forgotten, 0) << "no import was taken back";
     }
 #endif
 }

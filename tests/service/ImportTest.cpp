@@ -4,6 +4,7 @@
 
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/Unshown.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -720,9 +721,18 @@ TEST(Import, AFailedFirstImportLeavesNothingAtThePath) {
 }
 
 // Keywords the served code page cannot write are imported (they are the user's), but the
-// program never shows them: the report says how many, shows a few, and names the code page
-// that shows them. Nothing is said when the code page writes them all, or when no code page
+// program never shows them: the report says how many, shows a few, and names a code page that
+// shows more of them. Nothing is said when the code page writes them all, or when no code page
 // is served.
+// How the report tells to serve another code page: on Windows the installed service serves
+// the program.
+#ifdef _WIN32
+constexpr char kAdvice[] = "shows more of them: install the service for it with "
+                           "`tarvelo-suggest install --codepage ";
+#else
+constexpr char kAdvice[] = "shows more of them: serve it with `tarvelo-suggest serve --codepage ";
+#endif
+
 TEST(Import, ReportCountsTheKeywordsTheServedCodePageCannotShow) {
     const std::string cyrillic = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"; // "coffee" in Russian
     const std::string greek = "\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD";    // "coffee" in Greek
@@ -739,11 +749,14 @@ TEST(Import, ReportCountsTheKeywordsTheServedCodePageCannotShow) {
         {"1252",
          6,    // the Cyrillic ones, Greek and kana: 932 writes them all, but 1251 the most of
          1251, // the single-byte ones
-         {"the code page served, windows-1252, cannot show 6 of these keywords (such as \"" +
+         {"the code page served, windows-1252, cannot show 6 of the inventory's keywords (such "
+          "as \"" +
               cyrillic + "\", \"" + cyrillic + " 2\", \"" + cyrillic +
               " 3\"), so the program never finds them",
-          "code page 1251 shows them: serve it with `tarvelo-suggest serve --codepage 1251`"}},
-        {"1251", 3, 1250, {"windows-1251, cannot show 3 of these keywords"}}, // é, and Greek
+          kAdvice + std::string("1251`")}},
+        // é, Greek and kana: no single-byte code page shows more than the four Cyrillic ones,
+        // 936 writes all but é.
+        {"1251", 3, 936, {"windows-1251, cannot show 3 of the inventory's keywords"}},
         {"UTF-8", 0, 0, {}},
         {"", 0, 0, {}},
     };
@@ -765,5 +778,63 @@ TEST(Import, ReportCountsTheKeywordsTheServedCodePageCannotShow) {
         if (c.unshown == 0) {
             EXPECT_EQ(report.find("cannot show"), std::string::npos) << c.served << "\n" << report;
         }
+    }
+}
+
+// The code page advice weighs every keyword of the inventory after the import, not only those
+// imported: one accented Latin keyword imported into a Russian inventory served in 1251 must not
+// bring advice to serve 1250, which would hide the Cyrillic ones. A large inventory is judged
+// by a sample, and the count said to be about so many.
+TEST(Import, CodePageAdviceWeighsTheWholeInventory) {
+    auto cyrillic = [](int n) {
+        Rows rows;
+        for (int i = 0; i < n; ++i)
+            rows.emplace_back("\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 " + std::to_string(i), 10 + i);
+        return rows;
+    };
+    const Rows accented = {{"caf\xC3\xA9", 5}};
+    const struct {
+        const char* name;
+        Rows held, imported;
+        const char* served;
+        std::int64_t unshown;
+        bool estimated;
+        unsigned better;
+        std::string said, notSaid;
+    } cases[] = {
+        {"an accented keyword into a Russian inventory served in 1251", cyrillic(12), accented,
+         "1251", 1, false, 0, "cannot show 1 of the inventory's keywords", "--codepage"},
+        {"the same inventory served in 1252", cyrillic(12), accented, "1252", 12, false, 1251,
+         kAdvice + std::string("1251`"), "1250"},
+        {"Cyrillic keywords into a Latin inventory served in 1250", accented, cyrillic(12), "1250",
+         12, false, 1251, kAdvice + std::string("1251`"), ""},
+        {"a large inventory, judged by a sample", cyrillic(kUnshownSample + 904), accented, "1252",
+         kUnshownSample + 904, true, 1251, "cannot show about 5,0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScratch scratch;
+        const std::string db = MakeInventory(scratch, c.held);
+        SImportOptions options;
+        options.progress = SImportOptions::EProgress::Never;
+        options.servedCodePage = c.served;
+        std::string tsv = "Keyword\tCount\n";
+        for (const auto& [keyword, count] : c.imported)
+            tsv += keyword + "\t" + std::to_string(count) + "\n";
+        const SImportResult result =
+            ImportFiles(db, {scratch.Write("in.tsv", tsv)}, options, nullptr);
+        // A sample's count is near the inventory's.
+        EXPECT_NEAR(result.unshown.count, c.unshown, c.estimated ? c.unshown / 100 : 0);
+        EXPECT_EQ(result.unshown.estimated, c.estimated);
+        EXPECT_EQ(result.unshown.better, c.better);
+        const std::string report = FormatReport(result);
+        EXPECT_NE(report.find(c.said), std::string::npos) << report;
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ(report.find(c.notSaid), std::string::npos) << report;
+        }
+        EXPECT_EQ(report.find("tarvelo-suggest serve --codepage") != std::string::npos &&
+                      report.find("install --codepage") != std::string::npos,
+                  false)
+            << "one way to serve the code page, the platform's: " << report;
     }
 }

@@ -122,4 +122,18 @@ TEST_F(RussianWindows, ProgramFindsCyrillicKeywordsOfAServiceStartedWithoutACode
     EXPECT_EQ(Suggest("stop").status, 0u);
 }
 
+// One accented Latin keyword among Cyrillic ones: the code page the service serves here, 1251,
+// shows every keyword but that one, so the import names it unshown and advises no other code
+// page (1250 would show it and hide the Cyrillic ones).
+TEST_F(RussianWindows, AnAccentedKeywordAmongCyrillicOnesBringsNoCodePageAdvice) {
+    std::string rows;
+    for (int i = 0; i < 12; ++i)
+        rows += "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5 " + std::to_string(i) + "," +
+                std::to_string(100 + i) + "\n"; // кофе N
+    Import(rows + "caf\xC3\xA9,50\n");
+    EXPECT_NE(m_importReport.find("cannot show 1 of the inventory's keywords"), std::string::npos)
+        << m_importReport;
+    EXPECT_EQ(m_importReport.find("--codepage"), std::string::npos) << m_importReport;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "service/src/platform/WindowsText.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
+#include "tests/support/StandInBrowser.h"
 
 #include <windows.h>
 
@@ -434,8 +435,8 @@ TEST_F(SuggestWindows, ConsoleAndPipeShowTheSameText) {
 }
 
 // An import of Cyrillic keywords on a Windows of code page 1252 (this one) says that the code
-// page served by default cannot show them and which one does; given that code page, it says
-// nothing more.
+// page served by default cannot show them, and how to install the service for the one that
+// does; given that code page, it says nothing more.
 TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
     const std::string coffee = "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5";
     const std::string file = Write("ru.tsv", "Keyword\tCount\n" + coffee + "\t9\ncoffee\t5\n");
@@ -443,12 +444,13 @@ TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
         const char* options;
         std::string said; // empty: nothing said
     } cases[] = {
-        {"", "the code page served, windows-1252, cannot show 1 of these keywords (such as \"" +
+        {"", "the code page served, windows-1252, cannot show 1 of the inventory's keywords "
+             "(such as \"" +
                  coffee +
                  "\"), so the program never finds them (the search page in a browser does); "
-                 "code page 1251 shows them: serve it "
-                 "with `tarvelo-suggest serve --codepage 1251` (on Windows also "
-                 "`install --codepage 1251`)"},
+                 "code page 1251 shows more of them: install the service for it with "
+                 "`tarvelo-suggest install --codepage 1251` for a program running in code page "
+                 "1251"},
         {"--codepage 1251", ""},
     };
     for (const SCase& item : cases) {
@@ -461,6 +463,8 @@ TEST_F(SuggestWindows, ImportSaysWhichKeywordsTheServedCodePageCannotShow) {
             EXPECT_EQ(import.out.find("cannot show"), std::string::npos) << import.out;
         else
             EXPECT_NE(import.out.find(item.said), std::string::npos) << import.out;
+        // On Windows the installed service serves the program: `serve` is no advice.
+        EXPECT_EQ(import.out.find("serve --codepage"), std::string::npos) << import.out;
     }
 }
 
@@ -558,6 +562,13 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
                 .status,
             0u);
         EXPECT_FALSE(Listens(port));
+        // The log says when the server left the sample for the user's own inventory.
+        std::ifstream logFile(m_dir / "Tarvelo" / "tarvelo-suggest.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(logFile)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find(" UTC switched: " + user + " holds keywords now") != std::string::npos,
+                  std::string(c.before) != c.after)
+            << log;
         EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(user + "-wal")));
     }
@@ -594,6 +605,94 @@ TEST_F(SuggestWindows, WithoutDbTheSampleIsServedUntilTheUsersInventoryHoldsKeyw
     EXPECT_EQ(firstRow(), "sample dog");
     EXPECT_EQ(RunCaptured(lockedExe + "stop", kPatience).status, 0u);
     EXPECT_EQ(FilesIn(locked / "sample"), std::vector<std::string>{"wordnet.db"});
+}
+
+// A file uploaded as the Import page sends it: a multipart POST with the page's token and
+// origin. The whole answer.
+std::string PostUpload(int port, const std::string& token, const std::string& name,
+                       const std::string& bytes) {
+    const std::string dash = "--tarvelo-windows-boundary";
+    const std::string body =
+        dash + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token + "\r\n" +
+        dash + "\r\nContent-Disposition: form-data; name=\"files\"; filename=\"" + name +
+        "\"\r\nContent-Type: text/csv\r\n\r\n" + bytes + "\r\n" + dash + "--\r\n";
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const std::string request =
+        "POST /import HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+        "\r\nContent-Type: multipart/form-data; boundary=tarvelo-windows-boundary\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    DWORD timeout = kPatience;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+               sizeof timeout);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        send(fd, request.data(), static_cast<int>(request.size()), 0);
+        char buffer[65536];
+        for (int n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    closesocket(fd);
+    return answer;
+}
+
+// The token in a page's form.
+std::string FormToken(const std::string& page) {
+    const std::string mark = "name=\"token\" value=\"";
+    const std::size_t at = page.find(mark);
+    return at == std::string::npos
+               ? std::string()
+               : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
+// The Import page of a service that serves the sample until the user's inventory holds
+// keywords imports into the user's inventory, which is then served; one started on the sample
+// itself refuses, in words, and writes nothing beside it.
+TEST_F(SuggestWindows, TheImportPageImportsIntoTheUsersInventoryNeverIntoTheSample) {
+    const std::filesystem::path program = m_dir / "Programs" / "Tarvelo";
+    std::filesystem::create_directories(program / "sample");
+    std::filesystem::copy_file(SuggestExe(), program / "tarvelo-suggest.exe");
+    const std::string exe = "\"" + (program / "tarvelo-suggest.exe").string() + "\" ";
+    const std::filesystem::path sample = program / "sample" / "wordnet.db";
+    std::filesystem::copy_file(Inventory("made-sample.db", "sample dog\t5\n"), sample);
+    const int port = 18662;
+    const std::string listen = " --background --listen 127.0.0.1:" + std::to_string(port);
+    const std::string mine = "Keyword,Volume\nmy dog,40\n";
+    const auto firstRow = [&] {
+        const std::vector<std::string> cells =
+            KeywordCells(Body(RawGet(port, "/d/searchinventory/suggestion/?term=dog")));
+        return cells.size() > 1 ? cells[1] : std::string();
+    };
+
+    ASSERT_EQ(RunCaptured(exe + "serve" + listen, kPatience).status, 0u);
+    EXPECT_EQ(firstRow(), "sample dog");
+    const std::string token = FormToken(Body(RawGet(port, "/import")));
+    ASSERT_EQ(token.size(), 64u);
+    const std::string imported = PostUpload(port, token, "my-dogs.csv", mine);
+    EXPECT_EQ(Status(imported), 200) << imported;
+    EXPECT_NE(Body(imported).find("my-dogs.csv: plain CSV"), std::string::npos) << imported;
+    PollUntil([&] { return firstRow() == "my dog"; }, kPatience);
+    EXPECT_EQ(firstRow(), "my dog");
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Tarvelo" / "inventory.db"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Tarvelo" / "uploads"));
+    EXPECT_EQ(RunCaptured(exe + "stop", kPatience).status, 0u);
+
+    ASSERT_EQ(RunCaptured(exe + "--db \"" + sample.string() + "\" serve" + listen, kPatience).status,
+              0u);
+    const std::string refused =
+        PostUpload(port, FormToken(Body(RawGet(port, "/import"))), "my-dogs.csv", mine);
+    EXPECT_EQ(Status(refused), 403) << refused;
+    EXPECT_NE(Body(refused).find("sample inventory that comes with the program"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(firstRow(), "sample dog");
+    EXPECT_EQ(RunCaptured(exe + "stop", kPatience).status, 0u);
+    EXPECT_EQ(FilesIn(program / "sample"), std::vector<std::string>{"wordnet.db"});
 }
 
 // Pages asked in a loop while imports change the inventory in place (merging a few rows) and
@@ -964,11 +1063,32 @@ TEST_F(SuggestWindows, InstallReportsAndReplacesALogonEntryOfAProgramNoLongerThe
     EXPECT_EQ(Suggest("uninstall").status, 0u);
 }
 
-// Without arguments in a Command Prompt, which shares its console with the program: the usage.
+// Without arguments in a Command Prompt, which shares its console with the program: the usage,
+// naming the program and the commands to start with.
 TEST_F(SuggestWindows, NoArgumentsInACommandPromptShowTheUsage) {
     const SRun run = RunCaptured("cmd.exe /c \"\"" + SuggestExe() + "\"\"", kPatience);
     EXPECT_EQ(run.status, 2u) << run.out;
-    EXPECT_NE(run.out.find("subcommand"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Usage: tarvelo-suggest [OPTIONS] COMMAND"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("tarvelo-suggest import FILE..."), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("A subcommand is required"), std::string::npos) << run.out;
+}
+
+// A background server started as the logon starts it writes its start (what, where, which code
+// page) and its stop (who asked) into its log, %LOCALAPPDATA%\Tarvelo\tarvelo-suggest.log.
+TEST_F(SuggestWindows, ABackgroundServersLogHasItsStartAndItsStop) {
+    const std::string db = Inventory("logged.db", "coffee\t10\n");
+    const SRun start = Suggest(Serve(db, 18663));
+    ASSERT_EQ(start.status, 0u) << start.out;
+    const SRun stop = Suggest("stop");
+    ASSERT_EQ(stop.status, 0u) << stop.out;
+    std::ifstream in(m_dir / "Tarvelo" / "tarvelo-suggest.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(" UTC started: serving 1 keywords of " + db +
+                       " on http://127.0.0.1:18663 in windows-"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" UTC stopped: asked by the stop command"), std::string::npos) << log;
 }
 
 // The program started as a double-click starts it: with no arguments, in a console window of
@@ -1039,6 +1159,143 @@ std::string ConsoleText(DWORD pid) {
     }
     AttachConsole(ATTACH_PARENT_PROCESS);
     return text;
+}
+
+// At logoff Windows asks the top-level windows of every program, not consoles: a background
+// server, which has no console, hears it through a hidden window of its own, stops cleanly and
+// says why in its log. The messages here are the ones Windows sends, in its order.
+TEST_F(SuggestWindows, ABackgroundServerStopsWhenTheUserLogsOffAndLogsWhy) {
+    const std::string db = Inventory("logoff.db", "coffee\t10\n");
+    const int port = 18664;
+    ASSERT_EQ(Suggest(Serve(db, port)).status, 0u);
+    std::ifstream pidFile(m_dir / "Tarvelo" / "tarvelo-suggest.pid");
+    DWORD pid = 0;
+    ASSERT_TRUE(pidFile >> pid);
+    // Its top-level windows, as Windows finds them at logoff (Wine gives each thread with
+    // windows a hidden input method window too), once the server's own is there.
+    struct SFind {
+        DWORD pid;
+        std::vector<HWND> windows;
+        bool ours = false;
+    } find{pid, {}, false};
+    const auto findWindows = [&] {
+        find.windows.clear();
+        EnumWindows(
+            [](HWND window, LPARAM state) -> BOOL {
+                auto* find = reinterpret_cast<SFind*>(state);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                char name[64] = {};
+                GetClassNameA(window, name, sizeof name);
+                if (owner == find->pid) {
+                    find->windows.push_back(window);
+                    find->ours = find->ours || std::string(name) == "TarveloSuggestSession";
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        return find.ours;
+    };
+    ASSERT_TRUE(PollUntil(findWindows, kPatience)) << "the server has no window to hear the logoff";
+    for (HWND window : find.windows) {
+        EXPECT_FALSE(IsWindowVisible(window));
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                        SMTO_ABORTIFHUNG, kPatience, &answer));
+        EXPECT_NE(answer, 0u) << "the server holds up the logoff";
+    }
+    for (HWND window : find.windows) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                            kPatience, &answer);
+    }
+    EXPECT_TRUE(PollUntil([&] { return !Listens(port); }, kPatience));
+    std::ifstream in(m_dir / "Tarvelo" / "tarvelo-suggest.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(" UTC stopped: asked by the user logging off"), std::string::npos) << log;
+}
+
+// Files dropped on the program in Explorer: it starts in a console window of its own with their
+// paths. It imports them into the user's own inventory, shows the import's report and waits
+// for a key; a path that is no file is named, and nothing is imported. The Start menu entry
+// "Import keywords into Tarvelo" starts it with drop before the files.
+// What it writes goes to a file here, its console its own all the same: a test attached to the
+// console to read it would be a second process there, and the program, starting, would take
+// the console for a Command Prompt's.
+TEST_F(SuggestWindows, FilesDroppedOnTheProgramAreImportedIntoTheUsersInventory) {
+    const std::string good = Write("Keyword Stats.csv", "Keyword,Volume\nkalimba coffee,1234\n");
+    const std::string missing = Path("gone.csv");
+    const std::string inventory = Path("Tarvelo\\inventory.db");
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string shown; // what the window shows before "Press any key"
+        bool imported;
+    } cases[] = {
+        {"dropped on the program", "\"" + good + "\"", "imported into " + inventory, true},
+        {"dropped on the Start menu entry", "drop \"" + good + "\"", "imported into ", true},
+        {"a path that is no file", "\"" + good + "\" \"" + missing + "\"",
+         "nothing was imported: File does not exist: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir / "Tarvelo", ignored);
+        const std::string shownFile = Path("shown.txt");
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE shown = CreateFileA(shownFile.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(shown, INVALID_HANDLE_VALUE);
+        std::string commandLine = "\"" + SuggestExe() + "\" " + c.arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = shown;
+        startup.hStdError = shown;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
+        CloseHandle(shown);
+        std::string text;
+        EXPECT_TRUE(PollUntil(
+            [&] {
+                std::ifstream in(shownFile, std::ios::binary);
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                return text.find("Press any key") != std::string::npos;
+            },
+            kPatience))
+            << text;
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the window closed without waiting for a key";
+        EndDoubleClicked(process);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        const SRun queried = Suggest("--db \"" + inventory + "\" query kalimba");
+        EXPECT_EQ(queried.out.find("kalimba coffee\t1234") != std::string::npos, c.imported)
+            << queried.out;
+    }
+}
+
+// The Start menu entry "Import keywords into Tarvelo" opened without files: the service's
+// Import page in the default browser (the run's stand-in browser notes the address down).
+TEST_F(SuggestWindows, TheImportEntryWithoutFilesOpensTheImportPage) {
+    const char* browser = std::getenv("TARVELO_TEST_BROWSER");
+    const char* opened = std::getenv("TARVELO_OPENED_ADDRESSES");
+    if (!browser || !opened)
+        GTEST_SKIP() << "no stand-in browser: run under tools/wine-test.sh";
+    const CStandInBrowser standIn(browser);
+    DeleteFileA(opened);
+    const SRun drop = Suggest("drop");
+    EXPECT_EQ(drop.status, 0u) << drop.out;
+    std::string addresses;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            std::ifstream in(opened, std::ios::binary);
+            addresses.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return !addresses.empty();
+        },
+        kPatience));
+    EXPECT_EQ(addresses, "http://127.0.0.1:8631/import\n");
 }
 
 // A double-click while another program holds the program's port says so, and not that the

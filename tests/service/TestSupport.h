@@ -5,6 +5,8 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/PrivateName.h"
+#include "service/src/inventory/Sources.h"
+#include "service/src/inventory/Statement.h"
 #include "service/src/text/Text.h"
 
 #include <cstdlib>
@@ -95,6 +97,28 @@ inline std::vector<std::pair<std::string, std::int64_t>> StoredRows(const std::s
     return stored;
 }
 
+// What the inventory's sources break of their rule (Sources.h), "" when nothing: every keyword
+// has a source row and the count of the highest among the files of the newest import holding
+// it, and every source row's keyword is in the inventory.
+inline std::string SourcesBroken(const std::string& db) {
+    CInventory inventory(db, CInventory::EMode::ReadOnly);
+    CStatement check(
+        inventory.Handle(),
+        "SELECT k.keyword, k.count, (SELECT s.count FROM keyword_source AS s"
+        " JOIN import_file AS f ON f.id = s.file_id WHERE s.keyword = k.keyword"
+        " ORDER BY f.import_id DESC, s.count DESC LIMIT 1) AS sourced FROM keyword AS k"
+        " WHERE sourced IS NULL OR sourced <> k.count LIMIT 1");
+    if (check.Step())
+        return "\"" + check.Text(0) + "\" has count " + std::to_string(check.Int(1)) +
+               (check.IsNull(2) ? ", no source" : ", its sources " + std::to_string(check.Int(2)));
+    CStatement stray(inventory.Handle(),
+                     "SELECT s.keyword FROM keyword_source AS s WHERE NOT EXISTS"
+                     " (SELECT 1 FROM keyword AS k WHERE k.keyword = s.keyword) LIMIT 1");
+    if (stray.Step())
+        return "the source row of \"" + stray.Text(0) + "\" has no keyword";
+    return "";
+}
+
 // UTF-16LE with a byte order mark, from ASCII-or-UTF-8 text (BMP only).
 inline std::string Utf16le(const std::string& utf8) {
     std::string out = "\xFF\xFE";
@@ -115,6 +139,24 @@ inline std::string Utf16le(const std::string& utf8) {
         out += static_cast<char>(cp >> 8);
     }
     return out;
+}
+
+// An inventory of these rows as one made before imports kept their sources: without the
+// sources' tables (Sources.h).
+inline std::string MakeInventoryWithoutSources(const CScratch& scratch, const Rows& rows,
+                                               const std::string& name = "inventory.db") {
+    const std::string db = MakeInventory(scratch, rows, name);
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    inventory.Exec("DROP TABLE keyword_source; DROP TABLE import_file; DROP TABLE import");
+    return db;
+}
+
+// Gives an inventory the sources' tables (Sources.h) and fills them with these statements, as
+// an import that keeps sources would.
+inline void SeedSources(const std::string& db, const std::string& sql) {
+    CInventory inventory(db, CInventory::EMode::ReadWrite);
+    inventory.Exec(kSourcesSchema);
+    inventory.Exec(sql.c_str());
 }
 
 } // namespace tarvelo::test

@@ -72,10 +72,14 @@ TEST(Text, KeywordKeysFoldEveryScriptsCapitals) {
         {"men's", "mens", false},
         {"shoe", "shoes", false},
         {"\xD0\xB9\xD0\xBE\xD0\xB3\xD0\xB0", "\xD0\xB8\xD0\xBE\xD0\xB3\xD0\xB0", false}, // йога
+        // A capital and a mark that compose only in small letters: Y and a ring above, ẙ.
+        {"Y\xCC\x8A", "\xE1\xBA\x99", true},
     };
-    for (const auto& p : pairs)
+    for (const auto& p : pairs) {
         EXPECT_EQ(KeywordKey(p.a) == KeywordKey(p.b), p.oneKey)
             << p.a << " = " << KeywordKey(p.a) << ", " << p.b << " = " << KeywordKey(p.b);
+        EXPECT_EQ(KeywordKey(KeywordKey(p.a)), KeywordKey(p.a)) << p.a << ": a key is its own key";
+    }
     EXPECT_EQ(KeywordKey("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");
 }
 

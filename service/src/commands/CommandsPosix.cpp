@@ -2,6 +2,8 @@
 
 #include "service/src/commands/PlatformCommands.h"
 
+#include <iostream>
+
 namespace tarvelo::platform {
 
 void AddCommands(CLI::App&, const std::string&) {}
@@ -12,6 +14,18 @@ int RunCommand() {
 
 int RunDoubleClicked() {
     return -1;
+}
+
+bool DroppedOnTheProgram(const std::vector<std::string>&) {
+    return false;
+}
+
+void WaitForAKeyIfAlone() {}
+
+// A server has no desktop to assume: the address, for the user to open.
+int OpenInBrowser(const std::string& url) {
+    std::cout << "Open " << url << " in your browser.\n";
+    return 0;
 }
 
 } // namespace tarvelo::platform

@@ -6,6 +6,8 @@
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
 //   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
+//   files dropped on tarvelo-suggest.exe   import them into the user's own inventory (main.cpp),
+//                                          then wait for a key
 //
 // Starting at logon is a value in the user's own Run key
 // (HKCU\Software\Microsoft\Windows\CurrentVersion\Run): it needs no administrator rights,
@@ -23,6 +25,7 @@
 #include "service/src/text/CodePage.h"
 
 #include <CLI/CLI.hpp>
+#include <shellapi.h>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -323,13 +326,57 @@ void WaitForAKey() {
     CloseHandle(input);
 }
 
+// A Command Prompt shares its console with the programs it starts; Explorer gives a console
+// program a console of its own.
+bool AloneInItsConsole() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Told once, as main starts (RunDoubleClicked, DroppedOnTheProgram): another program that
+// attaches to the console later, to read what it shows, does not change how the program was
+// started.
+bool StartedAlone() {
+    static const bool alone = AloneInItsConsole();
+    return alone;
+}
+
+bool IsAbsolutePath(const std::string& path) {
+    return (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           path.rfind("\\\\", 0) == 0;
+}
+
 } // namespace
 
+bool DroppedOnTheProgram(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2 || !StartedAlone())
+        return false;
+    for (auto argument = arguments.begin() + 1; argument != arguments.end(); ++argument)
+        if (!IsAbsolutePath(*argument))
+            return false;
+    return true;
+}
+
+void WaitForAKeyIfAlone() {
+    if (!StartedAlone())
+        return;
+    std::cout << "\nPress any key to close this window.\n" << std::flush;
+    WaitForAKey();
+}
+
+int OpenInBrowser(const std::string& url) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", Widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return 0;
+    std::cerr << "tarvelo-suggest: cannot open " << url << " in the browser (error " << result
+              << "); open it there yourself\n";
+    WaitForAKeyIfAlone();
+    return 1;
+}
+
 int RunDoubleClicked() {
-    // A Command Prompt shares its console with the programs it starts; Explorer gives a console
-    // program a console of its own.
-    DWORD processes[2];
-    if (GetConsoleProcessList(processes, 2) != 1)
+    if (!StartedAlone())
         return -1;
     const int status = StartUnlessRunning();
     if (status == 0)

@@ -3,15 +3,25 @@
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
+//                                             [--keyword-column N --count-column M]
 //   tarvelo-suggest [--db FILE] query [--related | --groups | --questions] TERM...
 //   tarvelo-suggest [--db FILE] relations FILE
 //   tarvelo-suggest [--db FILE] stats
+//   tarvelo-suggest [--db FILE] imports
+//   tarvelo-suggest [--db FILE] forget ID
+//   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
+//   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
+//                                        the program, or on its Start menu entry); without
+//                                        files, open the Import page in the browser
+//   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
-// Exit status: 0 done, 1 failed, 2 bad arguments, 3 (serve) something already listens there;
+// Exit status: 0 done, 1 failed, 2 bad arguments (start-over: neither a terminal to ask on nor
+// --yes), 3 (serve) something already listens there;
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/inventory/Import.h"
@@ -19,6 +29,7 @@
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/platform/ServiceLog.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
@@ -38,6 +49,19 @@
 using namespace tarvelo;
 
 namespace {
+
+// What --help and a bare `tarvelo-suggest` end with: the commands a user runs first.
+constexpr char kFirstCommands[] =
+    "Start with:\n"
+    "  tarvelo-suggest import FILE...   load your keyword exports into your own inventory\n"
+    "  tarvelo-suggest serve            answer Tarvelo's searches (Ctrl+C ends)\n"
+    "  tarvelo-suggest query TERM       print the keywords a search for TERM finds\n"
+    "  tarvelo-suggest stats            what your inventory holds\n"
+    "On Windows, tarvelo-suggest install serves from every logon on (the installer does it).\n"
+    "tarvelo-suggest COMMAND --help shows the options of a command.";
+
+// The service's page for importing files in the browser.
+constexpr char kImportPage[] = "http://127.0.0.1:8631/import";
 
 // How many related keywords `query --related` prints.
 constexpr std::size_t kRelatedRows = 50;
@@ -221,6 +245,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     }
     if (options.background) {
         platform::ReportBackgroundStatus(0, options.logFile);
+        LogToFile(options.logFile);
     } else {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
@@ -228,8 +253,14 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
                   << dbPath << " on " << where << " in " << codePage->Label() << " (Ctrl+C ends)\n"
                   << std::flush;
     }
+    LogEvent("started: serving " + GroupDigits(keywords) + " keywords of " + dbPath +
+             (chosen.movesTo.empty() ? "" : " (the sample, until " + chosen.movesTo +
+                                                " holds keywords)") +
+             " on " + where + " in " + codePage->Label() + " (pid " +
+             std::to_string(platform::ProcessId()) + ")");
+    std::string why;
     std::thread stopper([&] {
-        stopRequests.Wait();
+        why = stopRequests.Wait();
         server.Stop();
     });
     const bool ran = server.Run();
@@ -239,6 +270,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     EmptyLog(service.ServedPath());
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
+    LogEvent("stopped: asked by " + why + (ran ? "" : "; the server had failed"));
     return ran ? 0 : 1;
 }
 
@@ -318,6 +350,32 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
                   << "\n";
         return 1;
     }
+}
+
+// Files dropped on the program (or on its Start menu entry "Import keywords into Tarvelo"):
+// imported into the user's own inventory, the one the logon's service serves, with the report
+// `import` prints; the window it runs in stays open until a key is pressed.
+int ImportDropped(const std::vector<std::string>& files) {
+    int status = 0;
+    for (const std::string& file : files) {
+        std::string name = file;
+        if (const std::string why = kExistingFile(name); !why.empty()) {
+            std::cerr << "tarvelo-suggest: nothing was imported: " << why << "\n";
+            status = 2;
+        }
+    }
+    if (status == 0) {
+        std::cout << "Importing into your own inventory " << CInventory::DefaultPath() << "\n\n"
+                  << std::flush;
+        SImportOptions options;
+        options.servedCodePage = ChosenCodePage(std::nullopt);
+        status = Import(CInventory::DefaultPath(), files, options);
+        if (status == 0)
+            std::cout << "\nThe Tarvelo service the installer set up serves them now: search "
+                         "them in Tarvelo.\n";
+    }
+    platform::WaitForAKeyIfAlone();
+    return status;
 }
 
 // The words of a term given as several arguments, parted by spaces.
@@ -475,8 +533,13 @@ int main(int argc, char** argv) {
         if (status >= 0)
             return status;
     }
-    CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo"};
+    if (platform::DroppedOnTheProgram(arguments))
+        return ImportDropped({arguments.begin() + 1, arguments.end()});
+    CLI::App app{"tarvelo-suggest: the local keyword suggestion service of Tarvelo",
+                 "tarvelo-suggest"};
     app.require_subcommand(1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.footer(kFirstCommands);
     app.fallthrough();
     std::string dbPath = CInventory::DefaultPath();
     const CLI::Option* dbOption =
@@ -519,6 +582,19 @@ int main(int argc, char** argv) {
         ->add_option("--missing-as", missingAs,
                      "Keep rows without data (\"--\") with this count instead of skipping them")
         ->check(CLI::NonNegativeNumber);
+    std::size_t keywordColumn = 0, countColumn = 0;
+    CLI::Option* keywordColumnOption =
+        importCommand
+            ->add_option("--keyword-column", keywordColumn,
+                         "The column that holds the keywords, counted from 1, for files whose "
+                         "header names it as no tool does (with --count-column)")
+            ->check(CLI::PositiveNumber);
+    importCommand
+        ->add_option("--count-column", countColumn,
+                     "The column that holds the counts, counted from 1 (with --keyword-column); "
+                     "a first row whose count is no number is skipped as the header")
+        ->check(CLI::PositiveNumber)
+        ->needs(keywordColumnOption);
     importCommand
         ->add_option("--language", importOptions.languages,
                      "A language of the keywords in Latin script (ISO 639-1: en, de, fr, es, "
@@ -573,13 +649,36 @@ int main(int argc, char** argv) {
 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "What the inventory holds and where it came from");
+    CLI::App* importsCommand =
+        app.add_subcommand("imports", "The imports the inventory holds, newest first");
+    std::int64_t forgetId = 0;
+    CLI::App* forgetCommand = app.add_subcommand(
+        "forget", "Take an import back: the counts it replaced come back (all or nothing)");
+    forgetCommand->add_option("id", forgetId, "The import's id, as `imports` lists it")
+        ->required();
+    bool startOverYes = false;
+    CLI::App* startOverCommand = app.add_subcommand(
+        "start-over", "Empty the inventory, keeping a copy of it beside it");
+    startOverCommand->add_flag("--yes", startOverYes, "Do not ask first");
     std::string statusListen = "127.0.0.1";
     CLI::App* statusCommand =
         app.add_subcommand("status", "Whether a service runs, and what it serves");
     statusCommand
         ->add_option("--listen", statusListen, "The address to ask, HOST or HOST:PORT (port 8631)")
         ->capture_default_str();
+    std::vector<std::string> dropped;
+    CLI::App* dropCommand = app.add_subcommand(
+        "drop", "Import files dropped on the program into your own inventory (without files: "
+                "open the Import page)");
+    dropCommand->add_option("files", dropped, "The files to import");
     platform::AddCommands(app, dbPath);
+    for (CLI::App* command : app.get_subcommands({}))
+        command->group("Commands");
+    if (arguments.size() == 1) {
+        // In a Command Prompt (or a script) with nothing to do: what to type.
+        std::cerr << app.help();
+        return 2;
+    }
 
     try {
         // CLI11 takes the arguments last first, without the program's name.
@@ -594,12 +693,18 @@ int main(int argc, char** argv) {
     if (*importCommand) {
         if (missingAs >= 0)
             importOptions.missingAs = missingAs;
+        if (keywordColumn > 0)
+            importOptions.keywordColumn = keywordColumn;
+        if (countColumn > 0)
+            importOptions.countColumn = countColumn;
         importOptions.progress = progress     ? SImportOptions::EProgress::Always
                                  : noProgress ? SImportOptions::EProgress::Never
                                               : SImportOptions::EProgress::Auto;
         importOptions.servedCodePage = ChosenCodePage(importCodePage);
         return Import(dbPath, files, importOptions);
     }
+    if (*dropCommand)
+        return dropped.empty() ? platform::OpenInBrowser(kImportPage) : ImportDropped(dropped);
     if (*queryCommand && (groups || questions))
         return (groups ? PrintGroups : PrintQuestions)(dbPath, JoinedTerm(words));
     if (*queryCommand)
@@ -608,6 +713,12 @@ int main(int argc, char** argv) {
         return Relations(dbPath, relationsFile);
     if (*statsCommand)
         return Stats(dbPath);
+    if (*importsCommand)
+        return PrintImports(dbPath);
+    if (*forgetCommand)
+        return Forget(dbPath, forgetId);
+    if (*startOverCommand)
+        return StartOverCommand(dbPath, startOverYes);
     if (*statusCommand)
         return Status(statusListen);
     const int status = platform::RunCommand();

@@ -9,7 +9,7 @@ namespace tarvelo {
 namespace {
 
 // Parses a non-negative number with optional grouping, decimals and a K/M/B suffix.
-bool ParseNumber(std::string s, SCount& count) {
+bool ParseNumber(std::string s, SCount& count, bool decimals) {
     double multiplier = 1;
     if (!s.empty()) {
         const char last = s.back();
@@ -52,7 +52,7 @@ bool ParseNumber(std::string s, SCount& count) {
         const std::size_t at = compact.rfind(sep);
         const bool single = compact.find(sep) == at;
         // One separator followed by other than three digits, or any with a suffix: decimal.
-        if (single && (compact.size() - at - 1 != 3 || count.abbreviated))
+        if (single && (compact.size() - at - 1 != 3 || count.abbreviated || decimals))
             decimal = sep;
     }
     std::string integer, fraction;
@@ -88,6 +88,7 @@ bool ParseNumber(std::string s, SCount& count) {
     value *= multiplier;
     if (value > 1e15)
         return false;
+    count.exact = value;
     const double rounded = std::round(value);
     count.rounded = rounded != value;
     count.value = static_cast<std::int64_t>(rounded);
@@ -97,7 +98,7 @@ bool ParseNumber(std::string s, SCount& count) {
 
 } // namespace
 
-SCount ParseCount(const std::string& cell) {
+SCount ParseCount(const std::string& cell, bool decimals) {
     SCount count;
     const std::string s = TrimCell(cell);
     const std::string lower = AsciiLower(s);
@@ -115,8 +116,9 @@ SCount ParseCount(const std::string& cell) {
         if (at == std::string::npos)
             continue;
         SCount low, high;
-        if (ParseNumber(TrimCell(s.substr(0, at)), low) &&
-            ParseNumber(TrimCell(s.substr(at + std::char_traits<char>::length(dash))), high) &&
+        if (ParseNumber(TrimCell(s.substr(0, at)), low, decimals) &&
+            ParseNumber(TrimCell(s.substr(at + std::char_traits<char>::length(dash))), high,
+                        decimals) &&
             low.value <= high.value) {
             count.kind = ECountKind::Range;
             count.value = low.value;
@@ -124,7 +126,7 @@ SCount ParseCount(const std::string& cell) {
         }
         break;
     }
-    if (ParseNumber(s, count))
+    if (ParseNumber(s, count, decimals))
         return count;
     count = SCount();
     return count;

@@ -3,89 +3,115 @@
 #include "service/src/export/Cells.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cctype>
 
 namespace tarvelo {
 namespace {
 
-std::string HeaderName(const std::string& cell) {
-    std::string name;
-    for (const char ch : AsciiLower(TrimCell(cell))) {
-        if (ch == ' ' && (name.empty() || name.back() == ' '))
-            continue;
-        name += ch;
-    }
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    return name;
+// The kinds that may hold the count: of those present, the one whose name comes first in the
+// table of names is the count.
+bool MayBeCount(EColumn kind) {
+    return kind == EColumn::Volume || kind == EColumn::Impressions || kind == EColumn::Count ||
+           kind == EColumn::Clicks;
 }
 
-// In order of preference: the first one present is the count.
-const char* const kCountNames[] = {"avg. monthly searches",
-                                   "avg monthly searches",
-                                   "average monthly searches",
-                                   "search volume",
-                                   "volume",
-                                   "monthly searches",
-                                   "searches",
-                                   "impressions",
-                                   "count",
-                                   "frequency",
-                                   "freq",
-                                   "clicks",
-                                   "sv"};
+bool IsKeywordKind(EColumn kind) {
+    return kind == EColumn::Keyword || kind == EColumn::Query;
+}
 
-bool Has(const std::vector<std::string>& names, const char* name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+// " (usd)" at the end of a name: the currency the column's amounts are in.
+bool CurrencySuffix(const std::string& name, std::string& stem, std::string& currency) {
+    const std::size_t n = name.size();
+    if (n < 6 || name.compare(n - 5, 1, "(") != 0 || name[n - 1] != ')')
+        return false;
+    for (std::size_t i = n - 4; i < n - 1; ++i)
+        if (name[i] < 'a' || name[i] > 'z')
+            return false;
+    stem = TrimCell(name.substr(0, n - 5));
+    currency.clear();
+    for (std::size_t i = n - 4; i < n - 1; ++i)
+        currency += static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    return true;
+}
+
+bool HasTool(const SHeader& header, ETool tool) {
+    return std::any_of(header.kinds.begin(), header.kinds.end(),
+                       [&](const SColumnName& column) { return column.tool == tool; });
+}
+
+bool HasKind(const SHeader& header, EColumn kind) {
+    return std::any_of(header.kinds.begin(), header.kinds.end(),
+                       [&](const SColumnName& column) { return column.kind == kind; });
 }
 
 } // namespace
 
+void DescribeColumns(const SRecord& record, SHeader& header) {
+    header.names.clear();
+    header.kinds.clear();
+    header.months.clear();
+    header.currencies.clear();
+    header.written.clear();
+    for (const std::string& cell : record.fields) {
+        const std::string name = HeaderName(cell);
+        SColumnName column = ColumnNamed(name);
+        std::string month, currency, stem;
+        if (column.kind == EColumn::None && CurrencySuffix(name, stem, currency)) {
+            column = ColumnNamed(stem);
+            if (column.kind == EColumn::None)
+                currency.clear();
+        }
+        if (column.kind == EColumn::None)
+            MonthColumn(name, month);
+        header.names.push_back(name);
+        header.kinds.push_back(column);
+        header.months.push_back(month);
+        header.currencies.push_back(currency);
+        header.written.push_back(TrimCell(cell));
+    }
+}
+
 bool MatchHeader(const SRecord& record, SHeader& header) {
+    SHeader found;
+    DescribeColumns(record, found);
     int keyword = -1, count = -1;
-    std::size_t best = std::size(kCountNames);
-    std::vector<std::string> names;
-    for (const std::string& cell : record.fields)
-        names.push_back(HeaderName(cell));
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        if (keyword < 0 && std::find(std::begin(kKeywordNames), std::end(kKeywordNames),
-                                     names[c]) != std::end(kKeywordNames))
+    for (std::size_t c = 0; c < found.kinds.size(); ++c) {
+        const SColumnName& column = found.kinds[c];
+        if (keyword < 0 && IsKeywordKind(column.kind))
             keyword = static_cast<int>(c);
-        for (std::size_t k = 0; k < std::size(kCountNames); ++k)
-            if (names[c] == kCountNames[k] && k < best) {
-                best = k;
-                count = static_cast<int>(c);
-            }
+        if (MayBeCount(column.kind) && (count < 0 || column.order < found.kinds[count].order))
+            count = static_cast<int>(c);
     }
     if (keyword < 0 || count < 0)
         return false;
-    header.found = true;
-    header.line = record.line;
-    header.keywordColumn = keyword;
-    header.countColumn = count;
-    header.keywordName = TrimCell(record.fields[keyword]);
-    header.countName = TrimCell(record.fields[count]);
-    header.names = names;
-    for (std::size_t c = 0; c < names.size(); ++c)
-        if (static_cast<int>(c) != count &&
-            std::find(std::begin(kCountNames), std::end(kCountNames), names[c]) !=
-                std::end(kCountNames))
-            header.otherCounts.push_back(TrimCell(record.fields[c]));
+    found.found = true;
+    found.line = record.line;
+    found.keywordColumn = keyword;
+    found.countColumn = count;
+    found.keywordName = found.written[keyword];
+    found.countName = found.written[count];
+    for (std::size_t c = 0; c < found.kinds.size(); ++c)
+        if (static_cast<int>(c) != count && MayBeCount(found.kinds[c].kind))
+            found.otherCounts.push_back(found.written[c]);
+    header = std::move(found);
     return true;
 }
 
 std::string FormatName(const SHeader& header, char delimiter) {
-    const auto& n = header.names;
-    if (Has(n, "avg. monthly searches") || Has(n, "avg monthly searches"))
+    if (HasTool(header, ETool::KeywordPlanner))
         return "Google Keyword Planner";
-    if (Has(n, "top queries") || ((Has(n, "query") || Has(n, "queries")) && Has(n, "impressions")))
+    // A keyword column named as a query, with impressions: Search Console's Performance export.
+    if (HasTool(header, ETool::SearchConsole) ||
+        (HasKind(header, EColumn::Query) && HasKind(header, EColumn::Impressions)))
         return "Google Search Console";
-    if (Has(n, "keyword difficulty") || Has(n, "competitive density") ||
-        Has(n, "number of results"))
+    if (HasTool(header, ETool::Semrush))
         return "Semrush";
-    if (Has(n, "parent keyword") || Has(n, "traffic potential") || Has(n, "global volume") ||
-        Has(n, "kd") || Has(n, "cps"))
+    if (HasTool(header, ETool::Ahrefs))
         return "Ahrefs";
+    return PlainFormatName(delimiter);
+}
+
+std::string PlainFormatName(char delimiter) {
     return delimiter == '\t'  ? "plain TSV"
            : delimiter == ',' ? "plain CSV"
                               : "plain CSV (semicolons)";

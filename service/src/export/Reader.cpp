@@ -4,9 +4,11 @@
 #include "service/src/export/Counts.h"
 #include "service/src/export/Decoding.h"
 #include "service/src/export/Header.h"
+#include "service/src/export/MetricCells.h"
 #include "service/src/export/Progress.h"
 #include "service/src/export/Records.h"
 #include "service/src/text/KeywordCheck.h"
+#include "service/src/text/LanguageGuess.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
@@ -102,79 +104,200 @@ std::string ReadExportFile(const std::string& path) {
     return bytes;
 }
 
-void ParseExportText(const std::string& text, const SImportOptions& options,
-                     std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress) {
-    // The header row: the first record, among the first 30, that names a keyword and a count
-    // column, with the delimiter that finds it earliest (tab, then comma, then semicolon).
-    const char delimiters[] = {'\t', ',', ';'};
-    SHeader best;
+namespace {
+
+constexpr char kDelimiters[] = {'\t', ',', ';'};
+
+// The header row: the first record, among the first 30, that names a keyword and a count
+// column, with the delimiter that finds it earliest (tab, then comma, then semicolon).
+struct SLayout {
+    SHeader header;
     char delimiter = 0;
     std::size_t dataStart = 0;
     std::int64_t dataLine = 1;
-    for (const char candidate : delimiters) {
+};
+
+SLayout FindHeader(const std::string& text) {
+    SLayout best;
+    for (const char candidate : kDelimiters) {
         CRecordReader reader(text, candidate);
         SRecord record;
         for (int n = 0; n < 30 && reader.Next(record); ++n) {
             SHeader header;
             if (MatchHeader(record, header)) {
-                if (!best.found || header.line < best.line) {
-                    best = header;
-                    delimiter = candidate;
-                    dataStart = reader.Position();
-                    dataLine = reader.Line();
+                if (!best.header.found || header.line < best.header.line) {
+                    best.header = header;
+                    best.delimiter = candidate;
+                    best.dataStart = reader.Position();
+                    best.dataLine = reader.Line();
                 }
                 break;
             }
         }
     }
-    if (best.found) {
-        report.headerLine = best.line;
-        report.keywordColumn = best.keywordName;
-        report.countColumn = best.countName;
-        report.format = FormatName(best, delimiter);
-        if (!best.otherCounts.empty()) {
-            std::string others;
-            for (const std::string& name : best.otherCounts)
-                others += (others.empty() ? "" : ", ") + Quote(name);
-            report.assumed["counts from " + Quote(best.countName) + ", not from " + others]++;
-        }
-        if (best.line > 1)
-            report.assumed[std::to_string(best.line - 1) +
-                           " line(s) before the header row skipped as titles"]++;
-    } else {
-        // No header row: a first row of a text and a number, in the first two columns.
-        for (const char candidate : delimiters) {
-            CRecordReader reader(text, candidate);
-            SRecord record;
-            while (reader.Next(record) && record.IsBlank()) {
-            }
-            if (record.fields.size() >= 2 &&
-                ParseCount(record.fields[1]).kind != ECountKind::Invalid &&
-                !TrimCell(record.fields[0]).empty()) {
-                delimiter = candidate;
-                break;
-            }
-        }
-        if (!delimiter) {
-            std::string names;
-            for (const char* name : kKeywordNames)
-                names += std::string(names.empty() ? "" : ", ") + name;
-            throw CImportError("no header row with a keyword and a count column in the first 30 "
-                               "lines, and no keyword,count rows (keyword column names: " +
-                               names +
-                               "; count column names: Avg. monthly searches, Search "
-                               "Volume, Volume, Impressions, Count, Clicks, ...)");
-        }
-        best.keywordColumn = 0;
-        best.countColumn = 1;
-        report.format = delimiter == '\t'  ? "plain TSV"
-                        : delimiter == ',' ? "plain CSV"
-                                           : "plain CSV (semicolons)";
-        report.assumed["no header row: keyword in column 1, count in column 2"]++;
-    }
-    report.delimiter = DelimiterName(delimiter);
+    return best;
+}
 
-    CRecordReader reader(text, delimiter, dataStart, dataLine);
+// No header row: a first row of a text and a number, in the first two columns.
+void AssumeFirstColumns(const std::string& text, SLayout& layout, SFileReport& report) {
+    for (const char candidate : kDelimiters) {
+        CRecordReader reader(text, candidate);
+        SRecord record;
+        while (reader.Next(record) && record.IsBlank()) {
+        }
+        if (record.fields.size() >= 2 &&
+            ParseCount(record.fields[1]).kind != ECountKind::Invalid &&
+            !TrimCell(record.fields[0]).empty()) {
+            layout.delimiter = candidate;
+            break;
+        }
+    }
+    if (!layout.delimiter)
+        throw CImportError("no header row with a keyword and a count column in the first 30 "
+                           "lines, and no keyword,count rows (keyword column names: " +
+                           EnglishKeywordNames() +
+                           ", and their translations; count column names: Avg. monthly "
+                           "searches, Search Volume, Volume, Impressions, Count, Clicks, ...); "
+                           "name the columns with --keyword-column N --count-column M");
+    layout.header.keywordColumn = 0;
+    layout.header.countColumn = 1;
+    report.format = PlainFormatName(layout.delimiter);
+    report.assumed["no header row: keyword in column 1, count in column 2"]++;
+}
+
+// The first record that is not blank, and where the one after it begins.
+bool FirstRecord(const std::string& text, char delimiter, SRecord& record, std::size_t& next,
+                 std::int64_t& nextLine) {
+    CRecordReader reader(text, delimiter);
+    while (reader.Next(record))
+        if (!record.IsBlank()) {
+            next = reader.Position();
+            nextLine = reader.Line();
+            return true;
+        }
+    return false;
+}
+
+// --keyword-column and --count-column: the columns the user names. A header row that is
+// recognised is skipped as one; so is a first row whose count cell is no number.
+void UseGivenColumns(const std::string& text, const SImportOptions& options, SLayout& layout,
+                     SFileReport& report) {
+    if (!options.keywordColumn || !options.countColumn)
+        throw CImportError("--keyword-column and --count-column go together: give both");
+    const std::size_t keyword = *options.keywordColumn, count = *options.countColumn;
+    if (keyword == 0 || count == 0 || keyword == count)
+        throw CImportError("--keyword-column and --count-column are two different columns, "
+                           "counted from 1");
+    const std::size_t need = std::max(keyword, count);
+    SRecord record;
+    std::size_t next = 0, widest = 0;
+    std::int64_t nextLine = 1;
+    if (!layout.delimiter) {
+        // The delimiter that gives the first row enough columns, tab first.
+        for (const char candidate : kDelimiters)
+            if (FirstRecord(text, candidate, record, next, nextLine)) {
+                widest = std::max(widest, record.fields.size());
+                if (record.fields.size() >= need) {
+                    layout.delimiter = candidate;
+                    break;
+                }
+            }
+    } else {
+        widest = layout.header.kinds.size();
+        if (widest < need)
+            layout.delimiter = 0;
+    }
+    if (!layout.delimiter)
+        throw CImportError("--" + std::string(keyword == need ? "keyword" : "count") +
+                           "-column " + std::to_string(need) + " is past the file's last column: "
+                           "it has " + std::to_string(widest) + " column" +
+                           (widest == 1 ? "" : "s"));
+    if (!layout.header.found) {
+        FirstRecord(text, layout.delimiter, record, next, nextLine);
+        const std::string cell = TrimCell(record.fields[count - 1]);
+        if (ParseCount(cell).kind == ECountKind::Invalid) {
+            DescribeColumns(record, layout.header);
+            layout.header.found = true;
+            layout.header.line = record.line;
+            layout.dataStart = next;
+            layout.dataLine = nextLine;
+        }
+    }
+    SHeader& header = layout.header;
+    header.keywordColumn = keyword - 1;
+    header.countColumn = count - 1;
+    header.otherCounts.clear();
+    const auto name = [&](std::size_t column) {
+        return header.found && column < header.written.size() && !header.written[column].empty()
+                   ? header.written[column]
+                   : "column " + std::to_string(column + 1);
+    };
+    header.keywordName = name(keyword - 1);
+    header.countName = name(count - 1);
+    report.assumed["keyword in column " + std::to_string(keyword) + ", count in column " +
+                   std::to_string(count) + " (--keyword-column, --count-column)"]++;
+}
+
+// The header row found (or the columns given), in the report.
+void ReportHeader(const SLayout& layout, SFileReport& report) {
+    const SHeader& best = layout.header;
+    report.headerLine = best.line;
+    report.keywordColumn = best.keywordName;
+    report.countColumn = best.countName;
+    report.format = FormatName(best, layout.delimiter);
+    if (!best.otherCounts.empty()) {
+        std::string others;
+        for (const std::string& name : best.otherCounts)
+            others += (others.empty() ? "" : ", ") + Quote(name);
+        report.assumed["counts from " + Quote(best.countName) + ", not from " + others]++;
+    }
+    if (best.line > 1)
+        report.assumed[std::to_string(best.line - 1) +
+                       " line(s) before the header row skipped as titles"]++;
+}
+
+// The lines before the header row, where tools write their titles.
+std::vector<std::string> TitleLines(const std::string& text, std::int64_t headerLine) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::int64_t line = 1; line < headerLine && line <= 10 && start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+void ParseExportText(const std::string& text, const SImportOptions& options,
+                     std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress) {
+    SLayout layout = FindHeader(text);
+    const bool given = options.keywordColumn || options.countColumn;
+    if (given)
+        UseGivenColumns(text, options, layout, report);
+    if (layout.header.found)
+        ReportHeader(layout, report);
+    else if (!given)
+        AssumeFirstColumns(text, layout, report);
+    else
+        report.format = PlainFormatName(layout.delimiter);
+    report.delimiter = DelimiterName(layout.delimiter);
+    const SHeader& best = layout.header;
+    const SExportSource source =
+        SourceFromExport(report.path.substr(report.path.find_last_of("/\\") + 1),
+                         best.found ? TitleLines(text, best.line) : std::vector<std::string>());
+    report.location = source.location;
+    report.database = source.database;
+    CMetricColumns metrics(best);
+    report.columns = metrics.Names();
+    if (!metrics.Trend().empty())
+        report.assumed[Quote(metrics.Trend()) + " not kept: its values are shares of the "
+                       "busiest month, with no months named"]++;
+
+    CRecordReader reader(text, layout.delimiter, layout.dataStart, layout.dataLine);
     SRecord record;
     std::string rangeLabel, noDataLabel; // with the first example seen
     const std::size_t need = std::max(best.keywordColumn, best.countColumn);
@@ -231,7 +354,8 @@ void ParseExportText(const std::string& text, const SImportOptions& options,
                 report.assumed["fractional counts rounded to whole numbers"]++;
             break;
         }
-        rows.push_back({key, value, record.line, nullptr, 0});
+        rows.push_back(
+            {key, value, record.line, metrics.Any() ? metrics.Read(record, report) : nullptr, 0});
         ++report.accepted;
     }
 }

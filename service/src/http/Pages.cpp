@@ -1,13 +1,22 @@
 #include "service/src/http/Pages.h"
 
+#include "service/src/http/RequestBody.h"
+
 namespace tarvelo {
 namespace {
 
-std::string Head(const std::string& charset, const std::string& title,
-                 const std::string& style = "") {
+// The pages for browsers have the import pages in their navigation; the suggestion page and
+// its error pages, which the program reads, keep theirs as it always was.
+std::string HeadWith(const std::string& charset, const std::string& title,
+                     const std::string& style, const std::string& navigation) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + charset +
            "\">\n<title>" + title + "</title>\n" + PageStyle() + style + "</head>\n<body>\n" +
-           PageNavigation();
+           navigation;
+}
+
+std::string Head(const std::string& charset, const std::string& title,
+                 const std::string& style = "") {
+    return HeadWith(charset, title, style, BrowserNavigation());
 }
 
 const char kTail[] = "</body>\n</html>\n";
@@ -25,10 +34,10 @@ std::string SearchForm(const char* attributes, const char* maximum = "") {
 }
 
 std::string ErrorPageWith(int status, const std::string& why, const std::string& charset,
-                          const std::string& form) {
+                          const std::string& form, const std::string& navigation) {
     const std::string text = EscapeHtml(why);
     const std::string title = std::to_string(status) + " " + StatusText(status);
-    return Head(charset, title) + "<h1>" + title + "</h1>\n<p>" + text +
+    return HeadWith(charset, title, "", navigation) + "<h1>" + title + "</h1>\n<p>" + text +
            "</p>\n<p>A suggestion request looks like "
            "<code>/d/searchinventory/suggestion/?term=red%20shoes</code>: the term after "
            "<code>term=</code>, spaces as %20.</p>\n" +
@@ -62,6 +71,12 @@ std::string PageStyle() {
 
 std::string PageNavigation() {
     return "<nav><a href=\"/\">Tarvelo keyword suggestions</a><a href=\"/help\">Help</a>"
+           "<a href=\"/about\">About</a></nav>\n";
+}
+
+std::string BrowserNavigation() {
+    return "<nav><a href=\"/\">Tarvelo keyword suggestions</a><a href=\"/import\">Import</a>"
+           "<a href=\"/imports\">Imports</a><a href=\"/help\">Help</a>"
            "<a href=\"/about\">About</a></nav>\n";
 }
 
@@ -294,11 +309,33 @@ volumes</b>, and most phrases have the count 0. They show how the program works;
 nothing about what people search for.</p>
 <p>To see real search data, load your own exports into the service:</p>
 <pre>tarvelo-suggest import keyword-stats.csv</pre>
-<p>It reads Google Keyword Planner downloads (&ldquo;Avg. monthly searches&rdquo;; a range
+<p>or choose them on the <a href="/import">Import</a> page (<a href="#importing">more</a>).
+It reads Google Keyword Planner downloads (&ldquo;Avg. monthly searches&rdquo;; a range
 such as &ldquo;1K &ndash; 10K&rdquo; counts as its lower bound), Semrush, Ahrefs and Google
 Search Console exports (impressions), and plain CSV or TSV files with a keyword and a count
 column. <code>tarvelo-suggest stats</code> tells what the inventory holds and where it came
 from. )html" + kHelpDetails + R"html(</p>
+
+<h2 id="importing">Importing</h2>
+<p>The <a href="/import">Import</a> page loads exports into your own inventory from the
+browser: choose one or more files (up to )html" + LimitText(kUploadFileLimit) + R"html( each) and click <b>Upload</b>. A bar shows the
+upload, then the reading and storing; the report below it says, for each file, what was read,
+skipped and refused. An import is all or nothing: when one file cannot be read, nothing is
+imported and the page says why. One import runs at a time.</p>
+<ul>
+<li><b>Keyword column</b> and <b>Count column</b> (numbers, 1 for the first column) name the
+columns of a file whose header row names neither as any tool does, as
+<code>--keyword-column</code> and <code>--count-column</code> do for
+<code>tarvelo-suggest import</code>; leave them empty and the columns are found by their
+names.</li>
+<li>The <b>note</b> says what the counts mean; <code>tarvelo-suggest stats</code> shows it.</li>
+<li>The <a href="/imports">Imports</a> page lists the imports, newest first. <b>Forget</b>
+takes one back: the keywords only it brought go, and the counts it replaced are the earlier
+import's again. <b>Start over</b> empties the inventory, after a page that says how many
+keywords go; a copy of it is kept beside it first.</li>
+</ul>
+<p>The sample inventory that comes with the program is never changed: imports go into your
+own.</p>
 
 <h2 id="service">The suggestion service</h2>
 <p>Tarvelo asks the suggestion service at <code>http://127.0.0.1:8631</code> (this computer
@@ -320,7 +357,9 @@ Planner, Semrush, Ahrefs, Search Console exports, or any CSV/TSV with keywords a
 <li>A sample inventory built from WordNet 3.0 works out of the box; its counts are corpus
 frequencies, not search volumes (<a href="/help#counts">more</a>).</li>
 </ul>
-<p>See the <a href="/help">help page</a> for every command.</p>
+<p>See the <a href="/help">help page</a> for every command. <a href="/import">Import</a>
+your own keyword exports from the browser, and see what the inventory holds on the
+<a href="/imports">Imports</a> page.</p>
 <p class="note">Tarvelo. The sample inventory contains WordNet 3.0, Copyright 2006 by
 Princeton University; see the attribution shipped beside it.</p>
 )html" + kTail;
@@ -334,12 +373,20 @@ const char* StatusText(int status) {
         return "See Other";
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Content Too Large";
     case 414:
         return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
     case 421:
         return "Misdirected Request";
     case 500:
@@ -369,11 +416,11 @@ std::string EscapeHtml(const std::string& text) {
 }
 
 std::string ErrorPage(int status, const std::string& why, const std::string& charset) {
-    return ErrorPageWith(status, why, charset, SearchForm(""));
+    return ErrorPageWith(status, why, charset, SearchForm(""), PageNavigation());
 }
 
 std::string BrowserErrorPage(int status, const std::string& why) {
-    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm());
+    return ErrorPageWith(status, why, kBrowserCharset, BrowserSearchForm(), BrowserNavigation());
 }
 
 } // namespace tarvelo

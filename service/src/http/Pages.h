@@ -19,7 +19,10 @@ std::string PageHead(const std::string& charset, const std::string& title);
 std::string PageHeadWith(const std::string& charset, const std::string& title,
                          const std::string& style);
 std::string PageStyle();
+// The navigation of the suggestion page and its error pages, which the program reads.
 std::string PageNavigation();
+// The navigation of the pages for browsers: the suggestion page's and the import pages.
+std::string BrowserNavigation();
 // The charset of every page for browsers.
 constexpr char kBrowserCharset[] = "utf-8";
 

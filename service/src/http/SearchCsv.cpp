@@ -4,11 +4,14 @@
 
 #include "service/src/export/Cells.h"
 #include "service/src/http/SearchBlocks.h"
+#include "service/src/http/SearchColumns.h"
 #include "service/src/http/SearchRows.h"
 #include "service/src/http/Service.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace tarvelo {
 namespace {
@@ -63,6 +66,65 @@ std::string RelatedCsv(CInventory& inventory, const SSearchRequest& request) {
     return csv;
 }
 
+// "2026-01=1200 2026-02=1300" as months and searches.
+std::map<std::string, std::string> MonthlySearches(const std::string& monthly) {
+    std::map<std::string, std::string> months;
+    for (std::size_t at = 0; at < monthly.size();) {
+        std::size_t end = monthly.find(' ', at);
+        if (end == std::string::npos)
+            end = monthly.size();
+        const std::string pair = monthly.substr(at, end - at);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string::npos)
+            months[pair.substr(0, equals)] = pair.substr(equals + 1);
+        at = end + 1;
+    }
+    return months;
+}
+
+std::string OptionalNumber(const std::optional<double>& value) {
+    return value ? NumberText(*value) : "";
+}
+
+// columns=all: the further columns' heading, after "Keyword,Count" (and "Group").
+std::string ColumnsHeading(const std::set<std::string>& months) {
+    std::string heading = ",CPC,Currency,Competition,Competition index,KD,Intent,Clicks,"
+                          "Impressions,CTR,Position";
+    for (const std::string& month : months)
+        heading += ",Searches " + month;
+    return heading + ",Source,Imported at";
+}
+
+// columns=all: a row's further columns, each field spreadsheet-safe.
+std::string ColumnsFields(const SKeywordColumns& columns, const std::set<std::string>& months) {
+    const SKeywordMetrics& m = columns.metrics;
+    const std::string fields[] = {OptionalNumber(m.cpc),
+                                  m.currency,
+                                  m.competition,
+                                  OptionalNumber(m.competitionIndex),
+                                  OptionalNumber(m.difficulty),
+                                  m.intent,
+                                  m.clicks ? std::to_string(*m.clicks) : "",
+                                  m.impressions ? std::to_string(*m.impressions) : "",
+                                  OptionalNumber(m.ctr),
+                                  OptionalNumber(m.position)};
+    std::string out;
+    for (const std::string& field : fields) {
+        out += ',';
+        AppendCsvField(out, SpreadsheetSafe(field));
+    }
+    const std::map<std::string, std::string> searches = MonthlySearches(m.monthly);
+    for (const std::string& month : months) {
+        const auto it = searches.find(month);
+        out += ',' + (it == searches.end() ? std::string() : it->second);
+    }
+    for (const std::string& field : {columns.source, columns.importedAt}) {
+        out += ',';
+        AppendCsvField(out, SpreadsheetSafe(field));
+    }
+    return out;
+}
+
 } // namespace
 
 std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
@@ -77,6 +139,15 @@ std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
             groups->Add(row.match);
     }
     SortSearchRows(found.rows, request.sort, request.descending);
+    // columns=all: every row's columns, and every month any of them has.
+    std::set<std::string> months;
+    if (request.allColumns) {
+        CKeywordColumns reader(inventory.Handle());
+        ReadColumns(reader, found, 0, found.rows.size());
+        for (const SRankedMatch& row : found.rows)
+            for (const auto& [month, searches] : MonthlySearches(row.columns.metrics.monthly))
+                months.insert(month);
+    }
     std::string csv = "\xEF\xBB\xBF";
     // A list cut short says so on its first line, where a spreadsheet shows it first; the
     // service's own import skips it as a title line, as it skips Keyword Planner's.
@@ -84,7 +155,8 @@ std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
         AppendCsvField(csv, "Incomplete list: " + CutShortNote());
         csv += "\r\n";
     }
-    csv += groups ? "Keyword,Count,Group\r\n" : "Keyword,Count\r\n";
+    csv += groups ? "Keyword,Count,Group" : "Keyword,Count";
+    csv += (request.allColumns ? ColumnsHeading(months) : "") + "\r\n";
     for (const SRankedMatch& row : found.rows) {
         AppendCsvField(csv, SpreadsheetSafe(row.match.keyword));
         csv += ',' + std::to_string(row.match.count);
@@ -92,6 +164,8 @@ std::string SearchCsv(CInventory& inventory, const SSearchRequest& request) {
             csv += ',';
             AppendCsvField(csv, groups->GroupOf(row.match.keyword, kGroupsShown));
         }
+        if (request.allColumns)
+            csv += ColumnsFields(row.columns, months);
         csv += "\r\n";
     }
     return csv;

@@ -5,6 +5,7 @@
 
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchBlocks.h"
+#include "service/src/http/SearchColumns.h"
 #include "service/src/http/SearchQuery.h"
 #include "service/src/http/SearchRows.h"
 #include "service/src/http/Service.h"
@@ -55,11 +56,35 @@ std::string CountRange(const SSearchRequest& request) {
     return hasMin ? " with a count of at least " + GroupDigits(request.minCount) : "";
 }
 
-std::string HowMany(const SMatchWalk& walk, const SSearchRequest& request) {
+// " and a CPC from 1 to 2": the further columns' ranges, after the count's.
+std::string MetricRanges(const SSearchRequest& request, bool afterCount) {
     std::string text;
-    const std::string range = CountRange(request);
+    for (std::size_t at = 0; at < kMetricCount; ++at) {
+        const SMetricRange& range = request.ranges[at];
+        if (!range.Given())
+            continue;
+        text += text.empty() ? (afterCount ? " and " : " with ") : ", ";
+        text += MetricColumn(static_cast<EMetric>(at)).range;
+        if (range.min && range.max)
+            text += " from " + NumberText(*range.min) + " to " + NumberText(*range.max);
+        else if (range.min)
+            text += " of at least " + NumberText(*range.min);
+        else
+            text += " of at most " + NumberText(*range.max);
+    }
+    return text;
+}
+
+std::string HowMany(const SSearchRows& found, const SSearchRequest& request) {
+    const SMatchWalk& walk = found.walk;
+    std::string text;
+    const std::string counts = CountRange(request);
+    const std::string range = counts + MetricRanges(request, !counts.empty());
     const std::string match = walk.rows == 1 ? " keyword matches" : " keywords match";
-    if (walk.more)
+    if (walk.more && found.filtered)
+        text = GroupDigits(walk.rows) + match + range + " among the first " +
+               GroupDigits(kMaxCsvRows) + " keywords that match.";
+    else if (walk.more)
         text = "More than " + GroupDigits(kMaxCsvRows) + " keywords match" + range + ".";
     else if (walk.cutShort && walk.rows == 0)
         text = "No keyword found" + range + " before the search stopped.";
@@ -72,8 +97,27 @@ std::string HowMany(const SMatchWalk& walk, const SSearchRequest& request) {
     return text;
 }
 
+// A range's inputs for each further column the inventory holds, or that has a range typed.
+std::string RangeInputs(const SSearchRequest& request, const SColumnsPresent& present) {
+    std::string inputs;
+    for (std::size_t at = 0; at < kMetricCount; ++at) {
+        const SMetricColumn& column = MetricColumn(static_cast<EMetric>(at));
+        const SMetricRange& range = request.ranges[at];
+        if (!MetricPresent(present, column.metric) && range.minText.empty() &&
+            range.maxText.empty())
+            continue;
+        const std::string name = column.name;
+        inputs += std::string("<label>") + column.heading + " from <input name=\"" + name +
+                  "_min\" size=\"5\" value=\"" + EscapeHtml(range.minText) +
+                  "\" inputmode=\"decimal\"></label> <label>to <input name=\"" + name +
+                  "_max\" size=\"5\" value=\"" + EscapeHtml(range.maxText) +
+                  "\" inputmode=\"decimal\"></label>\n";
+    }
+    return inputs;
+}
+
 // The form holds what the user typed; the view's sort goes with a new search, its page not.
-std::string SearchForm(const SSearchRequest& request) {
+std::string SearchForm(const SSearchRequest& request, const SColumnsPresent& present) {
     std::string form =
         "<form class=\"search\" action=\"/search\" method=\"get\" accept-charset=\"utf-8\">"
         "<input name=\"q\" size=\"40\" value=\"" +
@@ -86,7 +130,8 @@ std::string SearchForm(const SSearchRequest& request) {
         EscapeHtml(request.maxText) +
         "\" inputmode=\"numeric\"></label>\n<label><input type=\"checkbox\" name=\"questions\" "
         "value=\"1\"" +
-        (request.questions ? " checked" : "") + "> Questions only</label>\n";
+        (request.questions ? " checked" : "") + "> Questions only</label>\n" +
+        RangeInputs(request, present);
     if (request.sort != ESearchSort::Rank)
         form += std::string("<input type=\"hidden\" name=\"sort\" value=\"") +
                 SortName(request.sort) + "\">";
@@ -95,25 +140,42 @@ std::string SearchForm(const SSearchRequest& request) {
     return form + "<input type=\"submit\" value=\"Search\"></form>\n";
 }
 
-// A heading links to its column's sort, ascending first; the current column's to the reverse.
-std::string HeadingRow(const SSearchRequest& request, const std::string& term) {
+// A heading that sorts: a link to its column's sort, ascending first; the current column's to
+// the reverse.
+std::string SortHeading(const SSearchRequest& request, const std::string& term, ESearchSort sort,
+                        const char* heading) {
+    const bool current = sort == request.sort;
+    const SSearchView view{sort, current && !request.descending, 1};
+    std::string cell = current ? std::string("<th aria-sort=\"") +
+                                     (request.descending ? "descending" : "ascending") + "\">"
+                               : "<th>";
+    cell += "<a href=\"/search?" + SearchLinkQuery(request, term, view) + "\">" + heading;
+    if (current)
+        cell += request.descending ? " <span aria-hidden=\"true\">&#9660;</span>"
+                                   : " <span aria-hidden=\"true\">&#9650;</span>";
+    return cell + "</a></th>";
+}
+
+// After Keyword and Count, the further columns the inventory holds: those of numbers sort.
+std::string HeadingRow(const SSearchRequest& request, const std::string& term,
+                       const SColumnsPresent& present) {
     std::string row = "<tr>";
-    for (const SColumn& column : kColumns) {
-        const bool current = column.sort == request.sort;
-        const SSearchView view{column.sort, current && !request.descending, 1};
-        row += current ? std::string("<th aria-sort=\"") +
-                             (request.descending ? "descending" : "ascending") + "\">"
-                       : "<th>";
-        row += "<a href=\"/search?" + SearchLinkQuery(request, term, view) + "\">" + column.heading;
-        if (current)
-            row += request.descending ? " <span aria-hidden=\"true\">&#9660;</span>"
-                                      : " <span aria-hidden=\"true\">&#9650;</span>";
-        row += "</a></th>";
+    for (const SColumn& column : kColumns)
+        row += SortHeading(request, term, column.sort, column.heading);
+    for (std::size_t at = 0; at < kMetricCount; ++at) {
+        const SMetricColumn& column = MetricColumn(static_cast<EMetric>(at));
+        if (column.metric == EMetric::Clicks && present.intent)
+            row += "<th>Intent</th>";
+        if (MetricPresent(present, column.metric))
+            row += SortHeading(request, term, SortOf(column.metric), column.heading);
     }
+    if (present.source)
+        row += "<th>Source</th>";
     return row + "</tr>\n";
 }
 
-std::string MatchRow(const SRankedMatch& row, const CCodePage& codePage) {
+std::string MatchRow(const SRankedMatch& row, const CCodePage& codePage,
+                     const SColumnsPresent& present) {
     std::string html = "<tr><td class=\"n\">" + std::to_string(row.rank) + "</td><td>";
     // The suggestion page reads its term in the code page: a keyword the code page cannot
     // write has no page there.
@@ -123,7 +185,17 @@ std::string MatchRow(const SRankedMatch& row, const CCodePage& codePage) {
         html += "<a href=\"" + SuggestionTarget(cell) + "\">" + text + "</a>";
     else
         html += text;
-    return html + "</td><td class=\"n\">" + GroupDigits(row.match.count) + "</td></tr>\n";
+    html += "</td><td class=\"n\">" + GroupDigits(row.match.count) + "</td>";
+    for (std::size_t at = 0; at < kMetricCount; ++at) {
+        const EMetric metric = static_cast<EMetric>(at);
+        if (metric == EMetric::Clicks && present.intent)
+            html += "<td>" + EscapeHtml(row.columns.metrics.intent) + "</td>";
+        if (MetricPresent(present, metric))
+            html += "<td class=\"n\">" + EscapeHtml(MetricText(row.columns, metric)) + "</td>";
+    }
+    if (present.source)
+        html += "<td>" + EscapeHtml(row.columns.source) + "</td>";
+    return html + "</tr>\n";
 }
 
 std::string PageLink(const SSearchRequest& request, const std::string& term, std::size_t page,
@@ -157,21 +229,28 @@ std::string PageRange(const SSearchRows& found, const SSearchRequest& request,
     return text;
 }
 
-std::string Matches(const SSearchRows& found, const SSearchRequest& request,
-                    const std::string& term, const CCodePage& codePage) {
-    std::string html = "<p>" + HowMany(found.walk, request);
+std::string Matches(SSearchRows& found, const SSearchRequest& request, const std::string& term,
+                    const CCodePage& codePage, CKeywordColumns& reader,
+                    const SColumnsPresent& present) {
+    std::string html = "<p>" + HowMany(found, request);
     if (!found.rows.empty())
         html += " <a href=\"/search.csv?" +
                 SearchLinkQuery(request, term, {request.sort, request.descending, 1}) +
                 "\" download>Download CSV</a>";
+    if (!found.rows.empty() && present.Any())
+        html += " <a href=\"/search.csv?" +
+                SearchLinkQuery(request, term, {request.sort, request.descending, 1}) +
+                "&amp;columns=all\" download>Download CSV with every column</a>";
     html += "</p>\n";
     if (found.rows.empty())
         return html;
     const SPageSpan span = PageSpanOf(found.rows.size(), request.page);
-    html +=
-        PageRange(found, request, span) + "<table class=\"rows\">\n" + HeadingRow(request, term);
+    if (present.Any())
+        ReadColumns(reader, found, span.first, span.end);
+    html += PageRange(found, request, span) + "<table class=\"rows\">\n" +
+            HeadingRow(request, term, present);
     for (std::size_t i = span.first; i < span.end; ++i)
-        html += MatchRow(found.rows[i], codePage);
+        html += MatchRow(found.rows[i], codePage, present);
     return html + "</table>\n" + Pager(request, term, span);
 }
 
@@ -209,18 +288,22 @@ const char kFooter[] =
     "see <a href=\"/help#counts\">what they mean</a>.</p>\n</body>\n</html>\n";
 
 // The page down to its heading: the form as typed, the term whose keywords it shows.
-std::string Top(const SSearchRequest& request, const std::string& shown) {
+std::string Top(const SSearchRequest& request, const std::string& shown,
+                const SColumnsPresent& present) {
     const std::string term = EscapeHtml(shown);
     return PageHeadWith(kBrowserCharset, term + " - Tarvelo keyword search", kSearchStyle) +
-           SearchForm(request) + "<h1>Keywords matching &ldquo;" + term + "&rdquo;</h1>\n";
+           SearchForm(request, present) + "<h1>Keywords matching &ldquo;" + term +
+           "&rdquo;</h1>\n";
 }
 
 } // namespace
 
 std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
                        const CCodePage& codePage) {
+    CKeywordColumns reader(inventory.Handle());
+    const SColumnsPresent present = reader.Present();
     if (!request.countProblem.empty())
-        return Top(request, request.termUtf8) + "<p class=\"problem\" role=\"alert\">" +
+        return Top(request, request.termUtf8, present) + "<p class=\"problem\" role=\"alert\">" +
                EscapeHtml(request.countProblem) + "</p>\n" + kFooter;
     SSearchRows found = WalkSearchRows(inventory, request.termUtf8, request);
     std::string shown = request.termUtf8; // the term whose keywords the page shows
@@ -237,11 +320,11 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
     for (const SRankedMatch& row : found.rows)
         groups.Add(row.match);
     SortSearchRows(found.rows, request.sort, request.descending);
-    std::string page = Top(request, shown);
+    std::string page = Top(request, shown, present);
     if (shown != request.termUtf8)
         page += SpellingNote(request, shown);
     page += Workspace(
-        Matches(found, request, shown, codePage),
+        Matches(found, request, shown, codePage, reader, present),
         {{"groups", "Groups", GroupsBlock(groups, request, shown)},
          {"related", "Related keywords",
           RelatedBlock(RelatedOf(inventory, request, shown, kRelatedShown), request, shown)}});

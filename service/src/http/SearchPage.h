@@ -8,8 +8,10 @@
 #include "service/src/text/CodePage.h"
 #include "service/src/inventory/Inventory.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace tarvelo {
@@ -20,8 +22,20 @@ constexpr std::size_t kMaxCsvRows = 100000;
 constexpr std::size_t kSearchPageRows = 200;
 
 // The columns a search sorts by: the rank (1 for the highest count, the inventory's order),
-// the keyword, the count.
-enum class ESearchSort { Rank, Keyword, Count };
+// the keyword, the count, and the further columns that hold numbers (EMetric's, in its order).
+enum class ESearchSort { Rank, Keyword, Count, Cpc, Competition, Difficulty, Clicks, Impressions,
+                         Ctr, Position };
+
+// The further columns that hold numbers: each sorts the matches and filters them by a range.
+enum class EMetric { Cpc, Competition, Difficulty, Clicks, Impressions, Ctr, Position };
+constexpr std::size_t kMetricCount = 7;
+
+// A further column's range (cpc_min=, cpc_max=, kd_min=, ...): as typed, and as numbers.
+struct SMetricRange {
+    std::string minText, maxText;
+    std::optional<double> min, max;
+    bool Given() const { return min || max; }
+};
 
 struct SSearchRequest {
     std::string termBytes; // as received, trimmed
@@ -40,10 +54,14 @@ struct SSearchRequest {
     bool questions = false;  // questions=1: questions only
     bool groups = false;     // groups=1 (CSV)
     bool related = false;    // related=1 (CSV)
+    bool allColumns = false; // columns=all (CSV): every further column after Keyword,Count
+    std::array<SMetricRange, kMetricCount> ranges;
 };
 
-// Reads q= (form-decoded), min= and max= (CountText.h), sort=rank|keyword|count, dir=asc|desc,
-// page=N, and verbatim=1, questions=1, groups=1, related=1 of /search's query string. False with
+// Reads q= (form-decoded), min= and max= (CountText.h), sort=rank|keyword|count|cpc|
+// competition|kd|clicks|impressions|ctr|position, dir=asc|desc, page=N, the further columns'
+// ranges (cpc_min=, cpc_max=, ...), and verbatim=1, questions=1, groups=1, related=1,
+// columns=all of /search's query string. False with
 // a reason for people on a malformed %-escape; a count it cannot use sets countProblem instead.
 // Unknown sort or dir values, and a page that is not a number from 1, are the defaults. The
 // term's own checks are the caller's.
@@ -56,7 +74,9 @@ std::string SearchPage(CInventory& inventory, const SSearchRequest& request,
 
 // UTF-8 with a byte order mark, "Keyword,Count", every match within the counts (up to
 // kMaxCsvRows rows) in the page's order (rank order unless sort= says otherwise), RFC 4180
-// quoting, CRLF line ends.
+// quoting, CRLF line ends. columns=all appends every further column: CPC, its currency,
+// competition and its index, KD, intent, clicks, impressions, CTR, position, one column of
+// searches for each month any row has ("Searches 2026-01"), the source and when it came.
 std::string SearchCsv(CInventory& inventory, const SSearchRequest& request);
 
 // "keywords-coffee-shop.csv": the term's ASCII letters and digits in lower case, every other

@@ -1,6 +1,7 @@
 #include "service/src/http/SearchQuery.h"
 
 #include "service/src/http/CountText.h"
+#include "service/src/http/SearchColumns.h"
 #include "service/src/http/Service.h"
 #include "service/src/text/Text.h"
 
@@ -10,6 +11,7 @@
 namespace tarvelo {
 namespace {
 
+// The sorts before the further columns', which go by their columns' names.
 const char* const kSortNames[] = {"rank", "keyword", "count"};
 
 // A form's text field with ASCII spaces trimmed.
@@ -55,6 +57,15 @@ bool* SwitchNamed(const std::string& name, SSearchRequest& request) {
     return nullptr;
 }
 
+// cpc_min=, cpc_max=, kd_min=, ...: the range of a further column.
+SMetricRange* RangeNamed(const std::string& name, SSearchRequest& request) {
+    const std::size_t under = name.rfind('_');
+    if (under == std::string::npos || (name.substr(under) != "_min" && name.substr(under) != "_max"))
+        return nullptr;
+    const SMetricColumn* column = MetricNamed(name.substr(0, under));
+    return column ? &request.ranges[static_cast<int>(column->metric)] : nullptr;
+}
+
 // One name=value pair of the query: false with why on a malformed %-escape in the term or a
 // count (one in the view's parameters leaves the view at its default).
 bool ReadPair(const std::string& name, const std::string& value, SSearchRequest& request,
@@ -78,11 +89,19 @@ bool ReadPair(const std::string& name, const std::string& value, SSearchRequest&
         request.descending = text == "desc";
     else if (name == "page")
         request.page = PageNumber(text);
+    else if (name == "columns")
+        request.allColumns = text == "all";
+    else if (SMetricRange* range = RangeNamed(name, request))
+        (name.compare(name.size() - 4, 4, "_min") == 0 ? range->minText : range->maxText) =
+            Trimmed(text);
     else if (bool* flag = SwitchNamed(name, request))
         *flag = text == "1";
     for (std::size_t i = 0; name == "sort" && i < std::size(kSortNames); ++i)
         if (text == kSortNames[i])
             request.sort = static_cast<ESearchSort>(i);
+    if (name == "sort")
+        if (const SMetricColumn* column = MetricNamed(text))
+            request.sort = SortOf(column->metric);
     return true;
 }
 
@@ -104,10 +123,14 @@ bool ReadSearchQuery(const std::string& query, SSearchRequest& request, std::str
     }
     request.termBytes = term;
     ReadCounts(request);
+    if (request.countProblem.empty())
+        ReadRanges(request);
     return true;
 }
 
 const char* SortName(ESearchSort sort) {
+    if (const std::optional<EMetric> metric = MetricOf(sort))
+        return MetricColumn(*metric).name;
     return kSortNames[static_cast<int>(sort)];
 }
 
@@ -124,6 +147,14 @@ std::string SearchLinkQuery(const SSearchRequest& request, const std::string& te
         query += "&amp;max=" + PercentEncode(request.maxText);
     if (request.questions)
         query += "&amp;questions=1";
+    for (std::size_t at = 0; at < kMetricCount; ++at) {
+        const SMetricRange& range = request.ranges[at];
+        const std::string name = MetricColumn(static_cast<EMetric>(at)).name;
+        if (!range.minText.empty())
+            query += "&amp;" + name + "_min=" + PercentEncode(range.minText);
+        if (!range.maxText.empty())
+            query += "&amp;" + name + "_max=" + PercentEncode(range.maxText);
+    }
     if (view.sort != ESearchSort::Rank)
         query += std::string("&amp;sort=") + SortName(view.sort);
     if (view.descending)

@@ -1,11 +1,13 @@
 #include "service/src/http/Server.h"
 
+#include "service/src/http/RequestBody.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/Sockets.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <microhttpd.h>
 #include <thread>
 
@@ -17,11 +19,24 @@ struct SRequest {
     std::string target;               // the raw request target as it came
     const char* lineTarget = nullptr; // where it lies in the library's copy of the request line
     bool announced = false;
+    bool answered = false; // an answer was queued before the body ended: the rest is dropped
+    // A POST: its headers, its form and its files as they come in.
+    SHttpRequest http;
+    std::unique_ptr<CRequestBody> body;
+    // A POST refused by its headers: its answer once the body has been read and dropped.
+    std::unique_ptr<SAnswer> refusal;
+    std::uint64_t dropped = 0;
 };
+
+// A POST's connection may wait long for its answer: the import the page asked for runs first.
+constexpr unsigned kPostTimeoutSeconds = 3600;
 
 // The raw target of the request, from the request line, kept for the handler.
 void* KeepRawTarget(void*, const char* uri, MHD_Connection*) {
-    return new SRequest{uri ? uri : "", uri};
+    auto* request = new SRequest;
+    request->target = uri ? uri : "";
+    request->lineTarget = uri;
+    return request;
 }
 
 void ForgetRawTarget(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
@@ -54,52 +69,64 @@ MHD_Result CountHost(void* count, MHD_ValueKind, const char* name, const char*) 
     return MHD_YES;
 }
 
-SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const char* url,
-                  const char* method, const char* version, const SRequest* request) {
-    CSuggestService& service = server.Service();
-    const std::string target = request ? request->target : std::string(url ? url : "");
+std::string Header(MHD_Connection* connection, const char* name) {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+}
+
+// The checks of every request before the service sees it; true with the answer when it fails.
+bool Refuse(const CHttpServer& server, MHD_Connection* connection, const char* version,
+            const std::string& target, const SRequest* request, SAnswer& answer) {
+    const CSuggestService& service = server.Service();
     // HTTP allows one Host; with two, which one a check reads is the client's choice.
     int hosts = 0;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHost, &hosts);
-    if (hosts > 1)
-        return service.ErrorAnswerFor(target, 400, "The request has more than one Host header.");
+    if (hosts > 1) {
+        answer = service.ErrorAnswerFor(target, 400, "The request has more than one Host header.");
+        return true;
+    }
     if (server.LoopbackOnly()) {
         const char* host =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
         // HTTP/1.0 clients may send no Host; browsers always send one.
-        if (host ? !IsLoopbackHost(host) : std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0)
-            return service.ErrorAnswerFor(
+        if (host ? !IsLoopbackHost(host) : std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0) {
+            answer = service.ErrorAnswerFor(
                 target, 421,
                 "This service answers only requests for this computer (Host: localhost or "
-                     "127.0.0.1); the request named another host.");
+                "127.0.0.1); the request named another host.");
+            return true;
+        }
     }
-    if (request && TargetWasCut(*request, version))
-        return service.ErrorAnswerFor(target, 400,
-                                      "The request target holds a control byte (a byte below "
-                                      "32, or 127), raw or escaped.");
+    if (request && TargetWasCut(*request, version)) {
+        answer = service.ErrorAnswerFor(target, 400,
+                                        "The request target holds a control byte (a byte below "
+                                        "32, or 127), raw or escaped.");
+        return true;
+    }
+    return false;
+}
+
+SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const char* url,
+                  const char* method, const char* version, SRequest* request) {
+    CSuggestService& service = server.Service();
+    const std::string target = request ? request->target : std::string(url ? url : "");
+    SAnswer refused;
+    if (Refuse(server, connection, version, target, request, refused))
+        return refused;
     try {
+        if (request && request->body) {
+            if (!request->body->Finish())
+                return service.ErrorAnswerFor(target, request->body->Status(),
+                                              request->body->Why());
+            return service.Handle(request->http);
+        }
         return service.Handle(method ? method : "", target);
     } catch (...) {
         return service.ErrorAnswerFor(target, 500, "The request failed inside the service.");
     }
 }
 
-MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                  const char* version, const char*, size_t* uploadSize, void** context) {
-    auto* request = static_cast<SRequest*>(*context);
-    // The first call only announces the request: an answer queued then would make the
-    // library close the connection, since it cannot know whether a body follows. A body is
-    // read and dropped; the answer is queued once the request is complete.
-    if (request && !request->announced) {
-        request->announced = true;
-        return MHD_YES;
-    }
-    if (*uploadSize != 0) {
-        *uploadSize = 0;
-        return MHD_YES;
-    }
-    const SAnswer answer = AnswerFor(*static_cast<const CHttpServer*>(self), connection, url,
-                                     method, version ? version : "", request);
+MHD_Result Queue(MHD_Connection* connection, const SAnswer& answer) {
     MHD_Response* response = MHD_create_response_from_buffer(
         answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
@@ -115,6 +142,99 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
         MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);
     return queued;
+}
+
+// The answer now, before the body is read: the rest of the body is never read, and the
+// library closes the connection once the answer is sent. Only for a body too large to read
+// through: a browser sends the whole body before it reads an answer, and a connection closed
+// on bytes it has not read loses the answer too.
+MHD_Result AnswerEarly(MHD_Connection* connection, SRequest& request, const SAnswer& answer) {
+    request.answered = true;
+    request.body.reset();
+    return Queue(connection, answer);
+}
+
+// The answer once the body has been read and dropped.
+MHD_Result AnswerAfterBody(SRequest& request, SAnswer answer) {
+    request.refusal = std::make_unique<SAnswer>(std::move(answer));
+    return MHD_YES;
+}
+
+// A POST's headers have come: it is refused now when they alone say so, else its body is read
+// into its form as it comes.
+MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, const char* version,
+                     SRequest& request) {
+    const CSuggestService& service = server.Service();
+    SAnswer answer;
+    if (Refuse(server, connection, version, request.target, &request, answer))
+        return AnswerAfterBody(request, answer);
+    SHttpRequest& http = request.http;
+    http.method = "POST";
+    http.target = request.target;
+    http.host = Header(connection, MHD_HTTP_HEADER_HOST);
+    http.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
+    http.referer = Header(connection, MHD_HTTP_HEADER_REFERER);
+    http.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    if (service.AnswerBeforeBody(http, answer))
+        return AnswerAfterBody(request, answer);
+    const SUploadLimits& limits = server.UploadLimits();
+    const std::string length = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (!length.empty() && length.size() <= 19 &&
+        length.find_first_not_of("0123456789") == std::string::npos &&
+        std::stoull(length) > limits.perRequest)
+        return AnswerEarly(connection, request,
+                           service.ErrorAnswerFor(request.target, 413,
+                                                  "The upload is larger than " +
+                                                      LimitText(limits.perRequest) +
+                                                      ", the most one import takes: nothing "
+                                                      "was imported. Import fewer files at a "
+                                                      "time."));
+    request.body =
+        std::make_unique<CRequestBody>(connection, http, limits, service.UploadFolder());
+    if (!request.body->Valid())
+        return AnswerAfterBody(request,
+                           service.ErrorAnswerFor(request.target, 415,
+                                                  "The service's forms send multipart/form-data "
+                                                  "or application/x-www-form-urlencoded; this "
+                                                  "request sent something else."));
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kPostTimeoutSeconds);
+    return MHD_YES;
+}
+
+MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
+                  const char* version, const char* data, size_t* uploadSize, void** context) {
+    const auto& server = *static_cast<const CHttpServer*>(self);
+    auto* request = static_cast<SRequest*>(*context);
+    // The first call only announces the request: an answer queued then would make the
+    // library close the connection, since it cannot know whether a body follows. A POST's
+    // body is read into its form; any other body is read and dropped. The answer is queued
+    // once the request is complete.
+    if (request && !request->announced) {
+        request->announced = true;
+        if (method && std::strcmp(method, MHD_HTTP_METHOD_POST) == 0)
+            return StartPost(server, connection, version ? version : "", *request);
+        return MHD_YES;
+    }
+    if (request && request->answered) {
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+        const std::size_t size = *uploadSize;
+        *uploadSize = 0;
+        // A refused body is read on to its end and dropped, so that the browser, which sends
+        // all of it before it reads an answer, gets the refusal; beyond the request's limit
+        // (a body of no stated length) the connection is closed.
+        if (request && request->refusal)
+            request->dropped += size;
+        else if (request && request->body && !request->body->Feed(data, size))
+            request->dropped = request->body->Dropped();
+        return request && request->dropped > server.UploadLimits().perRequest ? MHD_NO : MHD_YES;
+    }
+    if (request && request->refusal)
+        return Queue(connection, *request->refusal);
+    return Queue(connection,
+                 AnswerFor(server, connection, url, method, version ? version : "", request));
 }
 
 bool Resolve(const std::string& host, int port, sockaddr_storage& address, socklen_t& length) {
@@ -237,7 +357,14 @@ std::string UrlHost(const std::string& host) {
 CHttpServer::CHttpServer(CSuggestService& service, int threads)
     : m_service(service),
       m_nThreads(threads > 0 ? static_cast<unsigned>(threads)
-                             : std::max(2u, std::thread::hardware_concurrency())) {}
+                             : std::max(2u, std::thread::hardware_concurrency())) {
+    SetUploadLimits(m_limits);
+}
+
+void CHttpServer::SetUploadLimits(const SUploadLimits& limits) {
+    m_limits = limits;
+    m_service.SetUploadFileLimit(LimitText(limits.perFile));
+}
 
 CHttpServer::~CHttpServer() {
     Stop();

@@ -7,7 +7,13 @@
 // or headers beyond its memory limit, a malformed request line) get its own short error
 // answers (400, 414, 431) and never reach the service. Connections stay open for the next
 // request (HTTP/1.1 keep-alive and pipelining) unless the client asks to close them.
+//
+// A POST's body is read as it streams in (RequestBody.h): its form's fields, and each uploaded
+// file into a temporary file beside the inventory, within the upload limits (413 beyond them,
+// answered at once). A POST the service refuses by its headers alone gets its answer before
+// the body is read.
 
+#include "service/src/http/RequestBody.h"
 #include "service/src/http/Service.h"
 
 #include <condition_variable>
@@ -38,10 +44,15 @@ public:
     // a web page cannot reach the inventory through the browser by DNS rebinding.
     bool LoopbackOnly() const { return m_bLoopbackOnly; }
 
+    // The most a POST may upload; before Bind().
+    void SetUploadLimits(const SUploadLimits& limits);
+    const SUploadLimits& UploadLimits() const { return m_limits; }
+
 private:
     CSuggestService& m_service;
     unsigned m_nThreads;
     bool m_bLoopbackOnly = false;
+    SUploadLimits m_limits;
     MHD_Daemon* m_daemon = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;

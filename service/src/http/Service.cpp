@@ -1,5 +1,6 @@
 #include "service/src/http/Service.h"
 
+#include "service/src/http/ImportRoutes.h"
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -176,7 +177,33 @@ std::string SuggestionTarget(const std::string& termBytes) {
 
 CSuggestService::CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo)
     : m_strDbPath(dbPath), m_codePage(std::move(codePage)),
-      m_served({std::move(dbPath), std::move(movesTo)}) {}
+      m_served({dbPath, movesTo}),
+      m_imports(std::make_unique<CImportRoutes>(std::move(dbPath), std::move(movesTo),
+                                                m_codePage.Label())) {}
+
+CSuggestService::~CSuggestService() = default;
+
+std::string CSuggestService::UploadFolder() const {
+    return m_imports->UploadFolder();
+}
+
+const std::string& CSuggestService::PostToken() const {
+    return m_imports->Token();
+}
+
+void CSuggestService::SetUploadFileLimit(const std::string& limit) {
+    m_imports->SetFileLimit(limit);
+}
+
+bool CSuggestService::AnswerBeforeBody(const SHttpRequest& request, SAnswer& answer) const {
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    if (!CImportRoutes::IsPostPath(path)) {
+        answer = ErrorAnswerFor(request.target, 405,
+                                "Only GET (and HEAD) requests are answered here.");
+        return true;
+    }
+    return m_imports->RefuseByHeaders(request, answer);
+}
 
 const std::string& CSuggestService::ServedPath() const {
     return m_served.Path();
@@ -242,13 +269,24 @@ SAnswer CSuggestService::ErrorAnswerFor(const std::string& target, int status,
 }
 
 SAnswer CSuggestService::Handle(const std::string& method, const std::string& target) {
+    SHttpRequest request;
+    request.method = method;
+    request.target = target;
+    return Handle(request);
+}
+
+SAnswer CSuggestService::Handle(const SHttpRequest& request) {
+    const std::string& method = request.method;
+    const std::string& target = request.target;
     // Every answer but the suggestion page's is for browsers, errors included: UTF-8.
     const auto error = [&](int status, const std::string& why) {
         return ErrorAnswerFor(target, status, why);
     };
     try {
         m_served.FollowTheUsersInventory();
-        if (method != "GET" && method != "HEAD")
+        const bool post = method == "POST" &&
+                          CImportRoutes::IsPostPath(target.substr(0, target.find('?')));
+        if (method != "GET" && method != "HEAD" && !post)
             return error(405, "Only GET (and HEAD) requests are answered here.");
         if (target.size() > kMaxTargetBytes)
             return error(414, "The request target is longer than " +
@@ -266,6 +304,8 @@ SAnswer CSuggestService::Handle(const std::string& method, const std::string& ta
             return HandleSearch(query, path == "/search.csv");
         if (path == "/status")
             return HandleStatus();
+        if (SAnswer imported; m_imports->Handle(request, path, query, imported))
+            return imported;
         SAnswer answer;
         answer.contentType = kBrowserContentType;
         if (path == "/") {

@@ -7,6 +7,7 @@
 //   GET /search?q=TERM&min=N                       the search page: matches, counted
 //   GET /search.csv?q=TERM&min=N                   every match as a CSV download
 //   GET /help, /about                              the program's help page, the product page
+//   /import, /imports (and their POSTs)            importing from the browser (ImportRoutes.h)
 //   GET /status                                    plain text, one "name<TAB>value" line each:
 //                                                  service, pid, inventory, keywords, codepage
 //                                                  (what `tarvelo-suggest status` shows); when
@@ -22,11 +23,13 @@
 // search page's words arrive as UTF-8 (or, from the search form of a page in the code page,
 // in the code page: BrowserTermToUtf8()).
 
+#include "service/src/http/Request.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/text/CodePage.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,12 +77,17 @@ struct SSuggestion {
     std::vector<SSuggestionRow> rows;
 };
 
+class CImportRoutes;
+
 class CSuggestService {
 public:
     // Serves dbPath; with movesTo (the user's own inventory while dbPath is the sample), that one
     // for good once it holds keywords (CServedInventory): every request looks first, as cheaply
     // as the check of the served file.
     CSuggestService(std::string dbPath, CCodePage codePage, std::string movesTo = "");
+    ~CSuggestService();
+    CSuggestService(const CSuggestService&) = delete;
+    CSuggestService& operator=(const CSuggestService&) = delete;
 
     // The inventory served now. Reads no file.
     const std::string& ServedPath() const;
@@ -87,6 +95,18 @@ public:
     // Never throws: a failure becomes an error answer. Switches to the user's inventory first
     // when it came (see the constructor).
     SAnswer Handle(const std::string& method, const std::string& target);
+    // The same for a request with its headers and, for a POST, its form (Request.h).
+    SAnswer Handle(const SHttpRequest& request);
+    // For a POST, before its body is read: true with the answer when it is refused whatever
+    // the body holds (a page that takes no POST, a request from another site).
+    bool AnswerBeforeBody(const SHttpRequest& request, SAnswer& answer) const;
+    // Where a POST's uploaded files are written while they are imported; "" when none are
+    // taken (the sample is served for good).
+    std::string UploadFolder() const;
+    // The token the forms of the pages that change the inventory carry (PostGuard.h).
+    const std::string& PostToken() const;
+    // The size limit of one uploaded file, for the pages' words.
+    void SetUploadFileLimit(const std::string& limit);
 
     // The rows of one lookup. termBytes is in the code page. Throws CInventoryError.
     SSuggestion Suggest(CInventory& inventory, const std::string& termBytes,
@@ -132,6 +152,7 @@ private:
     std::string m_strDbPath;
     CCodePage m_codePage;
     CServedInventory m_served;
+    std::unique_ptr<CImportRoutes> m_imports;
 };
 
 // Percent-decoding of a raw target's part; false on a malformed escape. "+" stays "+".

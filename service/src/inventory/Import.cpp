@@ -9,7 +9,8 @@
 #include "service/src/inventory/PrivateName.h"
 #include "service/src/inventory/Related.h"
 #include "service/src/inventory/Reproducible.h"
-#include "service/src/inventory/Spelling.h"
+#include "service/src/inventory/Sources.h"
+#include "service/src/inventory/Unshown.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/CodePage.h"
 #include "service/src/text/KeywordCheck.h"
@@ -28,16 +29,6 @@
 namespace tarvelo {
 namespace {
 
-// The import's time for the log, the packaging's when it is reproducible.
-std::string Now() {
-    std::uint64_t fixed = 0;
-    const std::time_t now =
-        ReproducibleTime(fixed) ? static_cast<std::time_t>(fixed) : std::time(nullptr);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
-    return text;
-}
-
 std::string LineList(const std::vector<std::int64_t>& lines) {
     std::string out;
     const std::size_t shown = std::min<std::size_t>(lines.size(), 10);
@@ -46,51 +37,6 @@ std::string LineList(const std::vector<std::int64_t>& lines) {
     if (lines.size() > shown)
         out += " and " + std::to_string(lines.size() - shown) + " more";
     return out;
-}
-
-// Fills result.unshown for the rows (one per keyword) in the served code page.
-void CountUnshown(const std::vector<SImportRow>& rows, const std::string& servedCodePage,
-                  SImportResult& result) {
-    if (servedCodePage.empty())
-        return;
-    const CCodePage served(servedCodePage);
-    result.unshown.codePage = served.Label();
-    constexpr std::size_t kExamples = 3, kTried = 200;
-    std::vector<const std::string*> unshown;
-    std::string bytes;
-    for (const SImportRow& row : rows) {
-        // Every code page served writes ASCII.
-        const bool ascii = std::all_of(row.keyword.begin(), row.keyword.end(), [](char ch) {
-            return static_cast<unsigned char>(ch) < 0x80;
-        });
-        if (ascii || served.FromUtf8(row.keyword, bytes))
-            continue;
-        ++result.unshown.count;
-        if (unshown.size() < kTried)
-            unshown.push_back(&row.keyword);
-    }
-    for (std::size_t i = 0; i < unshown.size() && i < kExamples; ++i)
-        result.unshown.examples.push_back(*unshown[i]);
-    // The Chinese, Japanese and Korean code pages also write Cyrillic and Greek, but a user
-    // of those keywords runs a Windows of the language's own code page: they come second.
-    for (const bool doubleByte : {false, true}) {
-        std::size_t bestShown = 0;
-        for (const unsigned number : AnsiCodePageNumbers()) {
-            if ((number >= 932 && number <= 950) != doubleByte)
-                continue;
-            const CCodePage other(std::to_string(number));
-            const std::size_t shown = static_cast<std::size_t>(
-                std::count_if(unshown.begin(), unshown.end(), [&](const std::string* keyword) {
-                    return other.FromUtf8(*keyword, bytes);
-                }));
-            if (shown > bestShown) {
-                bestShown = shown;
-                result.unshown.better = number;
-            }
-        }
-        if (bestShown > 0)
-            break;
-    }
 }
 
 // "en de", each once, in their order.
@@ -154,7 +100,8 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     inventory.Exec("BEGIN IMMEDIATE");
     try {
         inventory.MarkFirstPage();
-        CKeywordGate gate(inventory, result, Now());
+        const std::string when = LogTime();
+        CKeywordGate gate(inventory, result, when);
         // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
         // the import's keys meet theirs.
         const bool convert = inventory.Rules() == ETextRules::Legacy;
@@ -166,31 +113,39 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             before.Step();
             result.keywordsBefore = before.Int(0);
         }
+        StartSources(inventory, own);
+        CSourceWriter sources(inventory, result.files, options, when);
         inventory.Exec("CREATE TEMP TABLE staged(keyword TEXT PRIMARY KEY, count INTEGER NOT NULL)"
                        " WITHOUT ROWID");
         {
-            CStatement insert(db, "INSERT INTO temp.staged(keyword, count) VALUES(?1, ?2)");
+            // A keyword of several files gets the highest of their counts.
+            CStatement insert(db, "INSERT INTO temp.staged(keyword, count) VALUES(?1, ?2)"
+                                  " ON CONFLICT(keyword) DO UPDATE SET"
+                                  " count = max(count, excluded.count)");
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 if (gate.Admit(rows[i].keyword, rows[i].keyword, rows[i].count)) {
                     insert.Bind(1, rows[i].keyword).Bind(2, rows[i].count);
                     insert.Step();
                     insert.Reset();
+                    sources.Add(rows[i]);
                 }
                 if ((i & 0x3FFF) == 0)
                     progress.Show("staging", static_cast<std::int64_t>(i),
                                   static_cast<std::int64_t>(rows.size()));
             }
         }
-        const std::int64_t staged = static_cast<std::int64_t>(rows.size());
         result.languages = ChooseLanguages(inventory, rows, options, result);
         rows.clear();
         rows.shrink_to_fit();
+        std::int64_t staged = 0;
         {
-            CStatement updated(db, ("SELECT count(*) FROM temp.staged AS s JOIN " + own +
-                                    " AS k ON k.keyword = s.keyword")
+            CStatement counted(db, ("SELECT (SELECT count(*) FROM temp.staged), (SELECT count(*)"
+                                    " FROM temp.staged AS s JOIN " + own +
+                                    " AS k ON k.keyword = s.keyword)")
                                        .c_str());
-            updated.Step();
-            result.updated = updated.Int(0);
+            counted.Step();
+            staged = counted.Int(0);
+            result.updated = counted.Int(1);
         }
         result.converted = inventory.SchemaVersion() < kSchemaVersion;
         result.convertedFrom = inventory.SchemaVersion();
@@ -201,29 +156,11 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
             inventory.Variants().Signature() != inventory.StoredWordSignature();
         const bool rebuild =
             result.converted || result.languagesChanged || staged * 4 >= result.keywordsBefore;
-        if (rebuild) {
-            // Own rows a rebuild cannot store again (a file written by other means) leave the
-            // inventory: they are no longer among those it had, nor new ones.
-            const std::int64_t refused = result.refusedStoredCount;
-            RebuildFromStaged(inventory, own, gate, result, progress);
-            result.keywordsBefore -= result.refusedStoredCount - refused;
-        } else {
-            MergeStaged(inventory, result, progress);
-        }
-        // A merge changed the spelling table keyword by keyword; after a rebuild, and in an
-        // inventory made before the table existed, it is made anew from every keyword.
-        if (rebuild || !HasSpellingTable(db)) {
-            progress.Show("spelling", 0, 1);
-            inventory.Exec("DROP TABLE IF EXISTS main.spelling");
-            CreateSpellingTable(db);
-            FillSpellingTable(db);
-        }
-        const auto relating = std::chrono::steady_clock::now();
-        result.relatedComputed = UpdateRelatedWords(inventory, rebuild, staged, progress);
-        result.relatedSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - relating).count();
+        StoreStaged(inventory, own, gate, rebuild ? EStoring::Rebuild : EStoring::Merge, staged,
+                    result, progress);
         inventory.Exec(convert ? "DROP TABLE temp.staged; DROP TABLE temp.rekeyed"
                                : "DROP TABLE temp.staged");
+        CountUnshown(inventory, options.servedCodePage, result);
         CStatement log(db, "INSERT INTO import_log(file, format, imported_at, rows, refused,"
                            " skipped, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const SFileReport& report : result.files) {
@@ -231,12 +168,15 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
                 report.format + ", " + report.encoding + ", " + report.delimiter + "-separated";
             if (!report.countColumn.empty())
                 format += ", counts from \"" + report.countColumn + "\"";
-            log.Bind(1, report.path).Bind(2, format).Bind(3, Now()).Bind(4, report.accepted);
+            log.Bind(1, report.path).Bind(2, format).Bind(3, when).Bind(4, report.accepted);
             log.Bind(5, static_cast<std::int64_t>(report.refused.size()));
             log.Bind(6, static_cast<std::int64_t>(report.noData.size())).Bind(7, options.note);
             log.Step();
             log.Reset();
         }
+        result.added = result.keywordsAfter - result.keywordsBefore;
+        sources.Finish(result.added, result.updated);
+        result.importId = sources.ImportId();
         progress.Show("committing", 0, 1);
         inventory.Exec("COMMIT");
     } catch (...) {
@@ -246,10 +186,36 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         }
         throw;
     }
-    result.added = result.keywordsAfter - result.keywordsBefore;
     // Committed: the log need not outlive the import, and an empty one can meet any file that
     // is later moved to this path.
     inventory.EmptyLog();
+}
+
+void KeepOnePerFile(std::vector<SImportRow>& rows, std::size_t first, std::uint32_t file,
+                    std::unordered_map<std::string, std::size_t>& seen, SFileReport& report) {
+    // A keyword an earlier file had is counted as a duplicate too (the inventory gets the
+    // highest of the files' counts), but kept: each file's own row is the keyword's source.
+    std::size_t kept = first;
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        rows[i].file = file;
+        auto [it, inserted] = seen.emplace(rows[i].keyword, kept);
+        if (!inserted) {
+            ++report.duplicates;
+            SImportRow& earlier = rows[it->second];
+            if (earlier.file == file) {
+                if (rows[i].count > earlier.count) {
+                    earlier.count = rows[i].count;
+                    earlier.metrics = std::move(rows[i].metrics);
+                }
+                continue;
+            }
+            it->second = kept;
+        }
+        if (kept != i)
+            rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
 }
 
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
@@ -267,42 +233,36 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     // 1. Read and check every file; nothing changes if one cannot be imported.
     std::vector<SImportRow> rows;
     std::unordered_map<std::string, std::size_t> seen;
-    for (const std::string& path : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        // The file is read at its path and named as the user knows it (an upload's file name).
+        const std::string& name = i < options.names.size() ? options.names[i] : path;
         SFileReport report;
-        report.path = path;
+        report.path = name;
         const std::size_t first = rows.size();
         try {
             const std::string text = DecodeText(ReadExportFile(path), report);
             report.language = LanguageFromExport(
-                std::filesystem::u8path(path).filename().u8string(), FirstLines(text));
+                std::filesystem::u8path(name).filename().u8string(), FirstLines(text));
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
             // Excel keeps the file it shows open without letting another program read it.
             if (platform::HeldByAnotherProgram(path))
-                throw CImportError(path +
+                throw CImportError(name +
                                    " is in use by another program: close it there and try again");
-            const std::string what = error.what();
-            throw CImportError(what.rfind(path + " ", 0) == 0 ? what : path + ": " + what);
+            // The reader names the path; the user knows the file by its name.
+            std::string what = error.what();
+            for (std::size_t at = 0; name != path && (at = what.find(path, at)) != std::string::npos;
+                 at += name.size())
+                what.replace(at, path.size(), name);
+            throw CImportError(what.rfind(name + " ", 0) == 0 ? what : name + ": " + what);
         }
-        // Duplicates within the import: the highest count wins.
-        std::size_t kept = first;
-        for (std::size_t i = first; i < rows.size(); ++i) {
-            auto [it, inserted] = seen.emplace(rows[i].keyword, kept);
-            if (!inserted) {
-                ++report.duplicates;
-                rows[it->second].count = std::max(rows[it->second].count, rows[i].count);
-                continue;
-            }
-            if (kept != i)
-                rows[kept] = std::move(rows[i]);
-            ++kept;
-        }
-        rows.resize(kept);
+        KeepOnePerFile(rows, first, static_cast<std::uint32_t>(result.files.size()), seen,
+                       report);
         result.files.push_back(std::move(report));
     }
     seen.clear();
-    CountUnshown(rows, options.servedCodePage, result);
 
     // 2. One transaction. A first import builds the inventory beside its path and moves it
     // there once committed, so a failed or killed one leaves nothing at the path.
@@ -327,15 +287,30 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         throw;
     }
     progress.Done();
-    TidyPrivateNames(dbPath);
-    SFileIdentity now;
-    if (!FileIdentityOf(dbPath, now) || now != written)
-        throw CImportError(dbPath + " was replaced or removed while this import ran: its keywords "
-                                    "went into the file that stood there before, not into the "
-                                    "one there now; import again to bring them into it");
+    CheckStillInPlace(dbPath, written,
+                      " was replaced or removed while this import ran: its keywords went into the "
+                      "file that stood there before, not into the one there now; import again to "
+                      "bring them into it");
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
+}
+
+void CheckStillInPlace(const std::string& dbPath, const SFileIdentity& written,
+                       const std::string& replaced) {
+    TidyPrivateNames(dbPath);
+    SFileIdentity now;
+    if (!FileIdentityOf(dbPath, now) || now != written)
+        throw CImportError(dbPath + replaced);
+}
+
+std::string LogTime() {
+    std::uint64_t fixed = 0;
+    const std::time_t now =
+        ReproducibleTime(fixed) ? static_cast<std::time_t>(fixed) : std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
+    return text;
 }
 
 std::string FormatReport(const SImportResult& result) {
@@ -397,15 +372,22 @@ std::string FormatReport(const SImportResult& result) {
     }
     if (result.unshown.count > 0) {
         out << "the code page served, " << result.unshown.codePage << ", cannot show "
-            << GroupDigits(result.unshown.count) << " of these keywords (such as ";
+            << (result.unshown.estimated ? "about " : "") << GroupDigits(result.unshown.count)
+            << " of the inventory's keywords (such as ";
         for (std::size_t i = 0; i < result.unshown.examples.size(); ++i)
             out << (i ? ", \"" : "\"") << result.unshown.examples[i] << "\"";
         out << "), so the program never finds them (the search page in a browser does)";
         if (result.unshown.better != 0) {
             const std::string number = std::to_string(result.unshown.better);
-            out << "; code page " << number << " shows them: serve it with `tarvelo-suggest serve "
-                << "--codepage " << number << "` (on Windows also `install --codepage " << number
-                << "`) for a program running in code page " << number;
+            // On Windows the installed service serves the program; elsewhere serve does.
+#ifdef _WIN32
+            out << "; code page " << number << " shows more of them: install the service for it "
+                << "with `tarvelo-suggest install --codepage " << number << "`";
+#else
+            out << "; code page " << number << " shows more of them: serve it with "
+                << "`tarvelo-suggest serve --codepage " << number << "`";
+#endif
+            out << " for a program running in code page " << number;
         }
         out << "\n";
     }

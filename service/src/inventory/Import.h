@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvelo {
@@ -37,11 +38,13 @@ struct SImportResult {
     // Whether it computed the related words anew (Related.h), and the seconds that took.
     bool relatedComputed = false;
     double relatedSeconds = 0;
-    // The imported keywords the served code page cannot write: how many, the first few, and
-    // the ANSI code page that writes the most of them (0: none writes any).
+    // The inventory's keywords (after the import) the served code page cannot write: how many,
+    // the first few, and the ANSI code page that shows more of them than the served one
+    // (0: none does). Unshown.h.
     struct SUnshown {
         std::string codePage; // its label, "windows-1252"
         std::int64_t count = 0;
+        bool estimated = false; // count judged by a sample of a large inventory
         std::vector<std::string> examples;
         unsigned better = 0;
     } unshown;
@@ -49,7 +52,7 @@ struct SImportResult {
 
 // Imports the files into the inventory at dbPath (created when missing), all or nothing.
 // Duplicates: within one import the highest count wins; an imported keyword replaces the
-// count the inventory had. Progress goes to progressOut (a terminal) when given.
+// count the inventory had. Each file's own rows are kept as the keywords' sources (Sources.h). Progress goes to progressOut (a terminal) when given.
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut);
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
@@ -57,12 +60,31 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
 
 // The rows into the open inventory, in one transaction: they merge into it, or it is rebuilt
 // from them and its own rows when they are many (or it has format 1 or 2, whose keys are rekeyed);
-// a log row for each of result.files; result's counts filled. One row per keyword (ImportFiles
-// merges duplicates). Empties rows, which can be large.
+// a log row for each of result.files, and the import's sources (Sources.h); result's counts
+// filled. One row per keyword and file (SImportRow::file, its index in result.files; ImportFiles
+// merges duplicates within a file): a keyword gets the highest count among its files. Empties
+// rows, which can be large.
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
                SImportResult& result, CProgress& progress);
 
+// One row per keyword for the file whose rows begin at first (each given the file's index):
+// the highest count wins, and its further columns with it. Every row whose keyword an earlier
+// row of the import had counts into report.duplicates; seen holds the import's keywords with
+// their latest rows.
+void KeepOnePerFile(std::vector<SImportRow>& rows, std::size_t first, std::uint32_t file,
+                    std::unordered_map<std::string, std::size_t>& seen, SFileReport& report);
+
 // The per-file report for people: what was read, skipped, refused and assumed.
 std::string FormatReport(const SImportResult& result);
+
+// The time an import is logged with, "2026-01-31 12:00:00 UTC" (the packaging's when it is
+// reproducible: Reproducible.h).
+std::string LogTime();
+
+// After a transaction that changed the inventory at dbPath committed, through a connection to
+// the file written: the folder's private names tidied, and a check that this file is still the
+// one at the path. Throws CImportError with replaced (what the change did, and where) when not.
+void CheckStillInPlace(const std::string& dbPath, const SFileIdentity& written,
+                       const std::string& replaced);
 
 } // namespace tarvelo

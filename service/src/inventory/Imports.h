@@ -48,7 +48,13 @@ struct SStartOverResult {
     std::int64_t keywordsBefore = 0;
 };
 
-// Empties the inventory, keeping a copy of it beside it first.
+// Empties the inventory in place (a server reading it goes on reading the emptied file),
+// keeping a consistent copy of it beside it first: at copyPath, or at StartOverCopyPath's.
 SStartOverResult StartOver(const std::string& dbPath);
+SStartOverResult StartOver(const std::string& dbPath, const std::string& copyPath);
+
+// inventory-before-start-over-YYYYMMDD-HHMMSS.db (now, UTC) beside the inventory, with "-2",
+// "-3", ... when one of that second is there already.
+std::string StartOverCopyPath(const std::string& dbPath);
 
 } // namespace tarvelo

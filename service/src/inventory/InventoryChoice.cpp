@@ -2,8 +2,7 @@
 
 #include "service/src/inventory/Inventory.h"
 #include "service/src/platform/Platform.h"
-
-#include <iostream>
+#include "service/src/platform/ServiceLog.h"
 
 namespace tarvelo {
 
@@ -51,8 +50,8 @@ const std::string& CServedInventory::FollowTheUsersInventory() {
     m_nextLook = clock + std::chrono::seconds(1);
     if (!HoldsKeywords(m_chosen.movesTo))
         return Path();
-    std::cerr << "tarvelo-suggest: " << m_chosen.movesTo << " holds keywords now: serving it "
-              << "instead of the sample " << m_chosen.path << "\n";
+    LogEvent("switched: " + m_chosen.movesTo + " holds keywords now: serving it instead of the "
+             "sample " + m_chosen.path);
     m_bMoved.store(true, std::memory_order_release);
     return Path();
 }

@@ -5,8 +5,12 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/KeywordGate.h"
 #include "service/src/inventory/RankedIds.h"
+#include "service/src/inventory/Related.h"
+#include "service/src/inventory/Spelling.h"
+#include "service/src/inventory/Sources.h"
 #include "service/src/text/Text.h"
 
+#include <chrono>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -134,6 +138,55 @@ void RebuildFromStaged(CInventory& inventory, const std::string& own, CKeywordGa
     inventory.Exec("INSERT INTO keyword_fts(keyword_fts) VALUES('optimize');"
                    "CREATE INDEX main.keyword_rank ON keyword(count DESC, keyword);");
     inventory.Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+}
+
+void RemoveLeaving(CInventory& inventory, CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    CRankedTable table(db, inventory.Variants());
+    std::vector<SRanked> leaving;
+    {
+        CStatement read(db, "SELECT k.id, k.keyword, k.count FROM temp.leaving AS l"
+                            " JOIN main.keyword AS k ON k.keyword = l.keyword");
+        while (read.Step())
+            leaving.push_back({read.Int(0), read.Text(1), read.Int(2)});
+    }
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+        table.Remove(leaving[i]);
+        if ((i & 0x3FF) == 0)
+            progress.Show("removing", static_cast<std::int64_t>(i),
+                          static_cast<std::int64_t>(leaving.size()));
+    }
+}
+
+void StoreStaged(CInventory& inventory, const std::string& own, CKeywordGate& gate,
+                 EStoring storing, std::int64_t changed, SImportResult& result,
+                 CProgress& progress) {
+    sqlite3* db = inventory.Handle();
+    const bool rebuild = storing == EStoring::Rebuild;
+    if (rebuild) {
+        // Own rows a rebuild cannot store again (a file written by other means) leave the
+        // inventory, and their sources with them: they are no longer among those it had, nor
+        // new ones.
+        const std::int64_t refused = result.refusedStoredCount;
+        RebuildFromStaged(inventory, own, gate, result, progress);
+        result.keywordsBefore -= result.refusedStoredCount - refused;
+        if (result.refusedStoredCount > refused && KeepsSources(db))
+            DropSourcesOfMissingKeywords(inventory);
+    } else {
+        MergeStaged(inventory, result, progress);
+    }
+    // A merge changed the spelling table keyword by keyword; after a rebuild, and in an
+    // inventory made before the table existed, it is made anew from every keyword.
+    if (rebuild || !HasSpellingTable(db)) {
+        progress.Show("spelling", 0, 1);
+        inventory.Exec("DROP TABLE IF EXISTS main.spelling");
+        CreateSpellingTable(db);
+        FillSpellingTable(db);
+    }
+    const auto relating = std::chrono::steady_clock::now();
+    result.relatedComputed = UpdateRelatedWords(inventory, rebuild, changed, progress);
+    result.relatedSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - relating).count();
 }
 
 } // namespace tarvelo

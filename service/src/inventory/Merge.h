@@ -30,4 +30,19 @@ std::int64_t RekeyOwnRows(CInventory& inventory, CKeywordGate& gate, CProgress& 
 void RebuildFromStaged(CInventory& inventory, const std::string& own, CKeywordGate& gate,
                        SImportResult& result, CProgress& progress);
 
+// The keywords named in the temporary table `leaving` (keyword) out of the inventory, its word
+// index and its spelling table, at a cost that grows with their number.
+void RemoveLeaving(CInventory& inventory, CProgress& progress);
+
+// How the staged rows go in: rebuilt, or merged row by row.
+enum class EStoring { Merge, Rebuild };
+
+// The staged rows into the inventory (rebuilt from them and own, or merged), then the spelling
+// table and the related words brought up to date with them; changed: how many keywords came or
+// changed, for the related words' rule (Related.h). result.keywordsBefore is what own holds;
+// result.keywordsAfter and its refused rows are filled.
+void StoreStaged(CInventory& inventory, const std::string& own, CKeywordGate& gate,
+                 EStoring storing, std::int64_t changed, SImportResult& result,
+                 CProgress& progress);
+
 } // namespace tarvelo

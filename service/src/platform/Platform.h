@@ -46,7 +46,12 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::string& 
 // up to show UTF-8 text on a console (on Windows: WindowsConsole.h).
 std::vector<std::string> Arguments(int argc, char** argv);
 bool StderrIsTerminal();
+bool StdinIsTerminal();
 long ProcessId();
+
+// n bytes from the system's cryptographic random source (getrandom, RtlGenRandom); throws
+// std::runtime_error when it fails, which it does not once the system has started.
+std::string RandomBytes(std::size_t n);
 
 // The HTTP library's polling mode here.
 unsigned ServerPollingFlags();
@@ -74,7 +79,8 @@ void ReportBackgroundStatus(int status, const std::string& logFile);
 void KeepFreedMemoryForTheNextRequest();
 
 // The requests to stop serving: SIGINT and SIGTERM; on Windows Ctrl+C, Ctrl+Break, the console
-// closing, logging off, and `tarvelo-suggest stop` from another process. Create it before the
+// closing, logging off and shutting down (also without a console: a hidden window hears them),
+// and `tarvelo-suggest stop` from another process. Create it before the
 // server starts its threads.
 class CStopRequests {
 public:
@@ -82,8 +88,8 @@ public:
     ~CStopRequests();
     CStopRequests(const CStopRequests&) = delete;
     CStopRequests& operator=(const CStopRequests&) = delete;
-    // Blocks until a stop is asked for.
-    void Wait();
+    // Blocks until a stop is asked for; returns who asked, in words for the log.
+    std::string Wait();
 };
 
 } // namespace tarvelo::platform

@@ -10,6 +10,8 @@
 #include <malloc.h>
 #include <microhttpd.h>
 #include <pthread.h>
+#include <stdexcept>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,8 +110,25 @@ bool StderrIsTerminal() {
     return isatty(2);
 }
 
+bool StdinIsTerminal() {
+    return isatty(0);
+}
+
 long ProcessId() {
     return static_cast<long>(getpid());
+}
+
+std::string RandomBytes(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t got = 0; got < n;) {
+        const ssize_t read = getrandom(&bytes[got], n - got, 0);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            throw std::runtime_error(std::string("no random bytes: ") + std::strerror(errno));
+        got += static_cast<std::size_t>(read);
+    }
+    return bytes;
 }
 
 unsigned ServerPollingFlags() {
@@ -215,10 +234,11 @@ CStopRequests::CStopRequests() {
 
 CStopRequests::~CStopRequests() = default;
 
-void CStopRequests::Wait() {
+std::string CStopRequests::Wait() {
     const sigset_t signals = StopSignals();
     int signal = 0;
     sigwait(&signals, &signal);
+    return signal == SIGINT ? "the signal SIGINT (Ctrl+C)" : "the signal SIGTERM";
 }
 
 } // namespace tarvelo::platform

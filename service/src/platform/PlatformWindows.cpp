@@ -1,3 +1,6 @@
+// rand_s (RandomBytes) is declared only with this, before the C library's headers.
+#define _CRT_RAND_S
+
 #include "service/src/platform/Platform.h"
 
 #include "service/src/platform/Sockets.h"
@@ -5,7 +8,9 @@
 #include "service/src/platform/WindowsProcess.h"
 #include "service/src/platform/WindowsText.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,8 @@
 #include <microhttpd.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 #include <winternl.h>
 
@@ -138,13 +145,74 @@ bool StartDetached(HANDLE output, HANDLE readyWrite, PROCESS_INFORMATION& proces
 // The stop requests of this process, for the console's handler.
 HANDLE g_stopEvent = nullptr;
 HANDLE g_finishedEvent = nullptr;
+// The console's event that asked, or none: `tarvelo-suggest stop` (or install, uninstall,
+// setup) set the stop event from another process.
+constexpr DWORD kNoConsoleEvent = ~DWORD(0);
+std::atomic<DWORD> g_consoleEvent{kNoConsoleEvent};
+
+std::string StopReason(DWORD consoleEvent) {
+    switch (consoleEvent) {
+    case CTRL_C_EVENT:
+        return "Ctrl+C";
+    case CTRL_BREAK_EVENT:
+        return "Ctrl+Break";
+    case CTRL_CLOSE_EVENT:
+        return "its console window closing";
+    case CTRL_LOGOFF_EVENT:
+        return "the user logging off";
+    case CTRL_SHUTDOWN_EVENT:
+        return "Windows shutting down";
+    case kNoConsoleEvent:
+        return "the stop command (tarvelo-suggest stop, install, uninstall or setup)";
+    }
+    return "console event " + std::to_string(consoleEvent);
+}
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
+    DWORD none = kNoConsoleEvent;
+    g_consoleEvent.compare_exchange_strong(none, type);
     SetEvent(g_stopEvent);
     // For these the process ends when the handler returns: let the server finish first.
     if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
         WaitForSingleObject(g_finishedEvent, 4000);
     return TRUE;
+}
+
+// A background server has no console, and a program with user32 loaded gets no console event
+// at logoff or shutdown anyway: Windows asks its top-level windows (WM_QUERYENDSESSION, then
+// WM_ENDSESSION, after which the process may end at once). A hidden window of the server's own
+// hears that, asks the server to stop and lets it finish first.
+constexpr wchar_t kSessionWindowClass[] = L"TarveloSuggestSession";
+
+LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION)
+        return TRUE;
+    if (message == WM_ENDSESSION && wParam) {
+        DWORD none = kNoConsoleEvent;
+        g_consoleEvent.compare_exchange_strong(
+            none, (lParam & ENDSESSION_LOGOFF) ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
+        SetEvent(g_stopEvent);
+        WaitForSingleObject(g_finishedEvent, 4000);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The hidden window's thread; it ends with the process.
+void ListenForTheSessionsEnd() {
+    std::thread([] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &OnSessionMessage;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kSessionWindowClass;
+        RegisterClassW(&windowClass);
+        if (!CreateWindowExW(0, kSessionWindowClass, L"tarvelo-suggest", WS_OVERLAPPED, 0, 0, 0,
+                             0, nullptr, nullptr, windowClass.hInstance, nullptr))
+            return;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+    }).detach();
 }
 
 } // namespace
@@ -289,8 +357,25 @@ bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
+bool StdinIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
 long ProcessId() {
     return static_cast<long>(GetCurrentProcessId());
+}
+
+std::string RandomBytes(std::size_t n) {
+    // rand_s draws from RtlGenRandom, the system's cryptographic source, four bytes a call.
+    std::string bytes;
+    while (bytes.size() < n) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0)
+            throw std::runtime_error("no random bytes from the system");
+        for (int i = 0; i < 4 && bytes.size() < n; ++i, value >>= 8)
+            bytes += static_cast<char>(value & 0xFF);
+    }
+    return bytes;
 }
 
 unsigned ServerPollingFlags() {
@@ -396,6 +481,7 @@ CStopRequests::CStopRequests() {
     // A process started in a console process group of its own ignores Ctrl+C unless told.
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+    ListenForTheSessionsEnd();
 }
 
 CStopRequests::~CStopRequests() {
@@ -403,8 +489,9 @@ CStopRequests::~CStopRequests() {
     SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
 }
 
-void CStopRequests::Wait() {
+std::string CStopRequests::Wait() {
     WaitForSingleObject(g_stopEvent, INFINITE);
+    return StopReason(g_consoleEvent.load());
 }
 
 } // namespace platform

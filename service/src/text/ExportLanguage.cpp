@@ -8,6 +8,8 @@
 // then the header row.
 #include "service/src/text/LanguageGuess.h"
 
+#include "service/src/text/Text.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -40,7 +42,20 @@ const SCodeLanguage kPlaces[] = {
     {"danish", "da"},        {"norway", "no"},         {"norwegian", "no"},  {"finland", "fi"},
     {"finnish", "fi"},       {"turkey", "tr"},         {"türkiye", "tr"},    {"turkish", "tr"},
     {"romania", "ro"},       {"romanian", "ro"},       {"hungary", "hu"},    {"hungarian", "hu"},
-    {"indonesia", "id"},     {"indonesian", "id"},     {"russia", "ru"},     {"russian", "ru"}};
+    {"indonesia", "id"},     {"indonesian", "id"},     {"russia", "ru"},     {"russian", "ru"},
+    // As the other interfaces name them.
+    {"россия", "ru"},        {"германия", "de"},       {"австрия", "de"},    {"франция", "fr"},
+    {"испания", "es"},       {"италия", "it"},         {"бразилия", "pt"},   {"турция", "tr"},
+    {"deutschland", "de"},   {"österreich", "de"},     {"frankreich", "fr"}, {"spanien", "es"},
+    {"italien", "it"},       {"brasilien", "pt"},      {"russland", "ru"},   {"allemagne", "de"},
+    {"autriche", "de"},      {"espagne", "es"},        {"italie", "it"},     {"brésil", "pt"},
+    {"russie", "ru"},        {"alemania", "de"},       {"francia", "fr"},    {"españa", "es"},
+    {"méxico", "es"},        {"brasil", "pt"},         {"rusia", "ru"},      {"alemanha", "de"},
+    {"frança", "fr"},        {"espanha", "es"},        {"itália", "it"},     {"rússia", "ru"},
+    {"germania", "de"},      {"spagna", "es"},         {"italia", "it"},     {"niemcy", "de"},
+    {"francja", "fr"},       {"hiszpania", "es"},      {"włochy", "it"},     {"rosja", "ru"},
+    {"almanya", "de"},       {"fransa", "fr"},         {"ispanya", "es"},    {"italya", "it"},
+    {"rusya", "ru"},         {"brezilya", "pt"}};
 
 template <std::size_t N>
 const char* Lookup(const SCodeLanguage (&table)[N], const std::string& key) {
@@ -84,14 +99,19 @@ bool IsDate(const std::string& text) { // 2024-01-02
     return true;
 }
 
-// "keyword_broad-match_us_2024-01-02.csv": the part before the date is the database.
-std::string FromFileName(const std::string& path) {
+// "keyword_broad-match_us_2024-01-02.csv": the part before the date is the database, as written.
+std::string DatabaseOf(const std::string& path) {
     std::string name = Lower(path.substr(path.find_last_of("/\\") + 1));
     name = name.substr(0, name.rfind('.'));
     const std::vector<std::string> parts = Split(name, "_");
     if (parts.size() < 3 || !IsDate(parts.back()))
         return "";
-    std::string database = parts[parts.size() - 2];
+    return parts[parts.size() - 2];
+}
+
+// The database's language: "mobile-de" and "de-ext" are "de"'s.
+std::string FromFileName(const std::string& path) {
+    std::string database = DatabaseOf(path);
     if (database.rfind("mobile-", 0) == 0)
         database = database.substr(std::strlen("mobile-"));
     if (database.size() > 4 && database.compare(database.size() - 4, 4, "-ext") == 0)
@@ -100,12 +120,31 @@ std::string FromFileName(const std::string& path) {
     return language ? language : "";
 }
 
+// Keyword Planner's first line, "Keyword Stats <date> at <time>", in the interface languages.
+const char* const kPlannerTitles[] = {
+    "Keyword Stats",          "Статистика ключевых слов",      "Keyword-Statistiken",
+    "Keyword-Statistik",      "Statistiques des mots clés",    "Statistiques sur les mots clés",
+    "Estadísticas de palabras clave", "Estatísticas de palavras-chave",
+    "Statistiche delle parole chiave", "Statistiche sulle parole chiave",
+    "Statystyki słów kluczowych",     "Anahtar kelime istatistikleri",
+    "Anahtar Kelime İstatistikleri",  "キーワードの統計情報",
+    "キーワード統計",                 "关键字统计信息",
+    "关键字统计数据",                 "關鍵字統計資料"};
+
+bool IsPlannerTitle(const std::string& line) {
+    const std::string title = Trimmed(line, " \t\"\xEF\xBB\xBF");
+    for (const char* start : kPlannerTitles)
+        if (title.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
 // A title line naming places or languages, parted by commas or semicolons: their one language,
 // or "" when they are of several or one is unknown ("All locations").
 std::string FromTitleLine(const std::string& line) {
     std::string language;
-    for (const std::string& part : Split(Lower(Trimmed(line, " \t\r\n\",;")), ",;")) {
-        const char* found = Lookup(kPlaces, Trimmed(part, " \t\""));
+    for (const std::string& part : Split(Trimmed(line, " \t\r\n\",;"), ",;")) {
+        const char* found = Lookup(kPlaces, KeywordKey(Trimmed(part, " \t\"")));
         if (!found || (!language.empty() && language != found))
             return "";
         language = found;
@@ -120,9 +159,7 @@ std::string LanguageFromExport(const std::string& fileName,
     const std::string fromName = FromFileName(fileName);
     if (!fromName.empty())
         return fromName;
-    const bool keywordPlanner =
-        !firstLines.empty() &&
-        Trimmed(firstLines[0], " \t\"\xEF\xBB\xBF").rfind("Keyword Stats", 0) == 0;
+    const bool keywordPlanner = !firstLines.empty() && IsPlannerTitle(firstLines[0]);
     if (!keywordPlanner)
         return "";
     // Title lines end at the header row, whose first column is the keyword's.
@@ -134,6 +171,22 @@ std::string LanguageFromExport(const std::string& fileName,
             return language;
     }
     return "";
+}
+
+SExportSource SourceFromExport(const std::string& fileName,
+                               const std::vector<std::string>& titleLines) {
+    SExportSource source;
+    source.database = DatabaseOf(fileName);
+    if (titleLines.empty() || !IsPlannerTitle(titleLines[0]))
+        return source;
+    for (std::size_t line = 1; line < titleLines.size(); ++line) {
+        const std::string text = Trimmed(titleLines[line], " \t\r\n\",;");
+        if (!text.empty() && text.find_first_of("0123456789") == std::string::npos) {
+            source.location = text;
+            break;
+        }
+    }
+    return source;
 }
 
 } // namespace tarvelo

@@ -22,6 +22,16 @@ inline std::string LowerHex(std::uint64_t value) {
     return hex;
 }
 
+// Each byte as two lower-case digits.
+inline std::string LowerHexBytes(const std::string& bytes) {
+    std::string hex;
+    for (const char byte : bytes) {
+        hex += LowerHexDigit(static_cast<unsigned char>(byte) >> 4);
+        hex += LowerHexDigit(static_cast<unsigned char>(byte));
+    }
+    return hex;
+}
+
 // "%XX" for the byte.
 inline std::string PercentEscape(unsigned char byte) {
     static const char kDigits[] = "0123456789ABCDEF";

@@ -35,4 +35,17 @@ constexpr std::size_t kLanguageMinimum = 5;
 std::string LanguageFromExport(const std::string& fileNameUtf8,
                                const std::vector<std::string>& firstLinesUtf8);
 
+// What an export's file name and title lines say of where its counts are for: the database of
+// a Semrush file name as it writes it ("us", "mobile-de", "fr-ext"), and the locations line of
+// a Keyword Planner export ("Germany, Austria", "All locations"), as written, quotes and
+// trailing delimiters trimmed. Keyword Planner's title is known in English ("Keyword Stats"),
+// Russian, German, French, Spanish, Portuguese, Italian, Polish, Turkish, Japanese and Chinese;
+// its locations line is the first title line after it without a digit, so that its date
+// range ("1 Jan 2025 - 31 Dec 2025") is not taken for one.
+struct SExportSource {
+    std::string database, location;
+};
+SExportSource SourceFromExport(const std::string& fileNameUtf8,
+                               const std::vector<std::string>& titleLinesUtf8);
+
 } // namespace tarvelo

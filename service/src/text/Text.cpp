@@ -248,8 +248,22 @@ std::string KeywordKey(const std::string& utf8, ETextRules rules) {
                                 : Normalized(utf8, kKeyForm, text);
     if (!normalized)
         return AsciiKeywordKey(utf8);
-    for (char32_t& cp : text)
-        cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+    bool lowered = false, marks = false;
+    for (char32_t& cp : text) {
+        const auto lower =
+            static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+        lowered |= lower != cp;
+        cp = lower;
+        marks |= utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0;
+    }
+    // A capital with no composed form can have a small letter with one: "Y" and a ring above
+    // stay two characters, "y" and the ring compose to "ẙ". Composed again, a key is its own key.
+    if (lowered && marks) {
+        std::string small;
+        for (const char32_t cp : text)
+            AppendUtf8(small, cp);
+        Normalized(small, rules == ETextRules::Variants ? kCanonicalForm : kKeyForm, text);
+    }
     std::string out;
     out.reserve(utf8.size());
     bool pendingSpace = false;

@@ -6,6 +6,7 @@
 #include "service/src/export/Reader.h"
 #include "service/src/text/Text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,14 @@ void CheckRows(const SRead& read) {
         Require(row.count >= 0, "a count is not negative");
         Require(row.line > lastLine, "rows come in line order, after the header row");
         lastLine = row.line;
+        Require((row.metrics != nullptr) == !report.columns.empty(),
+                "a row has metrics exactly when its file carries further columns");
+        if (row.metrics)
+            for (const std::optional<double>& value :
+                 {row.metrics->cpc, row.metrics->competitionIndex, row.metrics->difficulty,
+                  row.metrics->ctr, row.metrics->position})
+                Require(!value || (std::isfinite(*value) && *value >= 0),
+                        "a further column's number is finite and not negative");
     }
     for (const SLineNote& note : report.refused)
         Require(note.line > report.headerLine && !note.reason.empty(),
@@ -84,6 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRows(skipped);
     CheckRows(taken);
     Require(taken.report.noData.empty(), "--missing-as leaves no row without data");
+    // The columns the user names: refused with a reason or read as rows that agree.
+    SImportOptions given;
+    given.keywordColumn = 2;
+    given.countColumn = 1;
+    const SRead named = Read(bytes, given);
+    if (!named.refused)
+        CheckRows(named);
     Require(taken.report.accepted ==
                 skipped.report.accepted + static_cast<std::int64_t>(skipped.report.noData.size()),
             "--missing-as takes in exactly the rows without data");
