@@ -261,7 +261,10 @@ TEST(SearchColumns, ImportedExportsShowTheirColumns) {
                        "coffee grinder,40,1000,4%,3.5\n");
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
-    ImportFiles(db, {semrush}, options, nullptr);
+    EXPECT_NE(FormatReport(ImportFiles(db, {semrush}, options, nullptr))
+                  .find("  also kept: \"Intent\", \"Keyword Difficulty\", \"CPC (USD)\", "
+                        "\"Competitive Density\" (the search page's columns)\n"),
+              std::string::npos);
     ImportFiles(db, {console}, options, nullptr);
     EXPECT_EQ(SourcesBroken(db), "");
 

@@ -315,6 +315,12 @@ std::string FormatReport(const SImportResult& result) {
             out << ", " << GroupDigits(file.duplicates)
                 << " duplicates merged (highest count kept)";
         out << "\n";
+        if (!file.columns.empty()) {
+            out << "  also kept:";
+            for (std::size_t i = 0; i < file.columns.size(); ++i)
+                out << (i ? ", \"" : " \"") << file.columns[i] << "\"";
+            out << " (the search page's columns)\n";
+        }
         for (const auto& [what, n] : file.assumed)
             out << "  assumed: " << what << (n > 1 ? " [" + GroupDigits(n) + " times]" : "")
                 << "\n";
