@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets, each for a bounded time, one after the other:
+# Runs the libFuzzer targets, each for a bounded time, side by side (each on a processor of its
+# own; their reports are shown in the list's order once all have ended):
 #   tools/fuzz.sh FUZZ_BUILD_DIR SECONDS_PER_TARGET [TARGET...]   (no TARGET: all of them)
 #
 # Each target's checked-in seeds are copied into a corpus of its own in the build tree, which
@@ -26,37 +27,48 @@ targets=(
 # bytes adds nothing new); an export's header search looks at 30 records; keywords and terms
 # end at 200 bytes; targets at 2048.
 
+# Fuzzes one target; its report on standard output, and status 1 when it found a fault.
+fuzz_target() {
+    local name=$1 dir=$2 seeds=$3 dict=$4 maxlen=$5
+    local fuzzer="$build/$dir/$name" corpus="$build/fuzz-corpus/$name"
+    local artifacts="$build/fuzz-artifacts/$name" log="$build/fuzz-$name.log"
+    mkdir -p "$corpus" "$artifacts"
+    cp "$root/$dir/$seeds"/* "$corpus/"
+    echo "fuzz: $name for $seconds s"
+    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len="$maxlen" \
+        -dict="$root/$dir/$dict" -artifact_prefix="$artifacts/" \
+        -print_final_stats=1 "$corpus" 2>"$log" || {
+        tail -n 60 "$log"
+        echo "fuzz: $name failed; the input is in $artifacts"
+        return 1
+    }
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+    echo "fuzz: $name: no crash, corpus of $(find "$corpus" -type f | wc -l) inputs"
+}
+
 wanted=" $* "
-ran=0
+names=()
+pids=()
 for line in "${targets[@]}"; do
     read -r name dir seeds dict maxlen <<<"$line"
     if [ $# -gt 0 ] && [[ "$wanted" != *" $name "* ]]; then
         continue
     fi
-    fuzzer="$build/$dir/$name"
-    corpus="$build/fuzz-corpus/$name"
-    artifacts="$build/fuzz-artifacts/$name"
-    log="$build/fuzz-$name.log"
-    if [ ! -x "$fuzzer" ]; then
-        echo "fuzz: $fuzzer is not built (make fuzz-build)" >&2
+    if [ ! -x "$build/$dir/$name" ]; then
+        echo "fuzz: $build/$dir/$name is not built (make fuzz-build)" >&2
         exit 1
     fi
-    mkdir -p "$corpus" "$artifacts"
-    cp "$root/$dir/$seeds"/* "$corpus/"
-
-    echo "fuzz: $name for $seconds s"
-    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len="$maxlen" \
-        -dict="$root/$dir/$dict" -artifact_prefix="$artifacts/" \
-        -print_final_stats=1 "$corpus" 2>"$log" || {
-        tail -n 60 "$log" >&2
-        echo "fuzz: $name failed; the input is in $artifacts" >&2
-        exit 1
-    }
-    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
-    echo "fuzz: $name: no crash, corpus of $(find "$corpus" -type f | wc -l) inputs"
-    ran=$((ran + 1))
+    fuzz_target "$name" "$dir" "$seeds" "$dict" "$maxlen" >"$build/fuzz-$name.report" 2>&1 &
+    names+=("$name")
+    pids+=($!)
 done
-if [ "$ran" -eq 0 ]; then
+if [ ${#names[@]} -eq 0 ]; then
     echo "fuzz: no target named $*" >&2
     exit 1
 fi
+failed=0
+for i in "${!names[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$build/fuzz-${names[$i]}.report"
+done
+exit $failed

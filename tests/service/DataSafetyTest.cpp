@@ -192,8 +192,9 @@ public:
         sqlite3_busy_timeout(m_db, 5000);
         const int held =
             sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM keyword;", nullptr, nullptr, nullptr);
-        if (!mayMiss)
+        if (!mayMiss) {
             EXPECT_EQ(held, SQLITE_OK);
+        }
     }
     ~CSnapshot() { Release(); }
     void Release() {

@@ -261,7 +261,10 @@ TEST(SearchColumns, ImportedExportsShowTheirColumns) {
                        "coffee grinder,40,1000,4%,3.5\n");
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
-    ImportFiles(db, {semrush}, options, nullptr);
+    EXPECT_NE(FormatReport(ImportFiles(db, {semrush}, options, nullptr))
+                  .find("  also kept: \"Intent\", \"Keyword Difficulty\", \"CPC (USD)\", "
+                        "\"Competitive Density\" (the search page's columns)\n"),
+              std::string::npos);
     ImportFiles(db, {console}, options, nullptr);
     EXPECT_EQ(SourcesBroken(db), "");
 
@@ -276,7 +279,8 @@ TEST(SearchColumns, ImportedExportsShowTheirColumns) {
         Lines(service.Handle("GET", "/search.csv?q=coffee&columns=all&sort=kd&dir=desc").body.substr(3));
     ASSERT_EQ(csv.size(), 3u);
     EXPECT_EQ(csv[0].rfind("Keyword,Count,CPC,Currency,", 0), 0u) << csv[0];
-    EXPECT_NE(csv[1].find("coffee grinder,1000,1.25,USD,"), std::string::npos) << csv[1];
+    // Semrush's competitive density is its competition, as given and as an index.
+    EXPECT_NE(csv[1].find("coffee grinder,1000,1.25,USD,0.8,80,"), std::string::npos) << csv[1];
     EXPECT_NE(csv[1].find(",61,Commercial,40,1000,4,3.5,"), std::string::npos) << csv[1];
     EXPECT_NE(csv[1].find(",Queries.csv,"), std::string::npos) << csv[1];
     EXPECT_NE(csv[2].find("coffee beans,9900,0.9,USD,"), std::string::npos) << csv[2];

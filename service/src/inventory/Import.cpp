@@ -96,10 +96,7 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
     sqlite3* db = inventory.Handle();
     inventory.Exec("PRAGMA temp_store=MEMORY");
     inventory.Exec("PRAGMA cache_size=-262144");
-    inventory.GiveIdentity();
-    inventory.Exec("BEGIN IMMEDIATE");
-    try {
-        inventory.MarkFirstPage();
+    inventory.Write([&] {
         const std::string when = LogTime();
         CKeywordGate gate(inventory, result, when);
         // An inventory of the tables' rules is converted: its rows are rekeyed first, so that
@@ -140,8 +137,8 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         std::int64_t staged = 0;
         {
             CStatement counted(db, ("SELECT (SELECT count(*) FROM temp.staged), (SELECT count(*)"
-                                    " FROM temp.staged AS s JOIN " + own +
-                                    " AS k ON k.keyword = s.keyword)")
+                                    " FROM temp.staged AS s JOIN " +
+                                    own + " AS k ON k.keyword = s.keyword)")
                                        .c_str());
             counted.Step();
             staged = counted.Int(0);
@@ -178,17 +175,7 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
         sources.Finish(result.added, result.updated);
         result.importId = sources.ImportId();
         progress.Show("committing", 0, 1);
-        inventory.Exec("COMMIT");
-    } catch (...) {
-        try {
-            inventory.Exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-    // Committed: the log need not outlive the import, and an empty one can meet any file that
-    // is later moved to this path.
-    inventory.EmptyLog();
+    });
 }
 
 void KeepOnePerFile(std::vector<SImportRow>& rows, std::size_t first, std::uint32_t file,
@@ -253,13 +240,12 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
                                    " is in use by another program: close it there and try again");
             // The reader names the path; the user knows the file by its name.
             std::string what = error.what();
-            for (std::size_t at = 0; name != path && (at = what.find(path, at)) != std::string::npos;
-                 at += name.size())
+            for (std::size_t at = 0;
+                 name != path && (at = what.find(path, at)) != std::string::npos; at += name.size())
                 what.replace(at, path.size(), name);
             throw CImportError(what.rfind(name + " ", 0) == 0 ? what : name + ": " + what);
         }
-        KeepOnePerFile(rows, first, static_cast<std::uint32_t>(result.files.size()), seen,
-                       report);
+        KeepOnePerFile(rows, first, static_cast<std::uint32_t>(result.files.size()), seen, report);
         result.files.push_back(std::move(report));
     }
     seen.clear();
@@ -329,6 +315,12 @@ std::string FormatReport(const SImportResult& result) {
             out << ", " << GroupDigits(file.duplicates)
                 << " duplicates merged (highest count kept)";
         out << "\n";
+        if (!file.columns.empty()) {
+            out << "  also kept:";
+            for (std::size_t i = 0; i < file.columns.size(); ++i)
+                out << (i ? ", \"" : " \"") << file.columns[i] << "\"";
+            out << " (the search page's columns)\n";
+        }
         for (const auto& [what, n] : file.assumed)
             out << "  assumed: " << what << (n > 1 ? " [" + GroupDigits(n) + " times]" : "")
                 << "\n";
@@ -355,8 +347,7 @@ std::string FormatReport(const SImportResult& result) {
                "by an index of their beginnings; every keyword was kept as it was\n";
     if (result.languagesChanged || result.converted)
         out << "languages of the Latin-script keywords: " << result.languages
-            << (result.languagesGuessed ? " (guessed; give --language to set them)" : "")
-            << "\n";
+            << (result.languagesGuessed ? " (guessed; give --language to set them)" : "") << "\n";
     if (result.refusedStoredCount > 0) {
         out << GroupDigits(result.refusedStoredCount)
             << " keywords of the inventory cannot be stored by these rules and were taken out "

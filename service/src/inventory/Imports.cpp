@@ -174,21 +174,10 @@ SForgetResult ForgetImport(const std::string& dbPath, std::int64_t importId, CPr
         CInventory inventory(dbPath, CInventory::EMode::ReadWrite);
         inventory.Exec("PRAGMA temp_store=MEMORY");
         inventory.Exec("PRAGMA cache_size=-262144");
-        inventory.GiveIdentity();
-        inventory.Exec("BEGIN IMMEDIATE");
-        try {
-            inventory.MarkFirstPage();
+        inventory.Write([&] {
             Forget(inventory, importId, result, progress);
             progress.Show("committing", 0, 1);
-            inventory.Exec("COMMIT");
-        } catch (...) {
-            try {
-                inventory.Exec("ROLLBACK");
-            } catch (...) {
-            }
-            throw;
-        }
-        inventory.EmptyLog();
+        });
         written = inventory.Identity();
     } catch (...) {
         progress.Done();

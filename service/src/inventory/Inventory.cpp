@@ -458,6 +458,20 @@ void CInventory::MarkFirstPage() {
     Exec(("PRAGMA user_version=" + std::to_string(m_nVersion)).c_str());
 }
 
+void CInventory::Write(const std::function<void()>& write) {
+    GiveIdentity();
+    Exec("BEGIN IMMEDIATE");
+    try {
+        MarkFirstPage();
+        write();
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    EmptyLog();
+}
+
 void CInventory::EmptyLog() {
     // What was committed stays committed whatever this says: a log it could not empty is
     // emptied by the next import or server stop.

@@ -183,6 +183,11 @@ public:
     // After an import committed: the log copied into the inventory and truncated, waiting for
     // readers that are in the middle of a lookup (new ones go on meanwhile).
     void EmptyLog();
+    // Every change of the inventory's contents: write() in one transaction whose log names this
+    // file (GiveIdentity, MarkFirstPage), committed when it returns and rolled back when it
+    // throws; once committed, the log is emptied (EmptyLog), so that it need not outlive the
+    // change and an empty one can meet any file later moved to this path.
+    void Write(const std::function<void()>& write);
 
     // The term's own keyword and up to maxRows other keywords matching the term (its words,
     // or its search syntax: SearchSyntax.h), best first. accept() sees each candidate in rank

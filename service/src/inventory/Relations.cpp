@@ -80,11 +80,8 @@ private:
 
 std::size_t LoadRelations(const std::string& dbPath, std::istream& in) {
     CInventory inventory(dbPath, CInventory::EMode::ReadWrite);
-    inventory.GiveIdentity();
-    inventory.Exec("BEGIN IMMEDIATE");
     std::size_t stored = 0;
-    try {
-        inventory.MarkFirstPage();
+    inventory.Write([&] {
         inventory.Exec(kRelationsSchema);
         CRelationWriter writer(inventory.Handle());
         std::string line;
@@ -99,12 +96,7 @@ std::size_t LoadRelations(const std::string& dbPath, std::istream& in) {
                                       "\"link<TAB>GROUP<TAB>GROUP<TAB>SCORE\" (score in (0, 1])");
             ++stored;
         }
-        inventory.Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(inventory.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    inventory.EmptyLog();
+    });
     return stored;
 }
 

@@ -70,20 +70,7 @@ SStartOverResult StartOver(const std::string& dbPath, const std::string& copyPat
         CStatement copy(inventory.Handle(), "VACUUM INTO ?1");
         copy.Bind(1, result.copyPath);
         copy.Step();
-        inventory.GiveIdentity();
-        inventory.Exec("BEGIN IMMEDIATE");
-        try {
-            inventory.MarkFirstPage();
-            Empty(inventory);
-            inventory.Exec("COMMIT");
-        } catch (...) {
-            try {
-                inventory.Exec("ROLLBACK");
-            } catch (...) {
-            }
-            throw;
-        }
-        inventory.EmptyLog();
+        inventory.Write([&] { Empty(inventory); });
         written = inventory.Identity();
     }
     CheckStillInPlace(dbPath, written,
