@@ -15,19 +15,7 @@
 
 namespace {
 
-const DWORD kPatience = 20000; // ms; a bound, not an expected duration
 const char kTerm[] = "coffee";
-
-std::string DistDir() {
-    const char* dir = std::getenv("TARVELO_DIST_DIR");
-    return dir ? dir : "";
-}
-
-// Runs a command line in the package's folder, as a Command Prompt opened there would.
-SRun RunInFolder(const std::string& command) {
-    return RunCaptured(
-        "cmd.exe /c \"cd /d \"" + WindowsPathOf(DistDir()) + "\" && " + command + "\"", kPatience);
-}
 
 TEST(DistEndToEnd, PackagedServiceAndProgramShowTheRowsOfQuery) {
     ASSERT_FALSE(DistDir().empty()) << "TARVELO_DIST_DIR names no unpacked package";

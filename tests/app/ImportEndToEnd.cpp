@@ -20,18 +20,7 @@
 
 namespace {
 
-const DWORD kPatience = 20000; // ms; a bound, not an expected duration
 const char kTerm[] = "espresso";
-
-std::string DistDir() {
-    const char* dir = std::getenv("TARVELO_DIST_DIR");
-    return dir ? dir : "";
-}
-
-SRun RunInFolder(const std::string& command) {
-    return RunCaptured(
-        "cmd.exe /c \"cd /d \"" + WindowsPathOf(DistDir()) + "\" && " + command + "\"", kPatience);
-}
 
 TEST(ImportEndToEnd, StartTheService) {
     ASSERT_FALSE(DistDir().empty()) << "TARVELO_DIST_DIR names no unpacked package";

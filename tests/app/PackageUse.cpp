@@ -71,3 +71,13 @@ void ExpectSearchShows(const std::string& program, const std::string& term, cons
     EXPECT_TRUE(running.WaitForExit(kPatience, exitCode));
     EXPECT_EQ(exitCode, 0u);
 }
+
+std::string DistDir() {
+    const char* dir = std::getenv("TARVELO_DIST_DIR");
+    return dir ? dir : "";
+}
+
+SRun RunInFolder(const std::string& command) {
+    return RunCaptured(
+        "cmd.exe /c \"cd /d \"" + WindowsPathOf(DistDir()) + "\" && " + command + "\"", kPatience);
+}

@@ -4,6 +4,8 @@
 // package's service prints for a term (`query`), and the package's tarvelo.exe showing those
 // rows when a user searches for the term through its dialog.
 
+#include "tests/support/ProcessOutput.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,3 +30,9 @@ void ParseQuery(const std::string& out, SRow& seed, std::vector<SRow>& rows);
 // count; then closes the program as a user does and expects it to end with status 0.
 void ExpectSearchShows(const std::string& program, const std::string& term, const SRow& seed,
                        const std::vector<SRow>& expected);
+
+// The unpacked package's folder, a Unix path: TARVELO_DIST_DIR, or "" when unset.
+std::string DistDir();
+
+// Runs a command line in the package's folder, as a Command Prompt opened there would.
+SRun RunInFolder(const std::string& command);

@@ -256,11 +256,13 @@ void ReportHeader(const SLayout& layout, SFileReport& report) {
                        " line(s) before the header row skipped as titles"]++;
 }
 
-// The lines before the header row, where tools write their titles.
-std::vector<std::string> TitleLines(const std::string& text, std::int64_t headerLine) {
+
+} // namespace
+
+std::vector<std::string> FirstLines(const std::string& text, std::size_t count) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::int64_t line = 1; line < headerLine && line <= 10 && start < text.size(); ++line) {
+    while (lines.size() < count && start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -269,8 +271,6 @@ std::vector<std::string> TitleLines(const std::string& text, std::int64_t header
     }
     return lines;
 }
-
-} // namespace
 
 void ParseExportText(const std::string& text, const SImportOptions& options,
                      std::vector<SImportRow>& rows, SFileReport& report, CProgress* progress) {
@@ -286,9 +286,11 @@ void ParseExportText(const std::string& text, const SImportOptions& options,
         report.format = PlainFormatName(layout.delimiter);
     report.delimiter = DelimiterName(layout.delimiter);
     const SHeader& best = layout.header;
-    const SExportSource source =
-        SourceFromExport(report.path.substr(report.path.find_last_of("/\\") + 1),
-                         best.found ? TitleLines(text, best.line) : std::vector<std::string>());
+    // The title lines: those before the header row, at most 10.
+    const std::size_t titles =
+        best.found ? static_cast<std::size_t>(std::min<std::int64_t>(best.line - 1, 10)) : 0;
+    const SExportSource source = SourceFromExport(
+        report.path.substr(report.path.find_last_of("/\\") + 1), FirstLines(text, titles));
     report.location = source.location;
     report.database = source.database;
     CMetricColumns metrics(best);

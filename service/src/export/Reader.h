@@ -91,6 +91,9 @@ void ParseInventoryFile(const std::string& bytes, const SImportOptions& options,
 // huge single line never fill the memory; and a file with no text ("is empty").
 std::string ReadExportFile(const std::string& path);
 
+// The first count lines of an export's text, where tools write their titles.
+std::vector<std::string> FirstLines(const std::string& text, std::size_t count);
+
 // ParseInventoryFile's second half: the file's text, already UTF-8, into rows; progress, when
 // given, shows how far the reading got.
 void ParseExportText(const std::string& text, const SImportOptions& options,

@@ -52,20 +52,6 @@ std::string JoinedLanguages(const std::vector<std::string>& languages) {
     return joined;
 }
 
-// The first lines of an export, where tools write their titles.
-std::vector<std::string> FirstLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (lines.size() < 5 && start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The languages the inventory's Latin-script words are stemmed in after this import: those
 // the user gives, or the inventory's own with any the imported keywords are guessed to add;
 // English when nothing tells.
@@ -230,7 +216,7 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         try {
             const std::string text = DecodeText(ReadExportFile(path), report);
             report.language = LanguageFromExport(
-                std::filesystem::u8path(name).filename().u8string(), FirstLines(text));
+                std::filesystem::u8path(name).filename().u8string(), FirstLines(text, 5));
             ParseExportText(text, options, rows, report, &progress);
         } catch (const CImportError& error) {
             progress.Done();
