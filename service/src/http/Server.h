@@ -24,6 +24,8 @@ struct MHD_Daemon;
 
 namespace tarvelo {
 
+class CUpstreamProxy;
+
 class CHttpServer {
 public:
     // threads 0: one per processor.
@@ -44,6 +46,11 @@ public:
     // a web page cannot reach the inventory through the browser by DNS rebinding.
     bool LoopbackOnly() const { return m_bLoopbackOnly; }
 
+    // Every request but for the status page goes to the upstream through proxy (and POSTs
+    // once this service's own checks of their headers pass); before Bind().
+    void SetUpstream(CUpstreamProxy* proxy) { m_upstream = proxy; }
+    CUpstreamProxy* Upstream() const { return m_upstream; }
+
     // The most a POST may upload; before Bind().
     void SetUploadLimits(const SUploadLimits& limits);
     const SUploadLimits& UploadLimits() const { return m_limits; }
@@ -53,6 +60,7 @@ private:
     unsigned m_nThreads;
     bool m_bLoopbackOnly = false;
     SUploadLimits m_limits;
+    CUpstreamProxy* m_upstream = nullptr;
     MHD_Daemon* m_daemon = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
