@@ -1,10 +1,11 @@
 // serve --upstream: services on PCs in front of a team's service, real processes on loopback.
 // The team's pages byte for byte in another code page, an upstream that fails in each way, the
 // cache, the kept-alive connection, the browser's pages and imports through the front, two
-// fronts on one team service. Ports 18720-18749.
+// fronts on one team service, dropped files uploaded through the front. Ports 18720-18749.
 
 #include "TestSupport.h"
 
+#include "service/src/commands/TeamUpload.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Service.h"
 #include "service/src/http/Token.h"
@@ -544,4 +545,26 @@ TEST(Upstream, ATokenFileHoldsOneLineOf64HexDigits) {
         EXPECT_EQ(ReadTokenFile(scratch.Write("token", c.bytes), read, why), c.read) << c.bytes;
         EXPECT_EQ(read, c.read ? token : "") << c.bytes;
     }
+}
+
+TEST(Upstream, DroppedFilesGoThroughThisPCsServiceToTheTeam) {
+    CScratch scratch;
+    const std::string db = MakeInventory(scratch, kTeamRows);
+    CServe team(scratch, "team", 18748, "--db " + db, "--codepage 1252");
+    CServe local(scratch, "local", 18749, "", "--upstream http://127.0.0.1:18748 --codepage 1251");
+    EXPECT_EQ(UpstreamOfService("127.0.0.1", 18749), "http://127.0.0.1:18748");
+    EXPECT_EQ(UpstreamOfService("127.0.0.1", 18748), "");
+    const std::string file =
+        scratch.Write("dropped.csv", "Keyword,Volume\nyak wool,320\nyak milk,110\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(UploadThroughService("127.0.0.1", 18749, {file}), 0);
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Has(report, "dropped.csv")) << report;
+    EXPECT_TRUE(Has(report, "imported 2, skipped 0")) << report;
+    EXPECT_TRUE(Has(Get(local.Port(), SuggestionOf("yak")).body, "yak wool</a>"));
+    // A file that cannot be read: nothing sent.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UploadThroughService("127.0.0.1", 18749, {scratch.Path("none.csv")}), 1);
+    EXPECT_TRUE(Has(testing::internal::GetCapturedStderr(), "cannot read"));
+    EXPECT_EQ(StoredRows(db).size(), kTeamRows.size() + 2);
 }

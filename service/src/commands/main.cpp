@@ -13,7 +13,8 @@
 //   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
 //   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
-//                                        the program, or on its Start menu entry); without
+//                                        the program, or on its Start menu entry), or the team's
+//                                        when the service on 8631 is in front of one; without
 //                                        files, open the Import page in the browser
 //   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
@@ -25,6 +26,7 @@
 #include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
+#include "service/src/commands/TeamUpload.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -415,7 +417,14 @@ int ImportDropped(const std::vector<std::string>& files) {
             status = 2;
         }
     }
-    if (status == 0) {
+    // A service in front of a team's takes them to the team's inventory.
+    const std::string team = status == 0 ? UpstreamOfService("127.0.0.1", kDefaultPort) : "";
+    if (!team.empty()) {
+        std::cout << "Importing into the team's inventory at " << team
+                  << " through the Tarvelo service on this PC\n\n"
+                  << std::flush;
+        status = UploadThroughService("127.0.0.1", kDefaultPort, files);
+    } else if (status == 0) {
         std::cout << "Importing into your own inventory " << CInventory::DefaultPath() << "\n\n"
                   << std::flush;
         SImportOptions options;
@@ -596,7 +605,8 @@ int main(int argc, char** argv) {
     const CLI::Option* dbOption =
         app.add_option("--db", dbPath,
                        "The inventory database file (serve and install on Windows: without "
-                       "it, the sample beside the program until yours holds keywords)")
+                       "it, the sample beside the program until yours holds keywords; not with "
+                       "--upstream, which serves the team's)")
             ->capture_default_str();
 
     SServeOptions serve;
@@ -734,8 +744,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     std::vector<std::string> dropped;
     CLI::App* dropCommand = app.add_subcommand(
-        "drop", "Import files dropped on the program into your own inventory (without files: "
-                "open the Import page)");
+        "drop", "Import files dropped on the program into your own inventory, or the team's "
+                "when the service is in front of one (serve --upstream) (without files: open "
+                "the Import page)");
     dropCommand->add_option("files", dropped, "The files to import");
     platform::AddCommands(app, dbPath);
     for (CLI::App* command : app.get_subcommands({}))

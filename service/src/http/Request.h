@@ -1,9 +1,8 @@
 #pragma once
 
 // A request as the service reads it: the method and raw target, the headers its checks need
-// (and the code page a suggestion page is asked in),
-// and what a POST carried: the form's fields and the files it uploaded, each already written
-// to a temporary file of its own.
+// and the code page a suggestion page is asked in, and what a POST carried: the form's fields
+// and the files it uploaded, each already written to a temporary file of its own.
 
 #include <cstdint>
 #include <map>

@@ -300,7 +300,10 @@ CUpstreamClient::CUpstreamClient(SUpstreamUrl url, std::string token, int timeou
 
 bool CUpstreamClient::Fetch(const SUpstreamRequest& request, SUpstreamAnswer& answer,
                             std::string& why) const {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(m_nTimeoutSeconds);
+    const Clock::time_point deadline =
+        Clock::now() +
+        std::chrono::seconds(request.timeoutSeconds > 0 ? request.timeoutSeconds
+                                                        : m_nTimeoutSeconds);
     const bool repeatable = request.method == "GET" || request.method == "HEAD";
     const std::string text = RequestText(m_url, m_strToken, request);
     // An upload never goes on a connection the upstream may be closing as it comes.

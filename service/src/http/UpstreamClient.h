@@ -15,6 +15,8 @@ namespace tarvelo {
 
 // The longest a request to the upstream takes before it counts as failed.
 constexpr int kUpstreamTimeoutSeconds = 10;
+// An upload is imported before it is answered, which takes as long as its files are large.
+constexpr int kUploadTimeoutSeconds = 600;
 // The most of an answer's status line and headers read.
 constexpr std::size_t kMaxUpstreamHeaderBytes = 65536;
 
@@ -38,6 +40,7 @@ struct SUpstreamRequest {
     std::vector<std::pair<std::string, std::string>> headers; // besides Host and Authorization
     std::string body;
     std::size_t maxBody = 0; // an answer's body beyond this fails the request
+    int timeoutSeconds = 0;  // 0: the client's
 };
 
 struct SUpstreamAnswer {

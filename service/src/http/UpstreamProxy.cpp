@@ -86,6 +86,7 @@ SAnswer CUpstreamProxy::Forward(const SHttpRequest& request, const std::string& 
         // comes from its own, which are what this service shows.
         ask.headers.emplace_back("Origin", "http://" + Lower(m_client.Url().HostHeader()));
         ask.body = body;
+        ask.timeoutSeconds = kUploadTimeoutSeconds;
     }
     SUpstreamAnswer got;
     std::string why;

@@ -7,11 +7,12 @@
 // as they are, each POST once this service's own checks of its headers have passed, its Origin
 // then the upstream's own (the upstream checks it and its form's token as for its own pages).
 //
-// When the upstream cannot answer (down, slower than kUpstreamTimeoutSeconds, an answer that
-// is not HTTP, a suggestion page that is not one: a status other than 200 or an error, another
-// code page, more than kMaxPageBytes), the answer is this service's 502 page, in the code page
-// for the suggestion page as when its own inventory cannot be read (the program shows nothing),
-// and one line in the log says which upstream failed and why. Answers of 200 to a GET are kept
+// When the upstream cannot answer (down, slower than kUpstreamTimeoutSeconds, or for a POST,
+// which imports before it answers, kUploadTimeoutSeconds; an answer that is not HTTP; a
+// suggestion page that is not one: a status other than 200 or an error, another code page, more
+// than kMaxPageBytes), the answer is this service's 502 page, in the code page for the
+// suggestion page as when its own inventory cannot be read (the program shows nothing), and
+// one line in the log says which upstream failed and why. Answers of 200 to a GET are kept
 // for a while (UpstreamCache.h), but the import pages', which change as imports run.
 
 #include "service/src/http/Request.h"
