@@ -104,4 +104,5 @@ bench-service:
 	    done; \
 	done; \
 	kill -TERM $$(cat $$pidfile) 2>/dev/null; true
-	@tools/bench-upstream.sh $(SUGGEST) $(BENCH_DIR)/bench.db $(BENCH_DIR)/upstream
+	@tools/bench-upstream.sh $(SUGGEST) $(BENCH_DIR)/bench.db $(BENCH_DIR)/keywords-1m.tsv \
+	    $(BENCH_DIR)/upstream

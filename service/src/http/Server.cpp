@@ -78,7 +78,7 @@ std::string Header(MHD_Connection* connection, const char* name) {
     return value ? value : "";
 }
 
-// What a request's checks and an upstream read of its headers.
+// The headers the service's checks read, and the code page the suggestion page is asked in.
 void ReadHeaders(MHD_Connection* connection, SHttpRequest& http) {
     http.host = Header(connection, MHD_HTTP_HEADER_HOST);
     http.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
@@ -210,10 +210,10 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
         length.find_first_not_of("0123456789") == std::string::npos &&
         std::stoull(length) > limits.perRequest)
         return AnswerEarly(connection, request, TooLarge(service, request.target, limits));
-    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kPostTimeoutSeconds);
     // For the upstream: the body as it comes, which the upstream reads.
     if (server.Upstream()) {
         request.forwarded = true;
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kPostTimeoutSeconds);
         return MHD_YES;
     }
     request.body =
@@ -224,6 +224,7 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
                                                   "The service's forms send multipart/form-data "
                                                   "or application/x-www-form-urlencoded; this "
                                                   "request sent something else."));
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kPostTimeoutSeconds);
     return MHD_YES;
 }
 

@@ -12,6 +12,9 @@
 // file into a temporary file beside the inventory, within the upload limits (413 beyond them,
 // answered at once). A POST the service refuses by its headers alone gets its answer before
 // the body is read.
+//
+// In front of a team's service (SetUpstream()), every request that passes these checks goes
+// to the upstream instead (UpstreamProxy.h), a POST's body as it came, within the same limit.
 
 #include "service/src/http/RequestBody.h"
 #include "service/src/http/Service.h"
