@@ -1,7 +1,8 @@
 // serve --upstream: services on PCs in front of a team's service, real processes on loopback.
 // The team's pages byte for byte in another code page, an upstream that fails in each way, the
 // cache, the kept-alive connection, the browser's pages and imports through the front, two
-// fronts on one team service, dropped files uploaded through the front. Ports 18720-18749.
+// fronts on one team service, dropped files uploaded through the front. Ports 18720-18729,
+// 18744-18749 and 18780-18799.
 
 #include "TestSupport.h"
 
@@ -65,6 +66,11 @@ public:
         EXPECT_EQ(run.status, 0) << run.out;
     }
     ~CServe() { Stop(); }
+    // Asks the server to stop without waiting, so that several stop side by side.
+    void Signal() const {
+        if (const long pid = std::atol(ReadAll(m_strPidFile).c_str()); pid > 0)
+            kill(static_cast<pid_t>(pid), SIGTERM);
+    }
     void Stop() {
         const long pid = std::atol(ReadAll(m_strPidFile).c_str());
         if (pid <= 0)
@@ -164,7 +170,9 @@ const Rows kTeamRows = {{"\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0", 900
                         {"dog food bowl", 100}};
 
 // A fake upstream: answers every request on its port in one way, counting connections.
-enum class EFake { Silent, Trickle, Garbage, Oversized, Redirect, OtherCharset, Good };
+enum class EFake {
+    Silent, Trickle, Garbage, ClosesAtOnce, BreaksOff, Chunked, Oversized, Redirect, OtherCharset, Good
+};
 
 class CFakeUpstream {
 public:
@@ -250,6 +258,16 @@ private:
         case EFake::Garbage:
             Send(fd, "SSH-2.0-OpenSSH_9.2\r\n\r\nnot a web server\r\n");
             return false;
+        case EFake::ClosesAtOnce:
+            return false;
+        case EFake::BreaksOff:
+            Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1251\r\n"
+                     "Content-Length: 1000\r\n\r\n<html>the first bytes");
+            return false;
+        case EFake::Chunked:
+            Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1251\r\n"
+                     "Transfer-Encoding: chunked\r\n\r\n5\r\n<html\r\n0\r\n\r\n");
+            return true;
         case EFake::Oversized:
             Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1251\r\n"
                      "Content-Length: " +
@@ -356,6 +374,9 @@ TEST(Upstream, AnUpstreamThatFailsGivesTheUsualOutcomeAndALogLine) {
         {"never answers", EFake::Silent, "did not answer within the time limit"},
         {"trickles", EFake::Trickle, "did not answer within the time limit"},
         {"garbage", EFake::Garbage, "answered something that is not HTTP"},
+        {"closes at once", EFake::ClosesAtOnce, "closed the connection without answering"},
+        {"breaks off", EFake::BreaksOff, "broke off its answer"},
+        {"chunks", EFake::Chunked, "answered in chunks (Transfer-Encoding)"},
         {"oversized", EFake::Oversized, "answered a page of 100001 bytes, more than the 100000 taken"},
         {"a redirect", EFake::Redirect, "answered the suggestion page with HTTP 302"},
         {"a proxy's own error page", EFake::OtherCharset,
@@ -363,7 +384,7 @@ TEST(Upstream, AnUpstreamThatFailsGivesTheUsualOutcomeAndALogLine) {
     };
     std::vector<std::unique_ptr<CFakeUpstream>> fakes;
     std::vector<std::unique_ptr<CServe>> locals;
-    int port = 18730;
+    int port = 18780;
     for (const auto& c : cases) {
         const int upstream = port++;
         fakes.push_back(c.fake ? std::make_unique<CFakeUpstream>(upstream, *c.fake) : nullptr);
@@ -379,10 +400,12 @@ TEST(Upstream, AnUpstreamThatFailsGivesTheUsualOutcomeAndALogLine) {
         }));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ExpectTheUsualFailure(answers[i].get(), cases[i].what);
-        const std::string upstream = "http://127.0.0.1:" + std::to_string(18730 + 2 * i);
+        const std::string upstream = "http://127.0.0.1:" + std::to_string(18780 + 2 * i);
         EXPECT_TRUE(locals[i]->LogSays("the team service " + upstream + " " + cases[i].logged))
             << cases[i].what << "\n" << locals[i]->Log();
     }
+    for (const auto& local : locals)
+        local->Signal();
 }
 
 TEST(Upstream, KeepsOneConnectionAndSendsTheToken) {
