@@ -416,6 +416,15 @@ TEST(Upstream, KeepsOneConnectionAndSendsTheToken) {
     CServe local(scratch, "local", 18745, "",
                  "--upstream http://127.0.0.1:18744 --token-file " + tokenFile +
                      " --codepage 1251 --threads 1");
+    // Methods no page takes are answered here, never sent on.
+    for (const char* method : {"PUT", "DELETE", "OPTIONS"})
+        EXPECT_EQ(Exchange(local.Port(), std::string(method) + " " + SuggestionOf("x") +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                             "Content-Length: 0\r\nConnection: close\r\n\r\n")
+                      .status,
+                  405)
+            << method;
+    EXPECT_EQ(fake.Connections(), 0);
     for (const char* term : {"one", "two", "three", "four"})
         EXPECT_EQ(Get(local.Port(), SuggestionOf(term)).body, "<html>a page</html>") << term;
     EXPECT_EQ(fake.Connections(), 1);

@@ -68,6 +68,15 @@ SAnswer CUpstreamProxy::Forward(const SHttpRequest& request, const std::string& 
     if (path == "/status")
         return Status();
     const bool post = request.method == "POST";
+    if (!post && request.method != "GET" && request.method != "HEAD")
+        return m_local.ErrorAnswerFor(request.target, 405,
+                                      "Only GET (and HEAD) requests are answered here.");
+    // Nothing goes on that could end the request line early or make it two.
+    for (const char ch : request.target)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return m_local.ErrorAnswerFor(request.target, 400,
+                                          "The request target holds a control byte (a byte "
+                                          "below 32, or 127).");
     const bool suggestion = IsSuggestionPath(path);
     const bool keep = !post && !IsImportPath(path);
     SAnswer answer;
