@@ -540,6 +540,7 @@ TEST(Upstream, MistakenOptionsAreRefused) {
         {"serve --upstream http://user@127.0.0.1:18747" + listen, 2, "wants http://"},
         {"serve --upstream https://team.example" + listen, 2, "https:// is not spoken"},
         {"serve --token-file " + good + listen, 2, "--upstream"},
+        {"serve --upstream http://127.0.0.1:18747 --token-over-http" + listen, 2, "--token-file"},
         {"serve --upstream http://127.0.0.1:18747 --token-file " + bad + listen, 1,
          "does not hold a token"},
         {"serve --upstream http://127.0.0.1:18747 --token-file " + scratch.Path("none") + listen,

@@ -449,14 +449,15 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
     CLI::Option* upstream = install->add_option(
         "--upstream", g_upstream,
         "Serve the team's inventory from the service at this http:// URL (not with --db)");
-    install
-        ->add_option("--token-file", g_tokenFile,
-                     "With --upstream: the token to send it (one line of 64 hex digits)")
-        ->needs(upstream);
+    CLI::Option* tokenFile =
+        install
+            ->add_option("--token-file", g_tokenFile,
+                         "With --upstream: the token to send it (one line of 64 hex digits)")
+            ->needs(upstream);
     install
         ->add_flag("--token-over-http", g_tokenOverHttp,
                    "With --token-file: send the token also to an upstream on another computer")
-        ->needs(upstream);
+        ->needs(tokenFile);
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

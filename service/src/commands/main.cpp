@@ -630,16 +630,17 @@ int main(int argc, char** argv) {
         "Serve the team's inventory from the service at this http:// URL instead of one here "
         "(not with --db): every page, imports too; answers kept 60 s (at most 1000 pages, "
         "16 MB); a request the team's service has not answered within 10 s fails");
-    serveCommand
-        ->add_option("--token-file", serve.tokenFile,
-                     "With --upstream: send the token of this file (one line, 64 hex digits) "
-                     "with every request to it")
-        ->needs(upstreamOption);
+    CLI::Option* tokenFileOption =
+        serveCommand
+            ->add_option("--token-file", serve.tokenFile,
+                         "With --upstream: send the token of this file (one line, 64 hex digits) "
+                         "with every request to it")
+            ->needs(upstreamOption);
     serveCommand
         ->add_flag("--token-over-http", serve.tokenOverHttp,
                    "With --token-file: send the token also to an upstream on another computer, "
                    "which plain http lets anyone on the network read")
-        ->needs(upstreamOption);
+        ->needs(tokenFileOption);
 
     std::vector<std::string> files;
     SImportOptions importOptions;
