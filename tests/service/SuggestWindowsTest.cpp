@@ -980,9 +980,18 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
         std::string arguments;
         DWORD status;
     };
+    const std::string token = Write("team.token", std::string(64, 'd') + "\n");
+    const std::string team = " install --upstream http://127.0.0.1:18765";
     const SCase cases[] = {
         {"--db \"" + Path("none.db") + "\" install", 1},
         {"--db \"" + db + "\" install --codepage no-such-code-page", 2},
+        // In front of a team's service: no inventory of its own, an http:// URL, a token file
+        // that holds a token, sent over plain http only to this computer.
+        {"--db \"" + db + "\"" + team, 2},
+        {"install --upstream ftp://127.0.0.1:18765", 2},
+        {team + " --token-file \"" + Path("none.token") + "\"", 1},
+        {team + " --token-file \"" + db + "\"", 1},
+        {"install --upstream http://192.0.2.1:8631 --token-file \"" + token + "\"", 2},
     };
     for (const SCase& item : cases) {
         const SRun install = Suggest(item.arguments);
@@ -990,6 +999,36 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
         EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
         EXPECT_EQ(RunValues(), before) << item.arguments;
     }
+}
+
+// install --upstream: the logon entry serves the team's inventory, with the token file by its
+// full path, and the service it starts answers with the team's pages.
+TEST_F(SuggestWindows, InstallInFrontOfATeamsServiceServesTheTeamsPages) {
+    const std::string db = Inventory("team.db", "coffee\t10\ncoffee beans\t5\n");
+    const std::string teamPid = Path("team.pid");
+    const SRun team = Suggest(Serve(db, 18765) + " --pid-file \"" + teamPid + "\"");
+    ASSERT_EQ(team.status, 0u) << team.out;
+    const std::string token = Write("team.token", std::string(64, 'e') + "\n");
+    const SRun install = Suggest("install --listen 127.0.0.1:18766 --codepage 1251 --upstream "
+                                 "http://127.0.0.1:18765 --token-file \"" + token + "\"");
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_NE(install.out.find("serves the team's inventory at http://127.0.0.1:18765"),
+              std::string::npos)
+        << install.out;
+    const std::wstring entry = RunValues()[kRunValue];
+    EXPECT_NE(entry.find(L" serve --background --listen \"127.0.0.1:18766\" --codepage \"1251\" "
+                         L"--upstream \"http://127.0.0.1:18765\" --token-file \"" +
+                         Widen(token) + L"\""),
+              std::wstring::npos)
+        << Narrow(entry);
+    EXPECT_EQ(entry.find(L"--db"), std::wstring::npos) << Narrow(entry);
+    const std::string page = RawGet(18766, "/d/searchinventory/suggestion/?term=coffee");
+    EXPECT_EQ(Status(page), 200);
+    EXPECT_NE(page.find("charset=windows-1251"), std::string::npos) << page;
+    EXPECT_NE(page.find("coffee beans</a>"), std::string::npos) << page;
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+    EXPECT_FALSE(Listens(18766));
+    Suggest("stop --pid-file \"" + teamPid + "\"");
 }
 
 TEST_F(SuggestWindows, StatusSaysWhetherAServiceRunsAndWhatItServes) {
