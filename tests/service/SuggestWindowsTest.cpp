@@ -1315,6 +1315,31 @@ TEST_F(SuggestWindows, FilesDroppedOnTheProgramAreImportedIntoTheUsersInventory)
     }
 }
 
+// Files dropped while the service on the program's address (8631) is in front of a team's
+// service: they go through its Import page to the team's inventory, and no inventory of the
+// user's own is made.
+TEST_F(SuggestWindows, FilesDroppedOnAServiceInFrontOfATeamsGoToTheTeamsInventory) {
+    const std::string db = Inventory("team.db", "coffee\t10\n");
+    const std::string teamPid = Path("team.pid"), frontPid = Path("front.pid");
+    const SRun team = Suggest(Serve(db, 18767) + " --pid-file \"" + teamPid + "\"");
+    ASSERT_EQ(team.status, 0u) << team.out;
+    const SRun front = Suggest("serve --background --listen 127.0.0.1:8631 --upstream "
+                               "http://127.0.0.1:18767 --pid-file \"" + frontPid + "\"");
+    ASSERT_EQ(front.status, 0u) << front.out;
+    const std::string file = Write("Keyword Stats.csv", "Keyword,Volume\nkalimba coffee,1234\n");
+    const SRun drop = Suggest("drop \"" + file + "\"");
+    EXPECT_EQ(drop.status, 0u) << drop.out;
+    EXPECT_NE(drop.out.find("Importing into the team's inventory at http://127.0.0.1:18767"),
+              std::string::npos)
+        << drop.out;
+    EXPECT_NE(drop.out.find("Keyword Stats.csv: "), std::string::npos) << drop.out;
+    Suggest("stop --pid-file \"" + frontPid + "\"");
+    Suggest("stop --pid-file \"" + teamPid + "\"");
+    const SRun queried = Suggest("--db \"" + db + "\" query kalimba");
+    EXPECT_NE(queried.out.find("kalimba coffee\t1234"), std::string::npos) << queried.out;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Tarvelo" / "inventory.db"));
+}
+
 // The Start menu entry "Import keywords into Tarvelo" opened without files: the service's
 // Import page in the default browser (the run's stand-in browser notes the address down).
 TEST_F(SuggestWindows, TheImportEntryWithoutFilesOpensTheImportPage) {
