@@ -335,6 +335,7 @@ TEST(Upstream, TheLocalServiceGivesTheTeamsPageByteForByteInItsOwnCodePage) {
         {russian, "1251", "\xD0\xBA\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0", 200, "No other keyword"},
         {russian, "1251", "a<b", 400, "holds"},
         {russian, "1251", "", 400, "empty"},
+        {russian, "1251", std::string(2100, 'a'), 414, "longer than 2048 bytes"},
         {french, "1252", "caf\xC3\xA9", 200, "caf\xC3\xA9 cr\xC3\xA8me"},
         {french, "1252", "cr\xC3\xA8me", 200, "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"},
         {french, "1252", "caf\xC3\xA9 OR dog", 200, "dog food"},

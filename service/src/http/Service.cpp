@@ -134,6 +134,19 @@ SAnswer BrowserErrorAnswer(int status, const std::string& why) {
     return answer;
 }
 
+// The code page a request asks the suggestion page in (kCodePageHeader): none when it asks for
+// none (page stays empty); false when it names one the service does not serve.
+bool AskedCodePage(const std::string& name, std::unique_ptr<CCodePage>& page) {
+    if (name.empty())
+        return true;
+    try {
+        page = std::make_unique<CCodePage>(CCodePage::ForPages(name));
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool IsSuggestionPath(const std::string& path) {
@@ -274,14 +287,11 @@ SAnswer CSuggestService::ErrorAnswerFor(const std::string& target, int status,
 
 SAnswer CSuggestService::ErrorAnswerFor(const SHttpRequest& request, int status,
                                         const std::string& why) const {
-    if (!request.codePage.empty() &&
-        IsSuggestionPath(request.target.substr(0, request.target.find('?')))) {
-        try {
-            return ErrorAnswer(status, why, CCodePage::ForPages(request.codePage));
-        } catch (const std::invalid_argument&) {
-            // Said by the page itself, once its request is read.
-        }
-    }
+    // A code page the service does not serve is said by the page itself, once it is asked.
+    std::unique_ptr<CCodePage> asked;
+    if (IsSuggestionPath(request.target.substr(0, request.target.find('?'))) &&
+        AskedCodePage(request.codePage, asked) && asked)
+        return ErrorAnswer(status, why, *asked);
     return ErrorAnswerFor(request.target, status, why);
 }
 
@@ -476,16 +486,10 @@ bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& e
 SAnswer CSuggestService::HandleSuggestion(const std::string& query,
                                           const std::string& codePage) const {
     std::unique_ptr<CCodePage> asked;
-    if (!codePage.empty()) {
-        try {
-            asked = std::make_unique<CCodePage>(CCodePage::ForPages(codePage));
-        } catch (const std::invalid_argument&) {
-            return ErrorAnswer(400, "The request asks for the page in the code page \"" +
-                                        Printable(codePage) +
-                                        "\" (X-Tarvelo-Codepage), which is none the service "
-                                        "serves.");
-        }
-    }
+    if (!AskedCodePage(codePage, asked))
+        return ErrorAnswer(400, "The request asks for the page in the code page \"" +
+                                    Printable(codePage) +
+                                    "\" (X-Tarvelo-Codepage), which is none the service serves.");
     const CCodePage& page = asked ? *asked : m_codePage;
     if (query.rfind("term=", 0) != 0)
         return ErrorAnswer(400, "No term: the request must end in ?term=KEYWORD.", page);
