@@ -35,7 +35,7 @@ done
 
 # The terms, escaped as the program escapes them (in code page 1252, as the fronts serve; the
 # file's UTF-8 keywords that are ASCII only, so the bytes are the same).
-tail -n +2 "$keywords" | cut -f1 | LC_ALL=C grep -v '[^ -~]' | head -n 200000 |
+LC_ALL=C awk -F'\t' 'NR > 1 && $1 !~ /[^ -~]/ { print $1; if (++n == 200000) exit }' "$keywords" |
     python3 -c 'import sys, urllib.parse
 for line in sys.stdin: print(urllib.parse.quote(line.rstrip("\n"), safe=""))' >"$work/terms.txt"
 first=$(head -n 1 "$work/terms.txt")
