@@ -1254,6 +1254,43 @@ TEST_F(SuggestWindows, ABackgroundServerStopsWhenTheUserLogsOffAndLogsWhy) {
     EXPECT_NE(log.find(" UTC stopped: asked by the user logging off"), std::string::npos) << log;
 }
 
+// Runs the program with the arguments as Explorer does, in a console window of its own, what
+// it writes going to a file; once it shows "Press any key" (checked to be still waiting for
+// that key) it is ended. Returns what it showed.
+std::string ShownInAConsoleOfItsOwn(const std::string& shownFile, const std::string& arguments) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE shown = CreateFileA(shownFile.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(shown, INVALID_HANDLE_VALUE);
+    std::string commandLine = "\"" + SuggestExe() + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = shown;
+    startup.hStdError = shown;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process);
+    CloseHandle(shown);
+    EXPECT_TRUE(started) << commandLine;
+    if (!started)
+        return std::string();
+    std::string text;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            std::ifstream in(shownFile, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return text.find("Press any key") != std::string::npos;
+        },
+        kPatience))
+        << text;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the window closed without waiting for a key";
+    EndDoubleClicked(process);
+    return text;
+}
+
 // Files dropped on the program in Explorer: it starts in a console window of its own with their
 // paths. It imports them into the user's own inventory, shows the import's report and waits
 // for a key; a path that is no file is named, and nothing is imported. The Start menu entry
@@ -1280,34 +1317,7 @@ TEST_F(SuggestWindows, FilesDroppedOnTheProgramAreImportedIntoTheUsersInventory)
         SCOPED_TRACE(c.name);
         std::error_code ignored;
         std::filesystem::remove_all(m_dir / "Tarvelo", ignored);
-        const std::string shownFile = Path("shown.txt");
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const HANDLE shown = CreateFileA(shownFile.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(shown, INVALID_HANDLE_VALUE);
-        std::string commandLine = "\"" + SuggestExe() + "\" " + c.arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = shown;
-        startup.hStdError = shown;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
-        CloseHandle(shown);
-        std::string text;
-        EXPECT_TRUE(PollUntil(
-            [&] {
-                std::ifstream in(shownFile, std::ios::binary);
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                return text.find("Press any key") != std::string::npos;
-            },
-            kPatience))
-            << text;
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-            << "the window closed without waiting for a key";
-        EndDoubleClicked(process);
+        const std::string text = ShownInAConsoleOfItsOwn(Path("shown.txt"), c.arguments);
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
         const SRun queried = Suggest("--db \"" + inventory + "\" query kalimba");
         EXPECT_EQ(queried.out.find("kalimba coffee\t1234") != std::string::npos, c.imported)
@@ -1327,12 +1337,11 @@ TEST_F(SuggestWindows, FilesDroppedOnAServiceInFrontOfATeamsGoToTheTeamsInventor
                                "http://127.0.0.1:18767 --pid-file \"" + frontPid + "\"");
     ASSERT_EQ(front.status, 0u) << front.out;
     const std::string file = Write("Keyword Stats.csv", "Keyword,Volume\nkalimba coffee,1234\n");
-    const SRun drop = Suggest("drop \"" + file + "\"");
-    EXPECT_EQ(drop.status, 0u) << drop.out;
-    EXPECT_NE(drop.out.find("Importing into the team's inventory at http://127.0.0.1:18767"),
+    const std::string shown = ShownInAConsoleOfItsOwn(Path("shown.txt"), "drop \"" + file + "\"");
+    EXPECT_NE(shown.find("Importing into the team's inventory at http://127.0.0.1:18767"),
               std::string::npos)
-        << drop.out;
-    EXPECT_NE(drop.out.find("Keyword Stats.csv: "), std::string::npos) << drop.out;
+        << shown;
+    EXPECT_NE(shown.find("Keyword Stats.csv: "), std::string::npos) << shown;
     Suggest("stop --pid-file \"" + frontPid + "\"");
     Suggest("stop --pid-file \"" + teamPid + "\"");
     const SRun queried = Suggest("--db \"" + db + "\" query kalimba");
