@@ -9,7 +9,9 @@
 #                   100,000-row CSV file, misspelt terms against the same words spelt right
 #                   and the spelling table's size against the word index's, the worst lookup
 #                   against a normal one, and pages per second over loopback with
-#                   keep-alive against closing (wrk, 2 threads)
+#                   keep-alive against closing (wrk, 2 threads), and a team's service through
+#                   4 services in front of it (serve --upstream) against asked directly
+#                   (tools/bench-upstream.sh)
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service
@@ -102,3 +104,5 @@ bench-service:
 	    done; \
 	done; \
 	kill -TERM $$(cat $$pidfile) 2>/dev/null; true
+	@tools/bench-upstream.sh $(SUGGEST) $(BENCH_DIR)/bench.db $(BENCH_DIR)/keywords-1m.tsv \
+	    $(BENCH_DIR)/upstream

@@ -3,6 +3,8 @@
 //   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
 //                                          start serving at every logon of this user, and now
 //                                          (without --db: the inventory serve chooses)
+//   tarvelo-suggest install --upstream URL [--token-file FILE] ...
+//                                          the same, serving the team's inventory at URL
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
 //   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
@@ -17,6 +19,8 @@
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
+#include "service/src/http/Token.h"
+#include "service/src/http/UpstreamClient.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
@@ -50,6 +54,9 @@ const CLI::Option* g_dbOption = nullptr;
 std::string g_pidFile;
 std::string g_listen;
 std::optional<std::string> g_codePage;
+// The team's service the installed service is in front of (serve --upstream), and its token.
+std::string g_upstream, g_tokenFile;
+bool g_tokenOverHttp = false;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -92,12 +99,50 @@ std::wstring StaleRunValue() {
 // of the logon, which follows the user changing it.
 // Without --db given to install it names no inventory, so each logon's server chooses (the
 // user's own once it holds keywords, else the sample).
+// With --upstream it names the team's service instead, and the token file by its full path.
 std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
                               const std::string& codePage) {
     return Quoted(ThisProgram()) + (dbPath.empty() ? L"" : L" --db " + Quoted(dbPath)) +
            L" serve --background" +
            (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
-           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
+           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage)) +
+           (g_upstream.empty() ? L"" : L" --upstream " + Quoted(g_upstream)) +
+           (g_tokenFile.empty() ? L"" : L" --token-file " + Quoted(g_tokenFile)) +
+           (g_tokenOverHttp ? L" --token-over-http" : L"");
+}
+
+// The checks serve makes of --upstream and --token-file, before they are written for every
+// logon; 0, or the exit status (said why).
+int CheckUpstream(bool dbGiven) {
+    if (g_upstream.empty())
+        return 0;
+    SUpstreamUrl url;
+    std::string why, token;
+    if (dbGiven) {
+        std::cerr << "tarvelo-suggest: --db and --upstream together: a service in front of the "
+                     "team's has no inventory of its own; not installed\n";
+        return 2;
+    }
+    if (!ParseUpstreamUrl(g_upstream, url, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
+        return 2;
+    }
+    if (g_tokenFile.empty())
+        return 0;
+    std::error_code error;
+    g_tokenFile =
+        std::filesystem::absolute(std::filesystem::u8path(g_tokenFile), error).u8string();
+    if (!ReadTokenFile(g_tokenFile, token, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
+        return 1;
+    }
+    if (!IsLoopbackHost(url.HostHeader()) && !g_tokenOverHttp) {
+        std::cerr << "tarvelo-suggest: not sending the token over plain http to " << url.Text()
+                  << ", where anyone on the network between can read it (give "
+                     "--token-over-http to send it all the same); not installed\n";
+        return 2;
+    }
+    return 0;
 }
 
 bool WriteRunValue(const std::wstring& value) {
@@ -182,12 +227,15 @@ int RunAndWait(std::wstring commandLine) {
 }
 
 int Install(const std::string& dbPath, bool given) {
+    if (const int status = CheckUpstream(given); status != 0)
+        return status;
     std::error_code error;
     const std::string absolute =
         std::filesystem::absolute(std::filesystem::u8path(dbPath), error).u8string();
     const SChosenInventory chosen = ChooseInventory(absolute, given);
     try {
-        CInventory inventory(chosen.path, CInventory::EMode::ReadOnly);
+        if (g_upstream.empty())
+            CInventory inventory(chosen.path, CInventory::EMode::ReadOnly);
     } catch (const CInventoryError& failure) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
@@ -222,10 +270,10 @@ int Install(const std::string& dbPath, bool given) {
         return 1;
     }
     std::cout << "tarvelo-suggest: installed: serves "
-              << (chosen.movesTo.empty()
-                      ? absolute
-                      : "the sample " + chosen.path + " until your inventory " + absolute +
-                            " holds keywords, then yours,")
+              << (!g_upstream.empty()    ? "the team's inventory at " + g_upstream
+                  : chosen.movesTo.empty() ? absolute
+                                           : "the sample " + chosen.path + " until your inventory " +
+                                                 absolute + " holds keywords, then yours,")
               << " from every logon of this user on\n"
               << std::flush;
     bool wasRunning = false;
@@ -398,6 +446,18 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
                         "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
     install->add_option("--codepage", g_codePage,
                         "The program's ANSI code page to serve (default: the system's at logon)");
+    CLI::Option* upstream = install->add_option(
+        "--upstream", g_upstream,
+        "Serve the team's inventory from the service at this http:// URL (not with --db)");
+    CLI::Option* tokenFile =
+        install
+            ->add_option("--token-file", g_tokenFile,
+                         "With --upstream: the token to send it (one line of 64 hex digits)")
+            ->needs(upstream);
+    install
+        ->add_flag("--token-over-http", g_tokenOverHttp,
+                   "With --token-file: send the token also to an upstream on another computer")
+        ->needs(tokenFile);
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

@@ -1,6 +1,7 @@
 // tarvelo-suggest: the local keyword suggestion service of Tarvelo.
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
+//   tarvelo-suggest serve --upstream URL [--token-file FILE] ...   the team's inventory at URL
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
 //                                             [--keyword-column N --count-column M]
@@ -12,7 +13,8 @@
 //   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
 //   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
-//                                        the program, or on its Start menu entry); without
+//                                        the program, or on its Start menu entry), or the team's
+//                                        when the service on 8631 is in front of one; without
 //                                        files, open the Import page in the browser
 //   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
@@ -24,6 +26,7 @@
 #include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
+#include "service/src/commands/TeamUpload.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -33,6 +36,8 @@
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
+#include "service/src/http/Token.h"
+#include "service/src/http/UpstreamProxy.h"
 #include "service/src/text/Text.h"
 #include "service/src/text/Variants.h"
 
@@ -77,7 +82,35 @@ struct SServeOptions {
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
+    // The team's service whose pages this one serves (UpstreamProxy.h), and its token.
+    std::string upstream, tokenFile;
+    bool tokenOverHttp = false;
 };
+
+// The client of the upstream the options name, or nullptr with the exit status (said why).
+std::unique_ptr<CUpstreamClient> UpstreamOf(const SServeOptions& options, int& status) {
+    status = 2;
+    SUpstreamUrl url;
+    std::string why, token;
+    if (!ParseUpstreamUrl(options.upstream, url, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "\n";
+        return nullptr;
+    }
+    if (!options.tokenFile.empty() && !ReadTokenFile(options.tokenFile, token, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "\n";
+        status = 1;
+        return nullptr;
+    }
+    // Over plain http anyone on the way reads the token: only to this computer, unless asked.
+    if (!token.empty() && !IsLoopbackHost(url.HostHeader()) && !options.tokenOverHttp) {
+        std::cerr << "tarvelo-suggest: not sending the token of " << options.tokenFile
+                  << " over plain http to " << url.Text()
+                  << ", where anyone on the network between can read it; give "
+                     "--token-over-http to send it all the same\n";
+        return nullptr;
+    }
+    return std::make_unique<CUpstreamClient>(url, token);
+}
 
 // printf's formatting, written through std::cout like all the program's output (on a Windows
 // console that stream writes UTF-16).
@@ -191,17 +224,27 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     // thread, are not needed.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     platform::KeepFreedMemoryForTheNextRequest();
+    std::unique_ptr<CUpstreamClient> upstream;
+    if (!options.upstream.empty()) {
+        int status = 0;
+        if (!(upstream = UpstreamOf(options, status)))
+            return status;
+    }
     std::int64_t keywords = 0;
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
-        keywords = inventory.Stats().keywords;
+        if (!upstream) {
+            CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+            keywords = inventory.Stats().keywords;
+        }
     } catch (const CInventoryError& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
-    if (!chosen.movesTo.empty())
+    const std::string served = upstream ? "the team's inventory at " + upstream->Url().Text()
+                                        : GroupDigits(keywords) + " keywords of " + dbPath;
+    if (!upstream && !chosen.movesTo.empty())
         SayWhySample(chosen);
-    else if (keywords == 0)
+    else if (!upstream && keywords == 0)
         std::cerr << "tarvelo-suggest: the inventory " << dbPath
                   << " holds no keywords yet, so every page will be empty; load some with "
                      "`tarvelo-suggest import FILE...`\n";
@@ -225,15 +268,21 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
                 platform::StopBackground(child);
                 return 1;
             }
-            std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                      << dbPath << " on " << where << " in " << codePage->Label() << " (pid "
-                      << child << ")\n";
+            std::cout << "tarvelo-suggest: serving " << served << " on " << where << " in "
+                      << codePage->Label() << " (pid " << child << ")\n";
             return 0;
         }
     }
     platform::CStopRequests stopRequests;
-    CSuggestService service(dbPath, *codePage, chosen.movesTo);
+    CSuggestService service(upstream ? std::string() : dbPath, *codePage,
+                            upstream ? std::string() : chosen.movesTo);
     CHttpServer server(service, options.threads);
+    CUpstreamCache cache;
+    std::unique_ptr<CUpstreamProxy> proxy;
+    if (upstream) {
+        proxy = std::make_unique<CUpstreamProxy>(service, *upstream, cache);
+        server.SetUpstream(proxy.get());
+    }
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
         std::cerr << "tarvelo-suggest: cannot listen on " << shownHost << ":" << port
@@ -249,13 +298,13 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     } else {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
-        std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                  << dbPath << " on " << where << " in " << codePage->Label() << " (Ctrl+C ends)\n"
+        std::cout << "tarvelo-suggest: serving " << served << " on " << where << " in "
+                  << codePage->Label() << " (Ctrl+C ends)\n"
                   << std::flush;
     }
-    LogEvent("started: serving " + GroupDigits(keywords) + " keywords of " + dbPath +
-             (chosen.movesTo.empty() ? "" : " (the sample, until " + chosen.movesTo +
-                                                " holds keywords)") +
+    LogEvent("started: serving " + served +
+             (chosen.movesTo.empty() || upstream ? "" : " (the sample, until " + chosen.movesTo +
+                                                           " holds keywords)") +
              " on " + where + " in " + codePage->Label() + " (pid " +
              std::to_string(platform::ProcessId()) + ")");
     std::string why;
@@ -267,7 +316,8 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     stopper.join();
     // The server's connections only read, so none of them could empty the log an import
     // left; with them closed, a writer's connection does.
-    EmptyLog(service.ServedPath());
+    if (!upstream)
+        EmptyLog(service.ServedPath());
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
     LogEvent("stopped: asked by " + why + (ran ? "" : "; the server had failed"));
@@ -299,7 +349,10 @@ int Status(const std::string& listen) {
         break;
     }
     std::cout << "tarvelo-suggest: a service runs on " << where << " (pid " << fields["pid"]
-              << ")\n  inventory: " << fields["inventory"];
+              << ")\n";
+    if (!fields["upstream"].empty())
+        std::cout << "  upstream: " << fields["upstream"] << " (the team's service)\n";
+    std::cout << "  inventory: " << fields["inventory"];
     if (!fields["problem"].empty()) {
         // Ours, but it cannot serve its pages now.
         std::cout << "\n  problem: " << fields["problem"] << "\n  code page: " << fields["codepage"]
@@ -364,7 +417,14 @@ int ImportDropped(const std::vector<std::string>& files) {
             status = 2;
         }
     }
-    if (status == 0) {
+    // A service in front of a team's takes them to the team's inventory.
+    const std::string team = status == 0 ? UpstreamOfService("127.0.0.1", kDefaultPort) : "";
+    if (!team.empty()) {
+        std::cout << "Importing into the team's inventory at " << team
+                  << " through the Tarvelo service on this PC\n\n"
+                  << std::flush;
+        status = UploadThroughService("127.0.0.1", kDefaultPort, files);
+    } else if (status == 0) {
         std::cout << "Importing into your own inventory " << CInventory::DefaultPath() << "\n\n"
                   << std::flush;
         SImportOptions options;
@@ -545,7 +605,8 @@ int main(int argc, char** argv) {
     const CLI::Option* dbOption =
         app.add_option("--db", dbPath,
                        "The inventory database file (serve and install on Windows: without "
-                       "it, the sample beside the program until yours holds keywords)")
+                       "it, the sample beside the program until yours holds keywords; not with "
+                       "--upstream, which serves the team's)")
             ->capture_default_str();
 
     SServeOptions serve;
@@ -564,6 +625,22 @@ int main(int argc, char** argv) {
                            "Start serving in the background once listening, then return");
     serveCommand->add_option("--pid-file", serve.pidFile, "Write the server's process id here");
     serveCommand->add_option("--log", serve.logFile, "With --background: append output here");
+    CLI::Option* upstreamOption = serveCommand->add_option(
+        "--upstream", serve.upstream,
+        "Serve the team's inventory from the service at this http:// URL instead of one here "
+        "(not with --db): every page, imports too; answers kept 60 s (at most 1000 pages, "
+        "16 MB); a request the team's service has not answered within 10 s fails");
+    CLI::Option* tokenFileOption =
+        serveCommand
+            ->add_option("--token-file", serve.tokenFile,
+                         "With --upstream: send the token of this file (one line, 64 hex digits) "
+                         "with every request to it")
+            ->needs(upstreamOption);
+    serveCommand
+        ->add_flag("--token-over-http", serve.tokenOverHttp,
+                   "With --token-file: send the token also to an upstream on another computer, "
+                   "which plain http lets anyone on the network read")
+        ->needs(tokenFileOption);
 
     std::vector<std::string> files;
     SImportOptions importOptions;
@@ -668,8 +745,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     std::vector<std::string> dropped;
     CLI::App* dropCommand = app.add_subcommand(
-        "drop", "Import files dropped on the program into your own inventory (without files: "
-                "open the Import page)");
+        "drop", "Import files dropped on the program into your own inventory, or the team's "
+                "when the service is in front of one (serve --upstream) (without files: open "
+                "the Import page)");
     dropCommand->add_option("files", dropped, "The files to import");
     platform::AddCommands(app, dbPath);
     for (CLI::App* command : app.get_subcommands({}))
@@ -688,6 +766,13 @@ int main(int argc, char** argv) {
         // CLI11 has a status of its own for each kind of mistake; ours is 2 for all of them.
         return app.exit(error) == 0 ? 0 : 2;
     }
+    if (*serveCommand && !serve.upstream.empty() && dbOption->count() > 0) {
+        std::cerr << "tarvelo-suggest: --db and --upstream together: a service in front of the "
+                     "team's (--upstream) has no inventory of its own; give one of them\n";
+        return 2;
+    }
+    if (*serveCommand && !serve.upstream.empty())
+        return Serve(SChosenInventory{}, serve);
     if (*serveCommand)
         return Serve(ChooseInventory(dbPath, dbOption->count() > 0), serve);
     if (*importCommand) {

@@ -1,6 +1,7 @@
 #include "service/src/http/Server.h"
 
 #include "service/src/http/RequestBody.h"
+#include "service/src/http/UpstreamProxy.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/Sockets.h"
 
@@ -23,6 +24,9 @@ struct SRequest {
     // A POST: its headers, its form and its files as they come in.
     SHttpRequest http;
     std::unique_ptr<CRequestBody> body;
+    // A POST for the upstream (CHttpServer::SetUpstream()): its body as it came, forwarded.
+    bool forwarded = false;
+    std::string raw;
     // A POST refused by its headers: its answer once the body has been read and dropped.
     std::unique_ptr<SAnswer> refusal;
     std::uint64_t dropped = 0;
@@ -74,6 +78,15 @@ std::string Header(MHD_Connection* connection, const char* name) {
     return value ? value : "";
 }
 
+// The headers the service's checks read, and the code page the suggestion page is asked in.
+void ReadHeaders(MHD_Connection* connection, SHttpRequest& http) {
+    http.host = Header(connection, MHD_HTTP_HEADER_HOST);
+    http.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
+    http.referer = Header(connection, MHD_HTTP_HEADER_REFERER);
+    http.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    http.codePage = Header(connection, kCodePageHeader);
+}
+
 // The checks of every request before the service sees it; true with the answer when it fails.
 bool Refuse(const CHttpServer& server, MHD_Connection* connection, const char* version,
             const std::string& target, const SRequest* request, SAnswer& answer) {
@@ -120,7 +133,16 @@ SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const c
                                               request->body->Why());
             return service.Handle(request->http);
         }
-        return service.Handle(method ? method : "", target);
+        SHttpRequest http;
+        if (request && request->forwarded)
+            http = request->http;
+        else
+            ReadHeaders(connection, http);
+        http.method = method ? method : "";
+        http.target = target;
+        if (server.Upstream())
+            return server.Upstream()->Forward(http, request ? request->raw : std::string());
+        return service.Handle(http);
     } catch (...) {
         return service.ErrorAnswerFor(target, 500, "The request failed inside the service.");
     }
@@ -160,6 +182,14 @@ MHD_Result AnswerAfterBody(SRequest& request, SAnswer answer) {
     return MHD_YES;
 }
 
+SAnswer TooLarge(const CSuggestService& service, const std::string& target,
+                 const SUploadLimits& limits) {
+    return service.ErrorAnswerFor(target, 413,
+                                  "The upload is larger than " + LimitText(limits.perRequest) +
+                                      ", the most one import takes: nothing was imported. "
+                                      "Import fewer files at a time.");
+}
+
 // A POST's headers have come: it is refused now when they alone say so, else its body is read
 // into its form as it comes.
 MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, const char* version,
@@ -171,10 +201,7 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
     SHttpRequest& http = request.http;
     http.method = "POST";
     http.target = request.target;
-    http.host = Header(connection, MHD_HTTP_HEADER_HOST);
-    http.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
-    http.referer = Header(connection, MHD_HTTP_HEADER_REFERER);
-    http.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    ReadHeaders(connection, http);
     if (service.AnswerBeforeBody(http, answer))
         return AnswerAfterBody(request, answer);
     const SUploadLimits& limits = server.UploadLimits();
@@ -182,13 +209,13 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
     if (!length.empty() && length.size() <= 19 &&
         length.find_first_not_of("0123456789") == std::string::npos &&
         std::stoull(length) > limits.perRequest)
-        return AnswerEarly(connection, request,
-                           service.ErrorAnswerFor(request.target, 413,
-                                                  "The upload is larger than " +
-                                                      LimitText(limits.perRequest) +
-                                                      ", the most one import takes: nothing "
-                                                      "was imported. Import fewer files at a "
-                                                      "time."));
+        return AnswerEarly(connection, request, TooLarge(service, request.target, limits));
+    // For the upstream: the body as it comes, which the upstream reads.
+    if (server.Upstream()) {
+        request.forwarded = true;
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kPostTimeoutSeconds);
+        return MHD_YES;
+    }
     request.body =
         std::make_unique<CRequestBody>(connection, http, limits, service.UploadFolder());
     if (!request.body->Valid())
@@ -227,6 +254,12 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
         // (a body of no stated length) the connection is closed.
         if (request && request->refusal)
             request->dropped += size;
+        else if (request && request->forwarded && !request->answered &&
+                 request->raw.size() + size > server.UploadLimits().perRequest)
+            return AnswerEarly(connection, *request,
+                               TooLarge(server.Service(), request->target, server.UploadLimits()));
+        else if (request && request->forwarded)
+            request->raw.append(data, size);
         else if (request && request->body && !request->body->Feed(data, size))
             request->dropped = request->body->Dropped();
         return request && request->dropped > server.UploadLimits().perRequest ? MHD_NO : MHD_YES;

@@ -12,6 +12,9 @@
 // file into a temporary file beside the inventory, within the upload limits (413 beyond them,
 // answered at once). A POST the service refuses by its headers alone gets its answer before
 // the body is read.
+//
+// In front of a team's service (SetUpstream()), every request that passes these checks goes
+// to the upstream instead (UpstreamProxy.h), a POST's body as it came, within the same limit.
 
 #include "service/src/http/RequestBody.h"
 #include "service/src/http/Service.h"
@@ -23,6 +26,8 @@
 struct MHD_Daemon;
 
 namespace tarvelo {
+
+class CUpstreamProxy;
 
 class CHttpServer {
 public:
@@ -44,6 +49,11 @@ public:
     // a web page cannot reach the inventory through the browser by DNS rebinding.
     bool LoopbackOnly() const { return m_bLoopbackOnly; }
 
+    // Every request but for the status page goes to the upstream through proxy (and POSTs
+    // once this service's own checks of their headers pass); before Bind().
+    void SetUpstream(CUpstreamProxy* proxy) { m_upstream = proxy; }
+    CUpstreamProxy* Upstream() const { return m_upstream; }
+
     // The most a POST may upload; before Bind().
     void SetUploadLimits(const SUploadLimits& limits);
     const SUploadLimits& UploadLimits() const { return m_limits; }
@@ -53,6 +63,7 @@ private:
     unsigned m_nThreads;
     bool m_bLoopbackOnly = false;
     SUploadLimits m_limits;
+    CUpstreamProxy* m_upstream = nullptr;
     MHD_Daemon* m_daemon = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
