@@ -1,6 +1,7 @@
 // The commands only Windows has:
 //
 //   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
+//                                       [--token-file FILE] [--allow-host NAME]... [--allow-imports]
 //                                          start serving at every logon of this user, and now
 //                                          (without --db: the inventory serve chooses)
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
@@ -14,6 +15,7 @@
 // Windows runs it at this user's logon only, the user sees it (and can turn it off) in Task
 // Manager's Startup apps, and removing it is removing one value.
 
+#include "service/src/commands/AccessOptions.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
@@ -50,6 +52,7 @@ const CLI::Option* g_dbOption = nullptr;
 std::string g_pidFile;
 std::string g_listen;
 std::optional<std::string> g_codePage;
+SAccessOptions g_access;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -94,10 +97,13 @@ std::wstring StaleRunValue() {
 // user's own once it holds keywords, else the sample).
 std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
                               const std::string& codePage) {
+    std::wstring access;
+    for (const std::string& argument : AccessArguments(g_access))
+        access += L" " + (argument.rfind("--", 0) == 0 ? Widen(argument) : Quoted(argument));
     return Quoted(ThisProgram()) + (dbPath.empty() ? L"" : L" --db " + Quoted(dbPath)) +
            L" serve --background" +
            (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
-           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
+           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage)) + access;
 }
 
 bool WriteRunValue(const std::wstring& value) {
@@ -204,6 +210,11 @@ int Install(const std::string& dbPath, bool given) {
     int port = 0;
     if (!ParseListen(g_listen.empty() ? "127.0.0.1" : g_listen, kDefaultPort, host, port)) {
         std::cerr << "tarvelo-suggest: " << ListenMistake(g_listen) << "; not installed\n";
+        return 2;
+    }
+    SAccessRules rules;
+    if (std::string why; !AccessRulesFor(g_access, host, rules, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
         return 2;
     }
     const std::string taken = AddressTaken(host, port);
@@ -398,6 +409,7 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
                         "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
     install->add_option("--codepage", g_codePage,
                         "The program's ANSI code page to serve (default: the system's at logon)");
+    AddAccessOptions(*install, g_access);
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

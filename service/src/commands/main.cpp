@@ -1,6 +1,7 @@
 // tarvelo-suggest: the local keyword suggestion service of Tarvelo.
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
+//                                    [--token-file FILE] [--allow-host NAME]... [--allow-imports]
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
 //                                             [--keyword-column N --count-column M]
@@ -11,19 +12,23 @@
 //   tarvelo-suggest [--db FILE] forget ID
 //   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
+//   tarvelo-suggest token new FILE [--replace]
 //   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
 //                                        the program, or on its Start menu entry); without
 //                                        files, open the Import page in the browser
 //   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments (start-over: neither a terminal to ask on nor
-// --yes), 3 (serve) something already listens there;
+// --yes; serve: beyond loopback without a token file; token new: the file is there), 3 (serve)
+// something already listens there;
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/AccessOptions.h"
 #include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
+#include "service/src/commands/TokenCommand.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -77,6 +82,7 @@ struct SServeOptions {
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
+    SAccessOptions access;
 };
 
 // printf's formatting, written through std::cout like all the program's output (on a Windows
@@ -179,6 +185,11 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         return 2;
     }
     const std::string shownHost = UrlHost(host);
+    SAccessRules access;
+    if (std::string why; !AccessRulesFor(options.access, host, access, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not serving\n";
+        return 2;
+    }
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage =
@@ -233,6 +244,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     }
     platform::CStopRequests stopRequests;
     CSuggestService service(dbPath, *codePage, chosen.movesTo);
+    service.SetAccessRules(access);
     CHttpServer server(service, options.threads);
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
@@ -257,7 +269,8 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
              (chosen.movesTo.empty() ? "" : " (the sample, until " + chosen.movesTo +
                                                 " holds keywords)") +
              " on " + where + " in " + codePage->Label() + " (pid " +
-             std::to_string(platform::ProcessId()) + ")");
+             std::to_string(platform::ProcessId()) + ")" +
+             (access.token.empty() ? "" : "; other computers must send the token"));
     std::string why;
     std::thread stopper([&] {
         why = stopRequests.Wait();
@@ -272,6 +285,20 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         RemovePidFileIfOurs(options.pidFile);
     LogEvent("stopped: asked by " + why + (ran ? "" : "; the server had failed"));
     return ran ? 0 : 1;
+}
+
+// Who may use the service, as its status page says (services before these lines say nothing).
+void PrintAccess(std::map<std::string, std::string>& fields) {
+    if (fields["token"].empty())
+        return;
+    std::cout << "  token: "
+              << (fields["token"] == "required" ? "required of other computers' requests"
+                                                : "none (this computer only)")
+              << "\n  allowed hosts: "
+              << (fields["allowed-hosts"].empty() ? "none besides loopback"
+                                                  : fields["allowed-hosts"])
+              << "\n  imports from other hosts: "
+              << (fields["imports-from-other-hosts"] == "yes" ? "allowed" : "refused") << "\n";
 }
 
 // `status`: a Tarvelo service answers, but its pages fail (its inventory gone or unreadable).
@@ -310,6 +337,7 @@ int Status(const std::string& listen) {
               << "  code page: " << fields["codepage"] << "\n";
     if (!fields["languages"].empty())
         std::cout << "  languages: " << fields["languages"] << "\n";
+    PrintAccess(fields);
     return 0;
 }
 
@@ -564,6 +592,7 @@ int main(int argc, char** argv) {
                            "Start serving in the background once listening, then return");
     serveCommand->add_option("--pid-file", serve.pidFile, "Write the server's process id here");
     serveCommand->add_option("--log", serve.logFile, "With --background: append output here");
+    AddAccessOptions(*serveCommand, serve.access);
 
     std::vector<std::string> files;
     SImportOptions importOptions;
@@ -671,6 +700,8 @@ int main(int argc, char** argv) {
         "drop", "Import files dropped on the program into your own inventory (without files: "
                 "open the Import page)");
     dropCommand->add_option("files", dropped, "The files to import");
+    STokenOptions tokenOptions;
+    const CLI::App* tokenNewCommand = AddTokenCommand(app, tokenOptions);
     platform::AddCommands(app, dbPath);
     for (CLI::App* command : app.get_subcommands({}))
         command->group("Commands");
@@ -721,6 +752,8 @@ int main(int argc, char** argv) {
         return StartOverCommand(dbPath, startOverYes);
     if (*statusCommand)
         return Status(statusListen);
+    if (*tokenNewCommand)
+        return NewToken(tokenOptions);
     const int status = platform::RunCommand();
     return status >= 0 ? status : 2;
 }

@@ -45,6 +45,9 @@ struct SHttpRequest {
     std::string method, target;
     // The headers the checks of a POST read; empty when the request had none.
     std::string host, origin, referer, contentType;
+    // The Host is one the service was told to answer besides loopback (Access.h); the server
+    // checked it.
+    bool allowedHost = false;
     std::map<std::string, std::string> fields;
     std::vector<SUploadedFile> files;
     std::shared_ptr<CUploadFiles> uploads; // owns files' temporary files

@@ -39,10 +39,10 @@ public:
     void Stop();
     bool IsRunning() const;
 
+    // Only requests naming a host the service answers to get through (Access.h: loopback
+    // hosts unless told more), so a web page cannot reach the inventory through the browser by
+    // DNS rebinding; requests from other hosts need the service's token.
     CSuggestService& Service() const { return m_service; }
-    // Listening on a loopback address: only requests naming a loopback host are answered, so
-    // a web page cannot reach the inventory through the browser by DNS rebinding.
-    bool LoopbackOnly() const { return m_bLoopbackOnly; }
 
     // The most a POST may upload; before Bind().
     void SetUploadLimits(const SUploadLimits& limits);
@@ -51,7 +51,6 @@ public:
 private:
     CSuggestService& m_service;
     unsigned m_nThreads;
-    bool m_bLoopbackOnly = false;
     SUploadLimits m_limits;
     MHD_Daemon* m_daemon = nullptr;
     mutable std::mutex m_mutex;
@@ -71,6 +70,10 @@ inline constexpr int kDefaultPort = 8631;
 bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);
 // What a --listen that ParseListen refuses is told: "--listen wants ..., not "LISTEN"".
 std::string ListenMistake(const std::string& listen);
+
+// Whether listening on host reaches this computer only: it is (or its name resolves to) a
+// loopback address.
+bool IsLoopbackListen(const std::string& host);
 
 // The host as a URL or a Host header spells it: an IPv6 address in brackets.
 std::string UrlHost(const std::string& host);

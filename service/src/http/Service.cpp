@@ -139,6 +139,16 @@ SAnswer BrowserErrorAnswer(int status, const std::string& why) {
     return answer;
 }
 
+// The status page's lines on who may use the service.
+std::string AccessLines(const SAccessRules& access) {
+    std::string hosts;
+    for (const SAllowedHost& host : access.hosts)
+        hosts += (hosts.empty() ? "" : " ") + AllowedHostText(host);
+    return std::string("token\t") + (access.token.empty() ? "none" : "required") +
+           "\nallowed-hosts\t" + hosts + "\nimports-from-other-hosts\t" +
+           (access.importsFromOtherHosts ? "yes" : "no") + "\n";
+}
+
 } // namespace
 
 bool PercentDecode(const std::string& in, std::string& out) {
@@ -358,7 +368,8 @@ SAnswer CSuggestService::HandleStatus() const {
             ch = ' ';
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
                   "\ninventory\t" + path + "\n" + keywords + "codepage\t" + m_codePage.Label() +
-                  "\n" + (problem.empty() ? "" : "problem\t" + problem + "\n");
+                  "\n" + AccessLines(m_access) +
+                  (problem.empty() ? "" : "problem\t" + problem + "\n");
     return answer;
 }
 
