@@ -12,6 +12,7 @@ packages=(
     hunspell-ru hunspell-de-de hunspell-fr hunspell-es hunspell-en-us
     python3 dpkg-dev tcl locales nsis
     chromium python3-websocket
+    nginx openssl curl iproute2
 )
 
 missing=()
