@@ -52,15 +52,20 @@ class Namespace:
         self.made = False
 
     def __enter__(self):
-        ip("netns", "add", self.name)
-        self.made = True
-        ip("link", "add", self.here, "type", "veth", "peer", "name", self.there)
-        ip("link", "set", self.there, "netns", self.name)
-        ip("addr", "add", self.near + "/30", "dev", self.here)
-        ip("link", "set", self.here, "up")
-        self.exec_ip("addr", "add", self.far + "/30", "dev", self.there)
-        self.exec_ip("link", "set", self.there, "up")
-        self.exec_ip("link", "set", "lo", "up")
+        try:
+            ip("netns", "add", self.name)
+            self.made = True
+            ip("link", "add", self.here, "type", "veth", "peer", "name", self.there)
+            ip("link", "set", self.there, "netns", self.name)
+            ip("addr", "add", self.near + "/30", "dev", self.here)
+            ip("link", "set", self.here, "up")
+            self.exec_ip("addr", "add", self.far + "/30", "dev", self.there)
+            self.exec_ip("link", "set", self.there, "up")
+            self.exec_ip("link", "set", "lo", "up")
+        except BaseException:
+            # A namespace half made is removed too: `with` calls __exit__ only once made.
+            self.__exit__()
+            raise
         return self
 
     def exec_ip(self, *arguments):
