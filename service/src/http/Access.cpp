@@ -14,32 +14,10 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool IsPortText(const std::string& text) {
-    return !text.empty() && text.size() <= 5 &&
-           text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) >= 1 &&
-           std::stoi(text) <= 65535;
-}
-
-// A Host header's name (lower case, an IPv6 address in its brackets) and port (0: none).
-// False when its port is malformed.
-bool SplitHost(const std::string& header, std::string& name, int& port) {
-    name = Lower(header);
-    port = 0;
-    const std::size_t close = name[0] == '[' ? name.find(']') : std::string::npos;
-    const std::size_t colon = name.find(':', close == std::string::npos ? 0 : close);
-    if (colon == std::string::npos)
-        return !name.empty();
-    if (!IsPortText(name.substr(colon + 1)))
-        return false;
-    port = std::stoi(name.substr(colon + 1));
-    name.resize(colon);
-    return !name.empty();
-}
-
 bool IsAllowedHost(const SAccessRules& rules, const std::string& header) {
     std::string name;
     int port = 0;
-    if (header.empty() || !SplitHost(header, name, port))
+    if (!SplitHostHeader(header, name, port))
         return false;
     if (!rules.listenHost.empty() && name == rules.listenHost)
         return true;

@@ -325,20 +325,28 @@ bool IsListenHost(const std::string& host) {
 
 } // namespace
 
-bool IsLoopbackHost(const std::string& hostHeader) {
-    if (hostHeader.empty())
-        return false;
-    std::string host;
-    for (const char ch : hostHeader)
-        host += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+bool SplitHostHeader(const std::string& header, std::string& name, int& port) {
+    name.clear();
+    for (const char ch : header)
+        name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    port = 0;
     // Split off the port: after "]" for a bracketed address, else after the colon.
-    const std::size_t close = host[0] == '[' ? host.find(']') : std::string::npos;
-    const std::size_t colon = host.find(':', close == std::string::npos ? 0 : close);
+    const std::size_t close = !name.empty() && name[0] == '[' ? name.find(']') : std::string::npos;
+    const std::size_t colon = name.find(':', close == std::string::npos ? 0 : close);
     if (colon != std::string::npos) {
-        if (!IsPort(host.substr(colon + 1)))
+        if (!IsPort(name.substr(colon + 1)))
             return false;
-        host.resize(colon);
+        port = std::stoi(name.substr(colon + 1));
+        name.resize(colon);
     }
+    return !name.empty();
+}
+
+bool IsLoopbackHost(const std::string& hostHeader) {
+    std::string host;
+    int port = 0;
+    if (!SplitHostHeader(hostHeader, host, port))
+        return false;
     if (host == "localhost" || host == "localhost." || host == "[::1]")
         return true;
     // 127.a.b.c in dotted decimal.

@@ -58,6 +58,10 @@ private:
     bool m_bStopping = false;
 };
 
+// A Host header's name (lower case; an IPv6 address keeps its brackets) and port (0: none).
+// False when it has no name or a port that is not 1-65535.
+bool SplitHostHeader(const std::string& header, std::string& name, int& port);
+
 // True when a Host header names this computer's loopback: "localhost", an address of
 // 127.0.0.0/8 or "[::1]", each with or without a port. Case does not matter.
 bool IsLoopbackHost(const std::string& host);
