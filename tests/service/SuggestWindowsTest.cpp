@@ -49,8 +49,10 @@ SRun Suggest(const std::string& arguments) {
     return RunCaptured("\"" + SuggestExe() + "\" " + arguments, kPatience);
 }
 
-// A raw HTTP exchange over loopback: the bytes go out exactly as given.
-std::string RawGet(int port, const std::string& target) {
+// A raw HTTP exchange over loopback: the bytes go out exactly as given (headers: more lines,
+// each with its CRLF).
+std::string RawGet(int port, const std::string& target, const std::string& host = "127.0.0.1",
+                   const std::string& headers = "") {
     SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -63,8 +65,9 @@ std::string RawGet(int port, const std::string& target) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string request =
             "GET " + target +
-            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/4.0 "
-            "(compatible; MSIE 6.0; Windows NT 5.1)\r\nConnection: close\r\n\r\n";
+            " HTTP/1.1\r\nHost: " + host +
+            "\r\nUser-Agent: Mozilla/4.0 "
+            "(compatible; MSIE 6.0; Windows NT 5.1)\r\n" + headers + "Connection: close\r\n\r\n";
         send(fd, request.data(), static_cast<int>(request.size()), 0);
         char buffer[65536];
         for (int n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -973,6 +976,38 @@ TEST_F(SuggestWindows, RefusalsSayWhatToDoAndChangeNothing) {
     }
 }
 
+// A token file made on Windows, and install serving with it from every logon: the logon entry
+// names the file by its full path and keeps the other options.
+TEST_F(SuggestWindows, InstallServesOtherHostsWithTheTokenFile) {
+    const std::string db = Inventory("team.db", "coffee\t10\ncoffee beans\t5\n");
+    const std::string tokenFile = Path("token");
+    ASSERT_EQ(Suggest("token new \"" + tokenFile + "\"").status, 0u);
+    std::ifstream in(tokenFile, std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_EQ(line.size(), 65u) << line;
+    EXPECT_EQ(Suggest("token new \"" + tokenFile + "\"").status, 2u) << "replaced the file";
+    const std::string token = line.substr(0, 64);
+
+    const int port = 18671;
+    const SRun install = Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" +
+                                 std::to_string(port) + " --token-file \"" + tokenFile +
+                                 "\" --allow-host tarvelo.test --allow-imports");
+    ASSERT_EQ(install.status, 0u) << install.out;
+    const std::wstring entry = RunValues()[kRunValue];
+    EXPECT_NE(entry.find(L" --token-file \""), std::wstring::npos);
+    EXPECT_NE(entry.find(L"token\" --allow-host \"tarvelo.test\" --allow-imports"),
+              std::wstring::npos);
+    const std::string dog = "/d/searchinventory/suggestion/?term=coffee";
+    EXPECT_EQ(Status(RawGet(port, dog)), 200) << "the program on this computer needs no token";
+    EXPECT_EQ(Status(RawGet(port, dog, "tarvelo.test")), 401);
+    EXPECT_EQ(Status(RawGet(port, dog, "tarvelo.test", "Authorization: Bearer " + token + "\r\n")),
+              200);
+    EXPECT_EQ(Status(RawGet(port, dog, "other.test", "Authorization: Bearer " + token + "\r\n")),
+              421);
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+}
+
 TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
     const std::string db = Inventory("good.db", "coffee\t10\n");
     const auto before = RunValues();
@@ -989,9 +1024,15 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
         // that holds a token, sent over plain http only to this computer.
         {"--db \"" + db + "\"" + team, 2},
         {"install --upstream ftp://127.0.0.1:18765", 2},
-        {team + " --token-file \"" + Path("none.token") + "\"", 1},
-        {team + " --token-file \"" + db + "\"", 1},
+        {team + " --token-file \"" + Path("none.token") + "\"", 2},
+        {team + " --token-file \"" + db + "\"", 2},
         {"install --upstream http://192.0.2.1:8631 --token-file \"" + token + "\"", 2},
+        // Other computers could ask it, without a token to show.
+        {"--db \"" + db + "\" install --listen 0.0.0.0:18670", 2},
+        {"--db \"" + db + "\" install --allow-host tarvelo.test", 2},
+        {"--db \"" + db + "\" install --listen 0.0.0.0:18670 --token-file \"" +
+             Path("none") + "\"",
+         2},
     };
     for (const SCase& item : cases) {
         const SRun install = Suggest(item.arguments);

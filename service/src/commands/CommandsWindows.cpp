@@ -1,6 +1,7 @@
 // The commands only Windows has:
 //
 //   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
+//                                       [--token-file FILE] [--allow-host NAME]... [--allow-imports]
 //                                          start serving at every logon of this user, and now
 //                                          (without --db: the inventory serve chooses)
 //   tarvelo-suggest install --upstream URL [--token-file FILE] ...
@@ -16,6 +17,7 @@
 // Windows runs it at this user's logon only, the user sees it (and can turn it off) in Task
 // Manager's Startup apps, and removing it is removing one value.
 
+#include "service/src/commands/AccessOptions.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
@@ -54,8 +56,10 @@ const CLI::Option* g_dbOption = nullptr;
 std::string g_pidFile;
 std::string g_listen;
 std::optional<std::string> g_codePage;
-// The team's service the installed service is in front of (serve --upstream), and its token.
-std::string g_upstream, g_tokenFile;
+SAccessOptions g_access;
+// The team's service the installed service is in front of (serve --upstream); the token of
+// g_access.tokenFile goes with every request to it.
+std::string g_upstream;
 bool g_tokenOverHttp = false;
 
 std::wstring Quoted(const std::string& text) {
@@ -102,12 +106,14 @@ std::wstring StaleRunValue() {
 // With --upstream it names the team's service instead, and the token file by its full path.
 std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
                               const std::string& codePage) {
+    std::wstring access;
+    for (const std::string& argument : AccessArguments(g_access))
+        access += L" " + (argument.rfind("--", 0) == 0 ? Widen(argument) : Quoted(argument));
     return Quoted(ThisProgram()) + (dbPath.empty() ? L"" : L" --db " + Quoted(dbPath)) +
            L" serve --background" +
            (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
-           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage)) +
+           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage)) + access +
            (g_upstream.empty() ? L"" : L" --upstream " + Quoted(g_upstream)) +
-           (g_tokenFile.empty() ? L"" : L" --token-file " + Quoted(g_tokenFile)) +
            (g_tokenOverHttp ? L" --token-over-http" : L"");
 }
 
@@ -127,14 +133,13 @@ int CheckUpstream(bool dbGiven) {
         std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
         return 2;
     }
-    if (g_tokenFile.empty())
+    if (g_access.tokenFile.empty())
         return 0;
-    std::error_code error;
-    g_tokenFile =
-        std::filesystem::absolute(std::filesystem::u8path(g_tokenFile), error).u8string();
-    if (!ReadTokenFile(g_tokenFile, token, why)) {
-        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
-        return 1;
+    try {
+        token = ReadTokenFile(g_access.tokenFile);
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "; not installed\n";
+        return 2;
     }
     if (!IsLoopbackHost(url.HostHeader()) && !g_tokenOverHttp) {
         std::cerr << "tarvelo-suggest: not sending the token over plain http to " << url.Text()
@@ -252,6 +257,11 @@ int Install(const std::string& dbPath, bool given) {
     int port = 0;
     if (!ParseListen(g_listen.empty() ? "127.0.0.1" : g_listen, kDefaultPort, host, port)) {
         std::cerr << "tarvelo-suggest: " << ListenMistake(g_listen) << "; not installed\n";
+        return 2;
+    }
+    SAccessRules rules;
+    if (std::string why; !AccessRulesFor(g_access, host, rules, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
         return 2;
     }
     const std::string taken = AddressTaken(host, port);
@@ -446,18 +456,17 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
                         "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
     install->add_option("--codepage", g_codePage,
                         "The program's ANSI code page to serve (default: the system's at logon)");
+    AddAccessOptions(*install, g_access);
     CLI::Option* upstream = install->add_option(
         "--upstream", g_upstream,
-        "Serve the team's inventory from the service at this http:// URL (not with --db)");
-    CLI::Option* tokenFile =
-        install
-            ->add_option("--token-file", g_tokenFile,
-                         "With --upstream: the token to send it (one line of 64 hex digits)")
-            ->needs(upstream);
+        "Serve the team's inventory from the service at this http:// URL (not with --db); the "
+        "token of --token-file goes with every request to it");
     install
         ->add_flag("--token-over-http", g_tokenOverHttp,
-                   "With --token-file: send the token also to an upstream on another computer")
-        ->needs(tokenFile);
+                   "With --upstream and --token-file: send the token also to an upstream on "
+                   "another computer")
+        ->needs(install->get_option("--token-file"))
+        ->needs(upstream);
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

@@ -1,6 +1,7 @@
 // tarvelo-suggest: the local keyword suggestion service of Tarvelo.
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
+//                                    [--token-file FILE] [--allow-host NAME]... [--allow-imports]
 //   tarvelo-suggest serve --upstream URL [--token-file FILE] ...   the team's inventory at URL
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
@@ -12,6 +13,7 @@
 //   tarvelo-suggest [--db FILE] forget ID
 //   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
+//   tarvelo-suggest token new FILE [--replace]
 //   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
 //                                        the program, or on its Start menu entry), or the team's
 //                                        when the service on 8631 is in front of one; without
@@ -19,14 +21,17 @@
 //   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments (start-over: neither a terminal to ask on nor
-// --yes), 3 (serve) something already listens there;
+// --yes; serve: beyond loopback without a token file; token new: the file is there), 3 (serve)
+// something already listens there;
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/AccessOptions.h"
 #include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/commands/TeamUpload.h"
+#include "service/src/commands/TokenCommand.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -82,8 +87,10 @@ struct SServeOptions {
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
-    // The team's service whose pages this one serves (UpstreamProxy.h), and its token.
-    std::string upstream, tokenFile;
+    SAccessOptions access;
+    // The team's service whose pages this one serves (UpstreamProxy.h); the token of
+    // access.tokenFile goes with every request to it.
+    std::string upstream;
     bool tokenOverHttp = false;
 };
 
@@ -96,14 +103,17 @@ std::unique_ptr<CUpstreamClient> UpstreamOf(const SServeOptions& options, int& s
         std::cerr << "tarvelo-suggest: " << why << "\n";
         return nullptr;
     }
-    if (!options.tokenFile.empty() && !ReadTokenFile(options.tokenFile, token, why)) {
-        std::cerr << "tarvelo-suggest: " << why << "\n";
-        status = 1;
-        return nullptr;
+    if (!options.access.tokenFile.empty()) {
+        try {
+            token = ReadTokenFile(options.access.tokenFile);
+        } catch (const std::runtime_error& error) {
+            std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+            return nullptr;
+        }
     }
     // Over plain http anyone on the way reads the token: only to this computer, unless asked.
     if (!token.empty() && !IsLoopbackHost(url.HostHeader()) && !options.tokenOverHttp) {
-        std::cerr << "tarvelo-suggest: not sending the token of " << options.tokenFile
+        std::cerr << "tarvelo-suggest: not sending the token of " << options.access.tokenFile
                   << " over plain http to " << url.Text()
                   << ", where anyone on the network between can read it; give "
                      "--token-over-http to send it all the same\n";
@@ -212,6 +222,11 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         return 2;
     }
     const std::string shownHost = UrlHost(host);
+    SAccessRules access;
+    if (std::string why; !AccessRulesFor(options.access, host, access, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not serving\n";
+        return 2;
+    }
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage =
@@ -276,6 +291,7 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     platform::CStopRequests stopRequests;
     CSuggestService service(upstream ? std::string() : dbPath, *codePage,
                             upstream ? std::string() : chosen.movesTo);
+    service.SetAccessRules(access);
     CHttpServer server(service, options.threads);
     CUpstreamCache cache;
     std::unique_ptr<CUpstreamProxy> proxy;
@@ -306,7 +322,8 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
              (chosen.movesTo.empty() || upstream ? "" : " (the sample, until " + chosen.movesTo +
                                                            " holds keywords)") +
              " on " + where + " in " + codePage->Label() + " (pid " +
-             std::to_string(platform::ProcessId()) + ")");
+             std::to_string(platform::ProcessId()) + ")" +
+             (access.token.empty() ? "" : "; other computers must send the token"));
     std::string why;
     std::thread stopper([&] {
         why = stopRequests.Wait();
@@ -322,6 +339,20 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         RemovePidFileIfOurs(options.pidFile);
     LogEvent("stopped: asked by " + why + (ran ? "" : "; the server had failed"));
     return ran ? 0 : 1;
+}
+
+// Who may use the service, as its status page says (services before these lines say nothing).
+void PrintAccess(std::map<std::string, std::string>& fields) {
+    if (fields["token"].empty())
+        return;
+    std::cout << "  token: "
+              << (fields["token"] == "required" ? "required of other computers' requests"
+                                                : "none (this computer only)")
+              << "\n  allowed hosts: "
+              << (fields["allowed-hosts"].empty() ? "none besides loopback"
+                                                  : fields["allowed-hosts"])
+              << "\n  imports from other hosts: "
+              << (fields["imports-from-other-hosts"] == "yes" ? "allowed" : "refused") << "\n";
 }
 
 // `status`: a Tarvelo service answers, but its pages fail (its inventory gone or unreadable).
@@ -363,6 +394,7 @@ int Status(const std::string& listen) {
               << "  code page: " << fields["codepage"] << "\n";
     if (!fields["languages"].empty())
         std::cout << "  languages: " << fields["languages"] << "\n";
+    PrintAccess(fields);
     return 0;
 }
 
@@ -625,22 +657,19 @@ int main(int argc, char** argv) {
                            "Start serving in the background once listening, then return");
     serveCommand->add_option("--pid-file", serve.pidFile, "Write the server's process id here");
     serveCommand->add_option("--log", serve.logFile, "With --background: append output here");
+    AddAccessOptions(*serveCommand, serve.access);
     CLI::Option* upstreamOption = serveCommand->add_option(
         "--upstream", serve.upstream,
         "Serve the team's inventory from the service at this http:// URL instead of one here "
         "(not with --db): every page, imports too; answers kept 60 s (at most 1000 pages, "
-        "16 MB); a request the team's service has not answered within 10 s fails");
-    CLI::Option* tokenFileOption =
-        serveCommand
-            ->add_option("--token-file", serve.tokenFile,
-                         "With --upstream: send the token of this file (one line, 64 hex digits) "
-                         "with every request to it")
-            ->needs(upstreamOption);
+        "16 MB); a request the team's service has not answered within 10 s fails. The token of "
+        "--token-file goes with every request to it");
     serveCommand
         ->add_flag("--token-over-http", serve.tokenOverHttp,
-                   "With --token-file: send the token also to an upstream on another computer, "
-                   "which plain http lets anyone on the network read")
-        ->needs(tokenFileOption);
+                   "With --upstream and --token-file: send the token also to an upstream on "
+                   "another computer, which plain http lets anyone on the network read")
+        ->needs(serveCommand->get_option("--token-file"))
+        ->needs(upstreamOption);
 
     std::vector<std::string> files;
     SImportOptions importOptions;
@@ -749,6 +778,8 @@ int main(int argc, char** argv) {
                 "when the service is in front of one (serve --upstream) (without files: open "
                 "the Import page)");
     dropCommand->add_option("files", dropped, "The files to import");
+    STokenOptions tokenOptions;
+    const CLI::App* tokenNewCommand = AddTokenCommand(app, tokenOptions);
     platform::AddCommands(app, dbPath);
     for (CLI::App* command : app.get_subcommands({}))
         command->group("Commands");
@@ -806,6 +837,8 @@ int main(int argc, char** argv) {
         return StartOverCommand(dbPath, startOverYes);
     if (*statusCommand)
         return Status(statusListen);
+    if (*tokenNewCommand)
+        return NewToken(tokenOptions);
     const int status = platform::RunCommand();
     return status >= 0 ? status : 2;
 }

@@ -47,7 +47,7 @@ bool HeadersMayPost(const SHttpRequest& request, std::string& why, std::string& 
                              : !request.referer.empty() ? OriginOf(request.referer)
                                                         : std::string();
     origin = from.empty() ? "none" : from;
-    if (!IsLoopbackHost(request.host)) {
+    if (!IsLoopbackHost(request.host) && !request.allowedHost) {
         why = "Imports are taken only from this computer's own browser, at "
               "http://127.0.0.1 or http://localhost; this request named another host.";
         return false;
@@ -58,7 +58,11 @@ bool HeadersMayPost(const SHttpRequest& request, std::string& why, std::string& 
               "nothing was changed. Use the forms of the service's own pages.";
         return false;
     }
-    if (Lower(from) != OwnOrigin(request)) {
+    // A host named by --allow-host is reached through a TLS proxy too: its pages' origin is
+    // https then. Nothing the proxy adds (X-Forwarded-Proto) is needed to tell: a browser sends
+    // the origin of the page that posts, and both schemes name the service's own pages.
+    const bool ownTlsOrigin = request.allowedHost && Lower(from) == "https://" + Lower(request.host);
+    if (Lower(from) != OwnOrigin(request) && !ownTlsOrigin) {
         why = "Only the service's own pages may change the inventory; this request came from " +
               from + ". Nothing was changed.";
         return false;

@@ -47,6 +47,9 @@ struct SHttpRequest {
     std::string host, origin, referer, contentType;
     // X-Tarvelo-Codepage: the code page the suggestion page is asked in, "" for the service's.
     std::string codePage;
+    // The Host is one the service was told to answer besides loopback (Access.h); the server
+    // checked it.
+    bool allowedHost = false;
     std::map<std::string, std::string> fields;
     std::vector<SUploadedFile> files;
     std::shared_ptr<CUploadFiles> uploads; // owns files' temporary files

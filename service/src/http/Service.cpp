@@ -147,6 +147,16 @@ bool AskedCodePage(const std::string& name, std::unique_ptr<CCodePage>& page) {
     }
 }
 
+// The status page's lines on who may use the service.
+std::string AccessLines(const SAccessRules& access) {
+    std::string hosts;
+    for (const SAllowedHost& host : access.hosts)
+        hosts += (hosts.empty() ? "" : " ") + AllowedHostText(host);
+    return std::string("token\t") + (access.token.empty() ? "none" : "required") +
+           "\nallowed-hosts\t" + hosts + "\nimports-from-other-hosts\t" +
+           (access.importsFromOtherHosts ? "yes" : "no") + "\n";
+}
+
 } // namespace
 
 bool IsSuggestionPath(const std::string& path) {
@@ -385,7 +395,8 @@ SAnswer CSuggestService::HandleStatus() const {
             ch = ' ';
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
                   "\ninventory\t" + path + "\n" + keywords + "codepage\t" + m_codePage.Label() +
-                  "\n" + (problem.empty() ? "" : "problem\t" + problem + "\n");
+                  "\n" + AccessLines(m_access) +
+                  (problem.empty() ? "" : "problem\t" + problem + "\n");
     return answer;
 }
 

@@ -9,7 +9,9 @@
 //   GET /help, /about                              the program's help page, the product page
 //   /import, /imports (and their POSTs)            importing from the browser (ImportRoutes.h)
 //   GET /status                                    plain text, one "name<TAB>value" line each:
-//                                                  service, pid, inventory, keywords, codepage
+//                                                  service, pid, inventory, keywords, codepage,
+//                                                  token (required or none), allowed-hosts,
+//                                                  imports-from-other-hosts (yes or no)
 //                                                  (what `tarvelo-suggest status` shows); when
 //                                                  the inventory cannot be read, 503 (gone) or
 //                                                  500 with the same lines but keywords, and
@@ -26,6 +28,7 @@
 // search page's words arrive as UTF-8 (or, from the search form of a page in the code page,
 // in the code page: BrowserTermToUtf8()).
 
+#include "service/src/http/Access.h"
 #include "service/src/http/Request.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
@@ -114,6 +117,9 @@ public:
     const std::string& PostToken() const;
     // The size limit of one uploaded file, for the pages' words.
     void SetUploadFileLimit(const std::string& limit);
+    // Who may use it (Access.h); before serving. The status page tells them.
+    void SetAccessRules(SAccessRules rules) { m_access = std::move(rules); }
+    const SAccessRules& AccessRules() const { return m_access; }
 
     // The rows of one lookup. termBytes is in the code page. Throws CInventoryError.
     SSuggestion Suggest(CInventory& inventory, const std::string& termBytes,
@@ -170,6 +176,7 @@ private:
     CCodePage m_codePage;
     CServedInventory m_served;
     std::unique_ptr<CImportRoutes> m_imports;
+    SAccessRules m_access;
 };
 
 // True for the path of the suggestion page, the page the program reads.
