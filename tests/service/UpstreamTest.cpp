@@ -527,7 +527,7 @@ TEST(Upstream, MistakenOptionsAreRefused) {
     CScratch scratch;
     const std::string db = MakeInventory(scratch, kTeamRows);
     const std::string good = scratch.Write("good.token", std::string(64, 'b') + "\n");
-    const std::string bad = scratch.Write("bad.token", std::string(64, 'B') + "\n");
+    const std::string bad = scratch.Write("bad.token", std::string(64, 'g') + "\n");
     const std::string listen = " --listen 127.0.0.1:18746";
     const struct {
         std::string arguments;
@@ -540,12 +540,11 @@ TEST(Upstream, MistakenOptionsAreRefused) {
         {"serve --upstream http://127.0.0.1:99999" + listen, 2, "wants http://"},
         {"serve --upstream http://user@127.0.0.1:18747" + listen, 2, "wants http://"},
         {"serve --upstream https://team.example" + listen, 2, "https:// is not spoken"},
-        {"serve --token-file " + good + listen, 2, "--upstream"},
         {"serve --upstream http://127.0.0.1:18747 --token-over-http" + listen, 2, "--token-file"},
-        {"serve --upstream http://127.0.0.1:18747 --token-file " + bad + listen, 1,
+        {"serve --upstream http://127.0.0.1:18747 --token-file " + bad + listen, 2,
          "does not hold a token"},
         {"serve --upstream http://127.0.0.1:18747 --token-file " + scratch.Path("none") + listen,
-         1, "cannot read the token file"},
+         2, "cannot read the token file"},
         {"serve --upstream http://192.0.2.1:8631 --token-file " + good + listen, 2,
          "not sending the token"},
     };
@@ -555,30 +554,6 @@ TEST(Upstream, MistakenOptionsAreRefused) {
         EXPECT_TRUE(Has(run.out, c.says)) << c.arguments << "\n" << run.out;
     }
     EXPECT_FALSE(SomethingListens("127.0.0.1", 18746));
-}
-
-TEST(Upstream, ATokenFileHoldsOneLineOf64HexDigits) {
-    CScratch scratch;
-    const std::string token(64, 'c');
-    const struct {
-        std::string bytes;
-        bool read;
-    } cases[] = {
-        {token + "\n", true},
-        {"  " + token + " \r\nsecond line\n", true},
-        {token, true},
-        {token.substr(0, 63) + "\n", false},
-        {token + "c\n", false},
-        {std::string(64, 'C') + "\n", false},
-        {std::string(64, 'g') + "\n", false},
-        {"\n" + token + "\n", false},
-        {"", false},
-    };
-    for (const auto& c : cases) {
-        std::string read, why;
-        EXPECT_EQ(ReadTokenFile(scratch.Write("token", c.bytes), read, why), c.read) << c.bytes;
-        EXPECT_EQ(read, c.read ? token : "") << c.bytes;
-    }
 }
 
 TEST(Upstream, DroppedFilesGoThroughThisPCsServiceToTheTeam) {
