@@ -66,10 +66,12 @@ private:
     std::unique_ptr<SStatements> m_statements; // null without a table
 };
 
-// Corrections for lookups, through the statements of one connection.
+class CInventory;
+
+// Corrections for lookups, through what the inventory reads (CInventory::SpellingCandidates).
 class CSpelling {
 public:
-    explicit CSpelling(sqlite3* db) : m_db(db) {}
+    explicit CSpelling(CInventory& inventory) : m_inventory(inventory) {}
 
     // The term with each word that finds nothing (no keyword has it, nor a close variant of it
     // by the inventory's variants) replaced by the most frequent word of its script within
@@ -82,8 +84,7 @@ private:
     bool Finds(const std::string& word, CVariants& variants);
     std::optional<std::string> Nearest(const std::string& word);
 
-    sqlite3* m_db;
-    std::unique_ptr<CStatement> m_table, m_finds, m_candidates;
+    CInventory& m_inventory;
 };
 
 } // namespace tarvelo
