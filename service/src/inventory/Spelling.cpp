@@ -66,6 +66,47 @@ void RegisterSpelling() {
         once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&sqlite3_spellfix_init)); });
 }
 
+namespace {
+
+// spellfix1's phonetic hash of a word's transliteration, through an in-memory connection of the
+// thread's own that has its functions.
+std::string PhoneticHash(const std::string& word) {
+    struct SMemory {
+        sqlite3* db = nullptr;
+        ~SMemory() { sqlite3_close(db); }
+    };
+    thread_local SMemory memory;
+    if (!memory.db) {
+        RegisterSpelling();
+        if (sqlite3_open(":memory:", &memory.db) != SQLITE_OK)
+            throw CInventoryError("no memory for the spelling keys");
+    }
+    CStatement hash(memory.db, "SELECT spellfix1_phonehash(spellfix1_translit(?1))");
+    return hash.Bind(1, word).Step() ? hash.Text(0) : "";
+}
+
+// Its longest key, as it cuts them.
+constexpr std::size_t kLongestKey = 32 - 2;
+// How many characters of the key its candidates share, unless the key is that short.
+constexpr std::size_t kKeyScope = 3;
+
+} // namespace
+
+std::string SpellingKey(const std::string& word) {
+    return PhoneticHash(word);
+}
+
+SSpellingKeys SpellingKeysOf(const std::string& word) {
+    std::string key = PhoneticHash(word);
+    if (key.size() > kLongestKey)
+        key.resize(kLongestKey);
+    std::size_t scope = kKeyScope;
+    if (key.size() <= scope)
+        scope = key.size() > 2 ? key.size() - 1 : key.size();
+    key.resize(scope);
+    return {key, key + "Z"};
+}
+
 bool HasSpellingTable(sqlite3* db) {
     CStatement table(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table'"
                          " AND name = 'spelling'");
