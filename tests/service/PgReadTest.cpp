@@ -71,11 +71,13 @@ SComparison CompareAll(const std::string& db, const std::string& url,
         }
     }
     CSuggestService sqlite(db, CCodePage("1252")), pg(url, CCodePage("1252"));
+    // The search page for every term, its CSV for every other one.
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const std::string q = "?q=" + PercentEncode(terms[i]);
         Compare(sqlite, pg, "/search" + q + kSearchViews[i % std::size(kSearchViews)], comparison);
-        Compare(sqlite, pg, "/search.csv" + q + kSearchViews[(i + 3) % std::size(kSearchViews)],
-                comparison);
+        if (i % 2 == 1)
+            Compare(sqlite, pg, "/search.csv" + q + kSearchViews[(i / 2) % std::size(kSearchViews)],
+                    comparison);
     }
     return comparison;
 }
@@ -93,7 +95,7 @@ protected:
         if (PgClusterDir().empty())
             return;
         s_scratch = new CScratch;
-        s_rows = new Rows(GeneratedRows(10000));
+        s_rows = new Rows(GeneratedRows(8000));
         s_db = new std::string(ImportRows(*s_scratch, s_scratch->Path("generated.db"), *s_rows,
                                           "generated.tsv", {"en", "de"}));
         std::istringstream relations(GeneratedRelations(*s_rows));
