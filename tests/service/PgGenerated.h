@@ -30,25 +30,29 @@ private:
 
 inline const std::vector<std::vector<std::string>>& GeneratedLanguages() {
     static const std::vector<std::vector<std::string>> languages = {
-        {"coffee", "beans", "machine", "grinder", "cups", "tea", "kettle", "shoes", "boots",
-         "running", "trail", "jacket", "rain", "bike", "helmets", "wheel", "camera", "lens",
-         "phone", "case", "charger", "cables", "laptop", "bags", "garden", "hose", "lamps",
-         "chair", "tables", "desk", "books", "shelf", "car", "tires", "oil", "filter", "dog",
-         "food", "cats", "toys", "bed", "pillows", "cheap", "best", "buy", "review", "price",
-         "near", "me", "how", "to", "what", "is", "why", "for", "with", "women", "men's",
-         "kids", "red", "blue", "e-mail", "c++", "r&d"},
-        {"kaffee", "maschine", "bohnen", "tasse", "tee", "kanne", "schuhe", "laufschuhe",
-         "jacke", "regen", "fahrrad", "helm", "kamera", "objektiv", "handy", "hülle",
-         "ladegerät", "kabel", "tasche", "garten", "schlauch", "lampe", "stuhl", "tisch",
-         "buch", "regal", "auto", "reifen", "öl", "hund", "futter", "katze", "spielzeug",
-         "bett", "kissen", "günstig", "beste", "kaufen", "test", "preis", "für", "mit",
-         "damen", "herren", "kinder", "rot", "blau", "groß", "straße", "weiß", "wie", "was"},
-        {"кофе", "зерна", "чашка", "чай", "чайник", "обувь", "кроссовки", "куртка", "дождь",
-         "велосипед", "шлем", "камера", "телефон", "чехол", "зарядка", "кабель", "ноутбук",
-         "сумка", "сад", "шланг", "лампа", "стул", "стол", "книга", "полка", "машина", "шины",
-         "масло", "собака", "корм", "кошка", "игрушка", "кровать", "подушка", "дешево",
-         "лучший", "купить", "отзывы", "цена", "для", "женские", "мужские", "детские",
-         "красный", "синий", "черный", "как", "что", "почему", "ёлка"},
+        {"coffee", "beans",   "machine", "grinder", "cups",    "tea",    "kettle",  "shoes",
+         "boots",  "running", "trail",   "jacket",  "rain",    "bike",   "helmets", "wheel",
+         "camera", "lens",    "phone",   "case",    "charger", "cables", "laptop",  "bags",
+         "garden", "hose",    "lamps",   "chair",   "tables",  "desk",   "books",   "shelf",
+         "car",    "tires",   "oil",     "filter",  "dog",     "food",   "cats",    "toys",
+         "bed",    "pillows", "cheap",   "best",    "buy",     "review", "price",   "near",
+         "me",     "how",     "to",      "what",    "is",      "why",    "for",     "with",
+         "women",  "men's",   "kids",    "red",     "blue",    "e-mail", "c++",     "r&d"},
+        {"kaffee",     "maschine", "bohnen",    "tasse",   "tee",       "kanne",  "schuhe",
+         "laufschuhe", "jacke",    "regen",     "fahrrad", "helm",      "kamera", "objektiv",
+         "handy",      "hülle",    "ladegerät", "kabel",   "tasche",    "garten", "schlauch",
+         "lampe",      "stuhl",    "tisch",     "buch",    "regal",     "auto",   "reifen",
+         "öl",         "hund",     "futter",    "katze",   "spielzeug", "bett",   "kissen",
+         "günstig",    "beste",    "kaufen",    "test",    "preis",     "für",    "mit",
+         "damen",      "herren",   "kinder",    "rot",     "blau",      "groß",   "straße",
+         "weiß",       "wie",      "was"},
+        {"кофе",    "зерна",     "чашка",   "чай",     "чайник",  "обувь",  "кроссовки", "куртка",
+         "дождь",   "велосипед", "шлем",    "камера",  "телефон", "чехол",  "зарядка",   "кабель",
+         "ноутбук", "сумка",     "сад",     "шланг",   "лампа",   "стул",   "стол",      "книга",
+         "полка",   "машина",    "шины",    "масло",   "собака",  "корм",   "кошка",     "игрушка",
+         "кровать", "подушка",   "дешево",  "лучший",  "купить",  "отзывы", "цена",      "для",
+         "женские", "мужские",   "детские", "красный", "синий",   "черный", "как",       "что",
+         "почему",  "ёлка"},
     };
     return languages;
 }
@@ -56,17 +60,17 @@ inline const std::vector<std::vector<std::string>>& GeneratedLanguages() {
 // Keywords no other keyword shares a word with: their pages show related keywords.
 inline const std::vector<std::string>& LoneKeywords() {
     static const std::vector<std::string> lone = {"coffeemachine", "kaffeevollautomat",
-                                                  "кофемашина", "espressomaschine",
-                                                  "teekanne", "чайнички"};
+                                                  "кофемашина",    "espressomaschine",
+                                                  "teekanne",      "чайнички"};
     return lone;
 }
 
 inline Rows GeneratedRows(std::size_t perLanguage) {
     CSeeded random(20261219);
     // Few distinct counts: many keywords tie, and their order is the keyword's bytes.
-    static const long long kCounts[] = {0, 10, 20, 30, 50, 70, 90, 110, 140, 170, 210, 260,
-                                        320, 390, 480, 590, 720, 880, 1000, 1300, 1600, 2400,
-                                        3600, 5400, 8100, 12000, 22000, 40000};
+    static const long long kCounts[] = {
+        0,   10,  20,  30,  50,   70,   90,   110,  140,  170,  210,  260,   320,   390,
+        480, 590, 720, 880, 1000, 1300, 1600, 2400, 3600, 5400, 8100, 12000, 22000, 40000};
     Rows rows;
     std::set<std::string> seen;
     for (const std::vector<std::string>& words : GeneratedLanguages()) {
@@ -96,8 +100,8 @@ inline std::string GeneratedRelations(const Rows& rows) {
             lines += "member\t" + std::to_string(group) + "\t" +
                      rows[random.Below(rows.size())].first + "\n";
         if (group < kGroups)
-            lines += "link\t" + std::to_string(group) + "\t" + std::to_string(group + 1) +
-                     "\t0.5\n";
+            lines +=
+                "link\t" + std::to_string(group) + "\t" + std::to_string(group + 1) + "\t0.5\n";
     }
     // The lone keywords' own groups, so that their pages show relations too.
     for (std::size_t i = 0; i < LoneKeywords().size(); ++i)
@@ -121,9 +125,14 @@ inline std::string Misspelt(const std::string& word, std::size_t edit) {
         return word + word.substr(0, 1);
     const std::size_t at = 1 + edit % (letters.size() - 2);
     switch (edit % 3) {
-    case 0: letters.erase(letters.begin() + static_cast<std::ptrdiff_t>(at)); break;
-    case 1: std::swap(letters[at], letters[at + 1]); break;
-    default: letters.insert(letters.begin() + static_cast<std::ptrdiff_t>(at), letters[at]);
+    case 0:
+        letters.erase(letters.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+    case 1:
+        std::swap(letters[at], letters[at + 1]);
+        break;
+    default:
+        letters.insert(letters.begin() + static_cast<std::ptrdiff_t>(at), letters[at]);
     }
     std::string out;
     for (const std::string& letter : letters)
@@ -166,9 +175,9 @@ inline std::vector<std::string> GeneratedTerms(const Rows& rows) {
         terms.push_back(rows[random.Below(rows.size())].first);
     for (const std::string& lone : LoneKeywords())
         terms.push_back(lone);
-    for (const char* other : {"qqqzz", "ывапрол", "xyzzy coffee", "Coffee", "KAFFEE", "КОФЕ",
-                              "coffee  beans", "*", "\"\"", "-coffee", "k*", "c++ r&d",
-                              "e-mail", "men's", "weiss", "strasse", "елка"})
+    for (const char* other :
+         {"qqqzz", "ывапрол", "xyzzy coffee", "Coffee", "KAFFEE", "КОФЕ", "coffee  beans", "*",
+          "\"\"", "-coffee", "k*", "c++ r&d", "e-mail", "men's", "weiss", "strasse", "елка"})
         terms.push_back(other);
     return terms;
 }

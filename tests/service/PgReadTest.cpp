@@ -39,7 +39,8 @@ void Compare(CSuggestService& sqlite, CSuggestService& pg, const std::string& ta
     const SAnswer a = sqlite.Handle("GET", target);
     const SAnswer b = pg.Handle("GET", target);
     ++comparison.pages;
-    comparison.withRows += a.status == 200 && a.body.find("<td class=\"n\">1</td>") != std::string::npos;
+    comparison.withRows +=
+        a.status == 200 && a.body.find("<td class=\"n\">1</td>") != std::string::npos;
     if (a.status == b.status && a.contentType == b.contentType && a.body == b.body &&
         a.disposition == b.disposition)
         return;
@@ -49,10 +50,9 @@ void Compare(CSuggestService& sqlite, CSuggestService& pg, const std::string& ta
     while (at < a.body.size() && at < b.body.size() && a.body[at] == b.body[at])
         ++at;
     const std::size_t from = at > 80 ? at - 80 : 0;
-    comparison.differences.push_back(target + ": status " + std::to_string(a.status) + " / " +
-                                     std::to_string(b.status) + "\n  sqlite: " +
-                                     a.body.substr(from, 240) + "\n  pg:     " +
-                                     b.body.substr(from, 240));
+    comparison.differences.push_back(
+        target + ": status " + std::to_string(a.status) + " / " + std::to_string(b.status) +
+        "\n  sqlite: " + a.body.substr(from, 240) + "\n  pg:     " + b.body.substr(from, 240));
 }
 
 // Every term's pages from both inventories.

@@ -19,8 +19,11 @@ namespace {
 
 using namespace tarvelo::test;
 
-const Rows kRows = {{"coffee beans", 900}, {"coffee machine", 700}, {"coffee", 500},
-                    {"green tea", 300},    {"tea kettle", 100}};
+const Rows kRows = {{"coffee beans", 900},
+                    {"coffee machine", 700},
+                    {"coffee", 500},
+                    {"green tea", 300},
+                    {"tea kettle", 100}};
 
 // Asks until ready() holds, at most about seconds; whether it did.
 bool PollUntil(double seconds, const std::function<bool()>& ready) {

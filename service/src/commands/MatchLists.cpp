@@ -34,7 +34,8 @@ int Failed(const std::exception& error) {
 
 int PrintGroups(const std::string& dbPath, const std::string& termUtf8) {
     try {
-        const std::unique_ptr<CInventory> opened = OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
         CInventory& inventory = *opened;
         CGroups groups(termUtf8, inventory.Variants());
         const SMatchWalk walk = inventory.WalkMatches(
@@ -50,7 +51,8 @@ int PrintGroups(const std::string& dbPath, const std::string& termUtf8) {
 
 int PrintQuestions(const std::string& dbPath, const std::string& termUtf8) {
     try {
-        const std::unique_ptr<CInventory> opened = OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
         CInventory& inventory = *opened;
         SWalkFilter questions;
         questions.questionsOnly = true;

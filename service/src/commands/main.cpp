@@ -195,7 +195,8 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     platform::KeepFreedMemoryForTheNextRequest();
     std::int64_t keywords = 0;
     try {
-        const std::unique_ptr<CInventory> opened = OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
         CInventory& inventory = *opened;
         keywords = inventory.Stats().keywords;
     } catch (const CInventoryError& error) {
@@ -402,7 +403,8 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
     const CCodePage& codePage = *page;
     try {
         CSuggestService service(dbPath, codePage);
-        const std::unique_ptr<CInventory> opened = OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
         CInventory& inventory = *opened;
         std::string bytes;
         if (!codePage.FromUtf8(term, bytes))
@@ -442,7 +444,8 @@ int QueryRelated(const std::string& dbPath, const std::vector<std::string>& word
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
     try {
-        const std::unique_ptr<CInventory> opened = OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
         CInventory& inventory = *opened;
         const std::vector<SRelatedKeyword> rows = inventory.RelatedKeywords(term, kRelatedRows);
         int rank = 0;
@@ -482,7 +485,8 @@ int Relations(const std::string& dbPath, const std::string& file) {
 
 int Stats(const std::string& dbPath) {
     try {
-        const std::unique_ptr<CInventory> opened = OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
         CInventory& inventory = *opened;
         const SStats stats = inventory.Stats();
         Print("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);

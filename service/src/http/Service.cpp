@@ -373,8 +373,8 @@ SAnswer CSuggestService::HandleStatus() const {
         if (ch == '\n' || ch == '\r' || ch == '\t')
             ch = ' ';
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
-                  "\ninventory\t" + path + "\n" + keywords + "codepage\t" + m_codePage.Label() +
-                  "\n" + (problem.empty() ? "" : "problem\t" + problem + "\n");
+                  "\ninventory\t" + ShownInventory(path) + "\n" + keywords + "codepage\t" +
+                  m_codePage.Label() + "\n" + (problem.empty() ? "" : "problem\t" + problem + "\n");
     return answer;
 }
 

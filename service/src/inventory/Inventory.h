@@ -316,8 +316,8 @@ private:
         m_relationQuery, m_spellingTable, m_spellingCandidates;
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
-    std::unique_ptr<CStatement> m_seedQuery, m_idRange, m_sampleQuery,
-        m_formatQuery, m_languageQuery, m_countStart;
+    std::unique_ptr<CStatement> m_seedQuery, m_idRange, m_sampleQuery, m_formatQuery,
+        m_languageQuery, m_countStart;
 };
 
 // Application id in the database header: "Trvs".

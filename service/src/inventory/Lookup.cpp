@@ -46,8 +46,8 @@ const std::string& QuestionWordsQuery() {
 // lookup is complete: its rows are, the candidates end, or kMaxRefused refusals cut it short.
 // With a scanLimit, candidates the term turns down are not refusals, and after scanLimit of
 // them it returns false, leaving the rest to a pass over the term's own matches.
-bool ReadCandidates(CCandidates& candidates, bool check, std::size_t scanLimit,
-                    SCandidates& state, SLookup& result) {
+bool ReadCandidates(CCandidates& candidates, bool check, std::size_t scanLimit, SCandidates& state,
+                    SLookup& result) {
     std::size_t passedOver = 0;
     SCandidate candidate;
     while (candidates.Next(candidate)) {
@@ -146,8 +146,7 @@ SLookup CInventory::Lookup(const std::string& termUtf8, std::size_t maxRows,
             // Should those hold few of them after all, a bounded number passed over ends that
             // search.
             const bool byScan = HasPrefixes(search) && Rules() != ETextRules::Variants;
-            if (!byScan || !CommonBeginning(search) ||
-                !ReadPrefixCandidates(state, result))
+            if (!byScan || !CommonBeginning(search) || !ReadPrefixCandidates(state, result))
                 ReadCandidates(*Candidates(query, state.lastId), NeedsCheck(search), 0, state,
                                result);
         }
@@ -186,7 +185,8 @@ SMatchWalk CInventory::WalkMatches(const std::string& termUtf8, const SWalkFilte
             // Counts fall along the rank, so the first count below minCount ends the walk.
             while (matches->Next(candidate) && candidate.count >= filter.minCount) {
                 const SMatch match{std::move(candidate.keyword), candidate.count};
-                if ((check && !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) ||
+                if ((check &&
+                     !Matches(search, KeywordWords(match.keyword, Rules(), &Variants()))) ||
                     (filter.questionsOnly && !IsQuestion(match.keyword))) {
                     if (++turnedDown >= kMaxWalkTurnedDown) {
                         walk.cutShort = true;

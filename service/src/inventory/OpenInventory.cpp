@@ -17,6 +17,14 @@ bool IsServerInventory([[maybe_unused]] const std::string& path) {
 #endif
 }
 
+std::string ShownInventory(const std::string& path) {
+#ifdef TARVELO_POSTGRES
+    if (IsPostgresUrl(path))
+        return PgShownUrl(path);
+#endif
+    return path;
+}
+
 std::unique_ptr<CInventory> OpenInventory(const std::string& path, CInventory::EMode mode) {
 #ifdef TARVELO_POSTGRES
     // Read only whatever the mode: imports into PostgreSQL go their own way.

@@ -14,6 +14,9 @@ namespace tarvelo {
 // than a file; always false in a build without PostgreSQL.
 bool IsServerInventory(const std::string& path);
 
+// The path as pages and messages show it: a URL without its password.
+std::string ShownInventory(const std::string& path);
+
 // Throws CInventoryError as the inventory's constructor does.
 std::unique_ptr<CInventory> OpenInventory(const std::string& path, CInventory::EMode mode);
 

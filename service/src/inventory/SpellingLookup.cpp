@@ -4,7 +4,6 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Spelling.h"
 
-
 namespace tarvelo {
 
 std::string CInventory::CorrectedTerm(const std::string& termUtf8) {

@@ -79,8 +79,8 @@ std::unique_ptr<CCandidates> CInventory::Candidates(const std::string& ftsQuery,
 }
 
 bool CInventory::FindKeyword(const std::string& key, SCandidate& found) {
-    CStatement& seed = Prepared(m_seedQuery, m_db,
-                                "SELECT id, keyword, count FROM keyword WHERE keyword = ?1");
+    CStatement& seed =
+        Prepared(m_seedQuery, m_db, "SELECT id, keyword, count FROM keyword WHERE keyword = ?1");
     const CResetting resetting(seed);
     if (!seed.Bind(1, key).Step())
         return false;
@@ -105,8 +105,8 @@ void CInventory::RollbackRead() noexcept {
 }
 
 std::pair<std::int64_t, std::int64_t> CInventory::IdRange() {
-    CStatement& range = Prepared(m_idRange, m_db,
-                                 "SELECT (SELECT min(id) FROM keyword), (SELECT max(id) FROM keyword)");
+    CStatement& range = Prepared(
+        m_idRange, m_db, "SELECT (SELECT min(id) FROM keyword), (SELECT max(id) FROM keyword)");
     const CResetting resetting(range);
     range.Step();
     return {range.Int(0), range.Int(1)};
@@ -127,9 +127,9 @@ std::int64_t CInventory::IdBeforeCount(std::int64_t maxCount) {
         return std::numeric_limits<std::int64_t>::min();
     // Ids follow the rank, so the keywords with a count of at most maxCount are those from
     // the first of them on.
-    CStatement& start = Prepared(
-        m_countStart, m_db,
-        "SELECT id FROM keyword WHERE count <= ?1 ORDER BY count DESC, keyword LIMIT 1");
+    CStatement& start =
+        Prepared(m_countStart, m_db,
+                 "SELECT id FROM keyword WHERE count <= ?1 ORDER BY count DESC, keyword LIMIT 1");
     const CResetting resetting(start);
     return start.Bind(1, maxCount).Step() ? start.Int(0) - 1
                                           : std::numeric_limits<std::int64_t>::max();
@@ -147,10 +147,10 @@ CInventory::SRelatedTables CInventory::RelatedTables() {
 }
 
 std::vector<SRelatedWord> CInventory::RelatedOf(const std::string& unit) {
-    CStatement& query = Prepared(
-        m_relatedWordQuery, m_db,
-        "SELECT r.related, r.score, f.word FROM main.related_word AS r"
-        " JOIN main.related_form AS f ON f.unit = r.related WHERE r.unit = ?1");
+    CStatement& query =
+        Prepared(m_relatedWordQuery, m_db,
+                 "SELECT r.related, r.score, f.word FROM main.related_word AS r"
+                 " JOIN main.related_form AS f ON f.unit = r.related WHERE r.unit = ?1");
     const CResetting resetting(query);
     std::vector<SRelatedWord> words;
     query.Bind(1, unit);
@@ -160,8 +160,8 @@ std::vector<SRelatedWord> CInventory::RelatedOf(const std::string& unit) {
 }
 
 bool CInventory::RelatedForm(const std::string& unit, std::string& word) {
-    CStatement& form = Prepared(m_relatedFormQuery, m_db,
-                                "SELECT word FROM main.related_form WHERE unit = ?1");
+    CStatement& form =
+        Prepared(m_relatedFormQuery, m_db, "SELECT word FROM main.related_form WHERE unit = ?1");
     const CResetting resetting(form);
     if (!form.Bind(1, unit).Step())
         return false;
@@ -169,9 +169,8 @@ bool CInventory::RelatedForm(const std::string& unit, std::string& word) {
     return true;
 }
 
-std::vector<SRelatedKeyword> CInventory::RelationsOf(const std::string& key,
-                                                     std::int64_t minCount, double memberScore,
-                                                     std::size_t limit) {
+std::vector<SRelatedKeyword> CInventory::RelationsOf(const std::string& key, std::int64_t minCount,
+                                                     double memberScore, std::size_t limit) {
     CStatement& relations = Prepared(
         m_relationQuery, m_db,
         "WITH own(grp) AS (SELECT grp FROM main.related_member WHERE keyword = ?1),"
@@ -193,9 +192,9 @@ std::vector<SRelatedKeyword> CInventory::RelationsOf(const std::string& key,
 }
 
 bool CInventory::HasSpelling() {
-    CStatement& table = Prepared(
-        m_spellingTable, m_db,
-        "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'spelling'");
+    CStatement& table =
+        Prepared(m_spellingTable, m_db,
+                 "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'spelling'");
     const CResetting resetting(table);
     return table.Step();
 }

@@ -48,9 +48,15 @@ std::int64_t CopyRows(sqlite3* db, CPgConnection& pg, const char* select, const 
             const int column = static_cast<int>(c);
             line += c > 0 ? "\t" : "";
             switch (kinds[c]) {
-            case EColumn::Text: AppendCopyField(line, rows.Text(column)); break;
-            case EColumn::Int: line += std::to_string(rows.Int(column)); break;
-            case EColumn::Real: line += RealText(rows.Real(column)); break;
+            case EColumn::Text:
+                AppendCopyField(line, rows.Text(column));
+                break;
+            case EColumn::Int:
+                line += std::to_string(rows.Int(column));
+                break;
+            case EColumn::Real:
+                line += RealText(rows.Real(column));
+                break;
             }
         }
         ++copied;
@@ -95,8 +101,8 @@ SPgCopyReport CopyIntoPostgres(const std::string& sqlitePath, const std::string&
     CInventory inventory(sqlitePath, CInventory::EMode::ReadOnly);
     if (inventory.SchemaVersion() < kSchemaVersion)
         throw CInventoryError(sqlitePath + " has inventory format " +
-                              std::to_string(inventory.SchemaVersion()) + "; the copy takes format " +
-                              std::to_string(kSchemaVersion) +
+                              std::to_string(inventory.SchemaVersion()) +
+                              "; the copy takes format " + std::to_string(kSchemaVersion) +
                               ": import a file into it first (`tarvelo-suggest --db " + sqlitePath +
                               " import FILE`), which converts it, then copy it");
     sqlite3* db = inventory.Handle();
@@ -133,24 +139,31 @@ SPgCopyReport CopyIntoPostgres(const std::string& sqlitePath, const std::string&
                 const char* copy;
                 std::vector<EColumn> kinds;
             } related[] = {
-                {"related_word", "SELECT unit, related, score FROM related_word",
+                {"related_word",
+                 "SELECT unit, related, score FROM related_word",
                  "COPY related_word(unit, related, score) FROM STDIN",
                  {EColumn::Text, EColumn::Text, EColumn::Real}},
-                {"related_form", "SELECT unit, word, keywords FROM related_form",
+                {"related_form",
+                 "SELECT unit, word, keywords FROM related_form",
                  "COPY related_form(unit, word, keywords) FROM STDIN",
                  {EColumn::Text, EColumn::Text, EColumn::Int}},
-                {"related_basis", "SELECT keywords, changed FROM related_basis",
-                 "COPY related_basis(keywords, changed) FROM STDIN", {EColumn::Int, EColumn::Int}},
-                {"related_member", "SELECT keyword, grp FROM related_member",
-                 "COPY related_member(keyword, grp) FROM STDIN", {EColumn::Text, EColumn::Int}},
-                {"related_link", "SELECT grp, linked, score FROM related_link",
+                {"related_basis",
+                 "SELECT keywords, changed FROM related_basis",
+                 "COPY related_basis(keywords, changed) FROM STDIN",
+                 {EColumn::Int, EColumn::Int}},
+                {"related_member",
+                 "SELECT keyword, grp FROM related_member",
+                 "COPY related_member(keyword, grp) FROM STDIN",
+                 {EColumn::Text, EColumn::Int}},
+                {"related_link",
+                 "SELECT grp, linked, score FROM related_link",
                  "COPY related_link(grp, linked, score) FROM STDIN",
                  {EColumn::Int, EColumn::Int, EColumn::Real}},
             };
             for (const auto& table : related)
                 if (HasTable(db, table.table))
-                    report.tables.emplace_back(table.table,
-                                               CopyRows(db, pg, table.select, table.copy, table.kinds));
+                    report.tables.emplace_back(
+                        table.table, CopyRows(db, pg, table.select, table.copy, table.kinds));
             pg.Exec("UPDATE tarvelo_inventory SET languages = $1, signature = $2",
                     {inventory.StoredLanguages(), inventory.StoredWordSignature()});
             pg.Exec("ANALYZE");

@@ -61,7 +61,8 @@ public:
 
 private:
     void ReadBatch() {
-        const CPgResult rows = m_inventory.Query("FETCH " + Number(m_nBatch) + " FROM " + m_strName);
+        const CPgResult rows =
+            m_inventory.Query("FETCH " + Number(m_nBatch) + " FROM " + m_strName);
         m_batch.clear();
         m_next = 0;
         for (int row = 0; row < rows.Rows(); ++row)
@@ -85,8 +86,8 @@ std::string PgShownUrl(const std::string& url) {
     // postgresql://user:password@host
     const std::size_t scheme = shown.find("://");
     const std::size_t at = shown.find('@');
-    const std::size_t colon = scheme == std::string::npos ? std::string::npos
-                                                          : shown.find(':', scheme + 3);
+    const std::size_t colon =
+        scheme == std::string::npos ? std::string::npos : shown.find(':', scheme + 3);
     if (at != std::string::npos && colon != std::string::npos && colon < at)
         shown.replace(colon + 1, at - colon - 1, "...");
     // ?password=...&
@@ -143,7 +144,14 @@ bool CPgInventory::InRead() const {
 }
 
 void CPgInventory::BeginRead() {
-    Query("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    constexpr const char* kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    try {
+        Query(kBegin);
+    } catch (const CInventoryUnreachable&) {
+        // A connection the server dropped since the last read (it restarted) shows only now:
+        // once more on a new one, which throws again while the server is still away.
+        Query(kBegin);
+    }
     m_bReading = true;
 }
 
@@ -191,8 +199,8 @@ std::pair<std::int64_t, std::int64_t> CPgInventory::IdRange() {
 }
 
 bool CPgInventory::KeywordFrom(std::int64_t id, std::string& keyword) {
-    const CPgResult row =
-        Query("SELECT keyword FROM keyword WHERE id >= $1::bigint ORDER BY id LIMIT 1", {Number(id)});
+    const CPgResult row = Query(
+        "SELECT keyword FROM keyword WHERE id >= $1::bigint ORDER BY id LIMIT 1", {Number(id)});
     if (row.Rows() == 0)
         return false;
     keyword = row.Text(0, 0);
@@ -239,17 +247,17 @@ bool CPgInventory::RelatedForm(const std::string& unit, std::string& word) {
 std::vector<SRelatedKeyword> CPgInventory::RelationsOf(const std::string& key,
                                                        std::int64_t minCount, double memberScore,
                                                        std::size_t limit) {
-    const CPgResult rows = Query(
-        "WITH own(grp) AS (SELECT grp FROM related_member WHERE keyword = $1),"
-        " near(grp, score) AS (SELECT grp, $3::float8 FROM own UNION ALL"
-        "   SELECT l.linked, l.score FROM own JOIN related_link AS l ON l.grp = own.grp)"
-        " SELECT m.keyword, max(near.score), k.count FROM near"
-        " JOIN related_member AS m ON m.grp = near.grp"
-        " JOIN keyword AS k ON k.keyword = m.keyword"
-        " WHERE m.keyword <> $1 AND k.count >= $2::bigint"
-        " GROUP BY m.keyword, k.count"
-        " ORDER BY max(near.score) DESC, k.count DESC, m.keyword LIMIT $4::bigint",
-        {key, Number(minCount), Real(memberScore), Number(static_cast<std::int64_t>(limit))});
+    const CPgResult rows =
+        Query("WITH own(grp) AS (SELECT grp FROM related_member WHERE keyword = $1),"
+              " near(grp, score) AS (SELECT grp, $3::float8 FROM own UNION ALL"
+              "   SELECT l.linked, l.score FROM own JOIN related_link AS l ON l.grp = own.grp)"
+              " SELECT m.keyword, max(near.score), k.count FROM near"
+              " JOIN related_member AS m ON m.grp = near.grp"
+              " JOIN keyword AS k ON k.keyword = m.keyword"
+              " WHERE m.keyword <> $1 AND k.count >= $2::bigint"
+              " GROUP BY m.keyword, k.count"
+              " ORDER BY max(near.score) DESC, k.count DESC, m.keyword LIMIT $4::bigint",
+              {key, Number(minCount), Real(memberScore), Number(static_cast<std::int64_t>(limit))});
     std::vector<SRelatedKeyword> found;
     for (int row = 0; row < rows.Rows(); ++row)
         found.push_back({rows.Text(row, 0), rows.Int(row, 2), rows.Real(row, 1)});
@@ -282,9 +290,9 @@ SStats CPgInventory::Stats() {
     stats.path = PgShownUrl(m_strPath);
     BeginRead();
     try {
-        const CPgResult totals = Query(
-            "SELECT count(*), coalesce(sum(count), 0), count(*) FILTER (WHERE count = 0),"
-            " pg_database_size(current_database()) FROM keyword");
+        const CPgResult totals =
+            Query("SELECT count(*), coalesce(sum(count), 0), count(*) FILTER (WHERE count = 0),"
+                  " pg_database_size(current_database()) FROM keyword");
         stats.keywords = totals.Int(0, 0);
         stats.totalCount = totals.Int(0, 1);
         stats.zeroCounts = totals.Int(0, 2);

@@ -70,7 +70,6 @@ private:
     std::unique_ptr<CPgConnection> m_connection;
     bool m_bReading = false;
     std::size_t m_nCursors = 0; // cursors declared, for their names
-
 };
 
 // The URL with its password, if it has one, left out: for pages and messages.

@@ -136,15 +136,15 @@ private:
                 starts.push_back(at);
         // Each value is taken once the condition that uses it is written.
         const auto each = [&] {
-            return "EXISTS (SELECT 1 FROM unnest(words) AS w WHERE starts_with(w, " +
-                   Value(token) + "))";
+            return "EXISTS (SELECT 1 FROM unnest(words) AS w WHERE starts_with(w, " + Value(token) +
+                   "))";
         };
         if (starts.size() < 2)
             return {each(), {}};
         if (starts.size() <= kLongestBeginning)
             return {"beginnings @> ARRAY[" + Value(token) + "]", {}};
-        std::string sql = "(beginnings @> ARRAY[" +
-                          Value(token.substr(0, starts[kLongestBeginning])) + "] AND ";
+        std::string sql =
+            "(beginnings @> ARRAY[" + Value(token.substr(0, starts[kLongestBeginning])) + "] AND ";
         return {sql + each() + ")", {}};
     }
 
@@ -168,8 +168,8 @@ private:
             return;
         }
         const std::size_t start = m_at;
-        while (m_at < m_query.size() && std::string(" \t\"()*").find(m_query[m_at]) ==
-                                            std::string::npos)
+        while (m_at < m_query.size() &&
+               std::string(" \t\"()*").find(m_query[m_at]) == std::string::npos)
             ++m_at;
         m_token.text = m_query.substr(start, m_at - start);
         m_token.kind = m_token.text == "AND"   ? SToken::EKind::And
