@@ -31,7 +31,8 @@ const char* const kSearchViews[] = {"",
 
 struct SComparison {
     std::size_t pages = 0, withRows = 0;
-    std::vector<std::string> differences; // the first few, with where they part
+    std::size_t corrected = 0, related = 0; // pages of a corrected term, of related keywords
+    std::vector<std::string> differences;   // the first few, with where they part
 };
 
 void Compare(CSuggestService& sqlite, CSuggestService& pg, const std::string& target,
@@ -41,6 +42,9 @@ void Compare(CSuggestService& sqlite, CSuggestService& pg, const std::string& ta
     ++comparison.pages;
     comparison.withRows +=
         a.status == 200 && a.body.find("<td class=\"n\">1</td>") != std::string::npos;
+    comparison.corrected += a.body.find("Showing keywords for <b>") != std::string::npos;
+    comparison.related +=
+        a.body.find("No other keyword has every word of this term: ") != std::string::npos;
     if (a.status == b.status && a.contentType == b.contentType && a.body == b.body &&
         a.disposition == b.disposition)
         return;
@@ -140,6 +144,8 @@ TEST_F(PgRead, EveryPageIsTheSameByteForByte) {
     EXPECT_TRUE(comparison.differences.empty()) << Joined(comparison.differences);
     // Pages that show rows, not only empty ones, were compared.
     EXPECT_GT(comparison.withRows, comparison.pages / 4);
+    EXPECT_GT(comparison.corrected, 50u);
+    EXPECT_GT(comparison.related, 50u);
 }
 
 TEST_F(PgRead, ACopyGoesOnlyIntoAnEmptyInventory) {
