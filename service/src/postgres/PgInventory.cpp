@@ -30,22 +30,21 @@ std::string Real(double value) {
     return text;
 }
 
-// Candidates in rank order through a cursor of the read transaction, fetched in growing
-// batches: the server sorts the matches once, and a lookup that has its rows stops early.
+// Candidates in rank order, read in growing batches after the last id read, each its own
+// statement with a LIMIT: the server then takes the plan that suits the term, the keywords in
+// id order, each tested, until the batch is full (a common word, a short beginning), or the
+// term's matches through the word index, sorted (a rare word), and a lookup that has its rows
+// stops early either way.
 class CPgCandidates : public CCandidates {
 public:
-    CPgCandidates(CPgInventory& inventory, const std::string& ftsQuery, std::int64_t afterId,
-                  std::size_t number)
-        : m_inventory(inventory), m_strName("tarvelo_candidates_" + std::to_string(number)) {
-        PgParams params{Number(afterId)};
-        std::string sql = "DECLARE " + m_strName +
-                          " NO SCROLL CURSOR FOR SELECT id, keyword, count FROM keyword"
-                          " WHERE id > $1::bigint";
+    CPgCandidates(CPgInventory& inventory, const std::string& ftsQuery, std::int64_t afterId)
+        : m_inventory(inventory), m_afterId(afterId) {
+        m_params.push_back(std::string()); // $1: the id after which a batch begins
+        m_sql = "SELECT id, keyword, count FROM keyword WHERE id > $1::bigint";
         if (!ftsQuery.empty())
-            sql += " AND " + PgMatchCondition(ftsQuery, params);
-        m_inventory.Query(sql + " ORDER BY id", params);
+            m_sql += " AND " + PgMatchCondition(ftsQuery, m_params);
+        m_sql += " ORDER BY id LIMIT ";
     }
-    ~CPgCandidates() override { m_inventory.Close(m_strName); }
 
     bool Next(SCandidate& candidate) override {
         if (m_next == m_batch.size()) {
@@ -61,18 +60,22 @@ public:
 
 private:
     void ReadBatch() {
-        const CPgResult rows =
-            m_inventory.Query("FETCH " + Number(m_nBatch) + " FROM " + m_strName);
+        m_params[0] = Number(m_afterId);
+        const CPgResult rows = m_inventory.Query(m_sql + Number(m_nBatch), m_params);
         m_batch.clear();
         m_next = 0;
         for (int row = 0; row < rows.Rows(); ++row)
             m_batch.push_back({rows.Int(row, 0), rows.Text(row, 1), rows.Int(row, 2)});
         m_bEnded = static_cast<std::int64_t>(m_batch.size()) < m_nBatch;
+        if (!m_batch.empty())
+            m_afterId = m_batch.back().id;
         m_nBatch = std::min(m_nBatch * 4, kLargestBatch);
     }
 
     CPgInventory& m_inventory;
-    std::string m_strName;
+    std::int64_t m_afterId;
+    std::string m_sql;
+    PgParams m_params;
     std::vector<SCandidate> m_batch;
     std::size_t m_next = 0;
     std::int64_t m_nBatch = kFirstBatch;
@@ -117,10 +120,6 @@ CPgConnection& CPgInventory::Connection() {
         } catch (const CInventoryError& error) {
             throw CInventoryUnreachable(error.what());
         }
-        // A cursor's plan for all of its rows: the matches through the word index, sorted once,
-        // rather than the keywords in id order, each tested, which costs the whole table for a
-        // rare word.
-        m_connection->Exec("SET cursor_tuple_fraction = 1.0");
     }
     return *m_connection;
 }
@@ -160,12 +159,6 @@ void CPgInventory::CommitRead() {
     Query("COMMIT");
 }
 
-void CPgInventory::Close(const std::string& cursor) noexcept {
-    // Within a transaction that failed, the cursor went with it.
-    if (m_connection && m_bReading)
-        PQclear(PQexec(m_connection->Handle(), ("CLOSE " + cursor).c_str()));
-}
-
 void CPgInventory::RollbackRead() noexcept {
     m_bReading = false;
     if (m_connection)
@@ -182,7 +175,7 @@ void CPgInventory::ReadFormat() {
 
 std::unique_ptr<CCandidates> CPgInventory::Candidates(const std::string& ftsQuery,
                                                       std::int64_t afterId) {
-    return std::make_unique<CPgCandidates>(*this, ftsQuery, afterId, ++m_nCursors);
+    return std::make_unique<CPgCandidates>(*this, ftsQuery, afterId);
 }
 
 bool CPgInventory::FindKeyword(const std::string& key, SCandidate& found) {

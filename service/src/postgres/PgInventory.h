@@ -6,7 +6,7 @@
 //
 // Each lookup reads in one REPEATABLE READ, READ ONLY transaction, so that it sees one whole
 // inventory while an import commits, as SQLite's readers do; candidates come in rank order
-// through a cursor (ORDER BY id), fetched in batches, so that a lookup that has its rows stops
+// (ORDER BY id after the last id read) in batches, so that a lookup that has its rows stops
 // early. A URL naming a replica (or several hosts with target_session_attrs=prefer-standby)
 // reads from the replica.
 //
@@ -54,8 +54,6 @@ public:
     // A statement through the connection (made again when the last one was lost); a failure
     // that lost the connection throws CInventoryUnreachable.
     CPgResult Query(const std::string& sql, const PgParams& params = {});
-    // Closes a cursor of the read transaction (Candidates); never throws.
-    void Close(const std::string& cursor) noexcept;
 
 protected:
     void ReadFormat() override;
@@ -69,7 +67,6 @@ private:
 
     std::unique_ptr<CPgConnection> m_connection;
     bool m_bReading = false;
-    std::size_t m_nCursors = 0; // cursors declared, for their names
 };
 
 // The URL with its password, if it has one, left out: for pages and messages.
