@@ -32,9 +32,16 @@
 //   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
 //   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 //   tarvelo-suggest-bench DIR columns  (only the search page's columns; DIR/bench.db when there)
+//   tarvelo-suggest-bench DIR postgres URL
+//                                      (only the imports, then the inventory copied into the
+//                                      empty PostgreSQL database at URL against SQLite;
+//                                      PostgresBench.h, on Linux)
 
 #include "service/bench/ColumnsBench.h"
 #include "service/bench/GroupsBench.h"
+#ifdef TARVELO_POSTGRES
+#include "service/bench/PostgresBench.h"
+#endif
 #include "service/bench/SourcesBench.h"
 #include "service/bench/UploadBench.h"
 #include "service/src/http/SearchPage.h"
@@ -525,6 +532,26 @@ int main(int argc, char** argv) {
                     static_cast<long long>(added.updated));
     }
 
+#ifdef TARVELO_POSTGRES
+    if (argc > 3 && std::string(argv[2]) == "postgres") {
+        std::vector<std::string> rareWords;
+        for (int i = 0; i < 200; ++i)
+            rareWords.push_back(Word(kVocabulary - 1 - i * 7));
+        std::string misspelt = Word(3); // two letters swapped: one edit
+        std::swap(misspelt[1], misspelt[2]);
+        PostgresAgainstSqlite(
+            db, argv[3], imported.seconds,
+            {common,
+             rareWords,
+             threeWord,
+             {"ka*", "kal*", "kalo*", "kalom*"},
+             {common[0] + " -" + common[1], "\"" + common[0] + " " + common[1] + "\""},
+             {misspelt}},
+            {"single common word", "rare word", "three-word term", "beginning", "operators",
+             "misspelt word"});
+        return 0;
+    }
+#endif
     if (groupsOnly) {
         GroupsAndQuestions(dir, db, common);
         return 0;

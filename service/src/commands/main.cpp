@@ -27,6 +27,7 @@
 // but cannot read its inventory (the problem is printed).
 
 #include "service/src/commands/AccessOptions.h"
+#include "service/src/commands/CopyCommand.h"
 #include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
@@ -35,6 +36,7 @@
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/OpenInventory.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/ServiceLog.h"
@@ -247,20 +249,19 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     }
     std::int64_t keywords = 0;
     try {
-        if (!upstream) {
-            CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
-            keywords = inventory.Stats().keywords;
-        }
+        if (!upstream)
+            keywords = OpenInventory(dbPath, CInventory::EMode::ReadOnly)->Stats().keywords;
     } catch (const CInventoryError& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
     const std::string served = upstream ? "the team's inventory at " + upstream->Url().Text()
-                                        : GroupDigits(keywords) + " keywords of " + dbPath;
+                                        : GroupDigits(keywords) + " keywords of " +
+                                              ShownInventory(dbPath);
     if (!upstream && !chosen.movesTo.empty())
         SayWhySample(chosen);
     else if (!upstream && keywords == 0)
-        std::cerr << "tarvelo-suggest: the inventory " << dbPath
+        std::cerr << "tarvelo-suggest: the inventory " << ShownInventory(dbPath)
                   << " holds no keywords yet, so every page will be empty; load some with "
                      "`tarvelo-suggest import FILE...`\n";
     if (SomethingListens(host, port)) {
@@ -491,7 +492,9 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
     const CCodePage& codePage = *page;
     try {
         CSuggestService service(dbPath, codePage);
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         std::string bytes;
         if (!codePage.FromUtf8(term, bytes))
             bytes = term;
@@ -530,7 +533,9 @@ int QueryRelated(const std::string& dbPath, const std::vector<std::string>& word
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         const std::vector<SRelatedKeyword> rows = inventory.RelatedKeywords(term, kRelatedRows);
         int rank = 0;
         char relatedness[32];
@@ -569,7 +574,9 @@ int Relations(const std::string& dbPath, const std::string& file) {
 
 int Stats(const std::string& dbPath) {
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         const SStats stats = inventory.Stats();
         Print("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
         Print("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
@@ -680,8 +687,11 @@ int main(int argc, char** argv) {
     importCommand
         ->add_option("files", files,
                      "Keyword Planner, Semrush, Ahrefs, Search Console, CSV or TSV files")
-        ->required()
         ->check(kExistingFile);
+    std::string copyFrom;
+    importCommand->add_option("--from", copyFrom,
+                              "sqlite:FILE: copy that SQLite inventory into the empty PostgreSQL "
+                              "one --db names, in place of files");
     importCommand->add_option("--note", importOptions.note,
                               "What the counts of these files are (shown by stats)");
     importCommand
@@ -806,6 +816,15 @@ int main(int argc, char** argv) {
         return Serve(SChosenInventory{}, serve);
     if (*serveCommand)
         return Serve(ChooseInventory(dbPath, dbOption->count() > 0), serve);
+    if (*importCommand && !copyFrom.empty())
+        return files.empty() ? CopyInventory(dbPath, copyFrom)
+                             : (std::cerr << "tarvelo-suggest: --from copies a whole inventory, "
+                                             "with no files besides\n",
+                                2);
+    if (*importCommand && files.empty()) {
+        std::cerr << "tarvelo-suggest: import: give the files to import\n";
+        return 2;
+    }
     if (*importCommand) {
         if (missingAs >= 0)
             importOptions.missingAs = missingAs;

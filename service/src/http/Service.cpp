@@ -4,6 +4,7 @@
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/OpenInventory.h"
 #include "service/src/inventory/Related.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
@@ -253,6 +254,13 @@ CInventory& CSuggestService::InventoryAt(const std::string& path) const {
     if (path != m_strDbPath)
         inventories.erase(m_strDbPath);
     auto& slot = inventories[path];
+    // A database server's inventory is always the one its URL names: the connection stays, and
+    // makes itself again when the server was lost (CInventoryUnreachable until it is back).
+    if (IsServerInventory(path)) {
+        if (!slot)
+            slot = OpenInventory(path, CInventory::EMode::ReadOnly);
+        return *slot;
+    }
     SFileIdentity now;
     if (!FileIdentityOf(path, now)) {
         slot.reset();
@@ -359,6 +367,10 @@ SAnswer CSuggestService::Handle(const SHttpRequest& request) {
     } catch (const CInventoryGone&) {
         return error(503, "The inventory is not there any more (moved or removed); the "
                           "service answers again once an inventory is back in its place.");
+    } catch (const CInventoryUnreachable& failure) {
+        std::cerr << "tarvelo-suggest: a request failed: " << failure.what() << "\n";
+        return error(503, "The database server that keeps the inventory cannot be reached; the "
+                          "service answers again once it is back.");
     } catch (const std::exception& failure) {
         // The details (with the file's path) are for the service's log, not for the page.
         std::cerr << "tarvelo-suggest: a request failed: " << failure.what() << "\n";
@@ -384,6 +396,10 @@ SAnswer CSuggestService::HandleStatus() const {
         answer.status = 503;
         problem = "the inventory file is gone (moved or removed); pages answer 503 until one is "
                   "back in its place";
+    } catch (const CInventoryUnreachable& error) {
+        answer.status = 503;
+        problem = std::string("the inventory's database server cannot be reached (") +
+                  error.what() + "); pages answer 503 until it is back";
     } catch (const std::exception& error) {
         answer.status = 500;
         problem = std::string("the inventory cannot be read: ") + error.what();
@@ -394,8 +410,8 @@ SAnswer CSuggestService::HandleStatus() const {
         if (ch == '\n' || ch == '\r' || ch == '\t')
             ch = ' ';
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
-                  "\ninventory\t" + path + "\n" + keywords + "codepage\t" + m_codePage.Label() +
-                  "\n" + AccessLines(m_access) +
+                  "\ninventory\t" + ShownInventory(path) + "\n" + keywords + "codepage\t" +
+                  m_codePage.Label() + "\n" + AccessLines(m_access) +
                   (problem.empty() ? "" : "problem\t" + problem + "\n");
     return answer;
 }

@@ -38,6 +38,16 @@ void CreateSpellingTable(sqlite3* db);
 // The words of every keyword in main.keyword into the (empty) table, in one pass.
 void FillSpellingTable(sqlite3* db);
 
+// The phonetic keys spellfix1 finds a word's candidates by (as its own query computes them): a
+// candidate's stored key (spelling_vocab.k2, SpellingKey) is from first on and below last. For
+// an inventory that keeps its spelling words elsewhere (postgres/PgInventory.h).
+struct SSpellingKeys {
+    std::string first, last;
+};
+SSpellingKeys SpellingKeysOf(const std::string& word);
+// The key spellfix1 stores for a word (its k2).
+std::string SpellingKey(const std::string& word);
+
 // The langid of a word: 1 for Latin letters, 2 for Greek, 3 for Cyrillic (digits and "+#&"
 // belong to any); 0 for a word of no letters, of another script or of two, which is neither
 // kept nor corrected.
@@ -66,10 +76,12 @@ private:
     std::unique_ptr<SStatements> m_statements; // null without a table
 };
 
-// Corrections for lookups, through the statements of one connection.
+class CInventory;
+
+// Corrections for lookups, through what the inventory reads (CInventory::SpellingCandidates).
 class CSpelling {
 public:
-    explicit CSpelling(sqlite3* db) : m_db(db) {}
+    explicit CSpelling(CInventory& inventory) : m_inventory(inventory) {}
 
     // The term with each word that finds nothing (no keyword has it, nor a close variant of it
     // by the inventory's variants) replaced by the most frequent word of its script within
@@ -82,8 +94,7 @@ private:
     bool Finds(const std::string& word, CVariants& variants);
     std::optional<std::string> Nearest(const std::string& word);
 
-    sqlite3* m_db;
-    std::unique_ptr<CStatement> m_table, m_finds, m_candidates;
+    CInventory& m_inventory;
 };
 
 } // namespace tarvelo
