@@ -143,7 +143,7 @@ SImportResult ImportIntoPostgres(const std::string& url, const std::vector<std::
             }
             KeepRefused(connection, gated.refused);
             progress.Show("storing", 0, 1);
-            const SPlaced placed = PlaceStaged(connection);
+            const SPlaced placed = PlaceStaged(connection, result.keywordsBefore);
             result.added = placed.added;
             result.updated = placed.updated;
             result.keywordsAfter = result.keywordsBefore + placed.added;

@@ -10,23 +10,51 @@
 namespace tarvelo {
 namespace {
 
-// Each new row's gap: the id of the last row ranking before it (its predecessor, found through
-// keyword_rank as the SQLite file's CRankedTable finds it), and the next id after that one; the
-// rows sharing a gap are numbered by rank within it. FLOOR and CEIL: the bounds of the ids.
-const char kPlacing[] = R"sql(
+// Each new row's gap: the id of the last row ranking before it, and the next id after that one;
+// the rows sharing a gap are numbered by rank within it. FLOOR and CEIL: the bounds of the ids.
+// Two ways to the same rows, by how many come:
+//
+// A few: each finds its predecessor through keyword_rank, as the SQLite file's CRankedTable
+// finds it, at a cost that grows with the rows imported only.
+const char kPlacingFew[] = R"sql(
 CREATE TEMP TABLE gapped ON COMMIT DROP AS
+WITH g AS MATERIALIZED (
+    SELECT s.keyword, s.count, s.words, s.beginnings, coalesce(
+               (SELECT k.id FROM keyword AS k WHERE k.count = s.count AND k.keyword < s.keyword
+                ORDER BY k.keyword DESC LIMIT 1),
+               (SELECT k.id FROM keyword AS k WHERE k.count > s.count
+                ORDER BY k.count, k.keyword DESC LIMIT 1),
+               FLOOR) AS low
+    FROM staged AS s
+    WHERE NOT EXISTS (SELECT 1 FROM keyword AS k WHERE k.keyword = s.keyword))
 SELECT g.keyword, g.count, g.words, g.beginnings, g.low,
        coalesce((SELECT min(k.id) FROM keyword AS k WHERE k.id > g.low), CEIL) AS high,
        row_number() OVER (PARTITION BY g.low ORDER BY g.count DESC, g.keyword) AS nth,
        count(*) OVER (PARTITION BY g.low) AS sharing
-FROM (SELECT s.keyword, s.count, s.words, s.beginnings, coalesce(
-          (SELECT k.id FROM keyword AS k WHERE k.count = s.count AND k.keyword < s.keyword
-           ORDER BY k.keyword DESC LIMIT 1),
-          (SELECT k.id FROM keyword AS k WHERE k.count > s.count
-           ORDER BY k.count, k.keyword DESC LIMIT 1),
-          FLOOR) AS low
-      FROM staged AS s
-      WHERE NOT EXISTS (SELECT 1 FROM keyword AS k WHERE k.keyword = s.keyword)) AS g
+FROM g
+)sql";
+
+// Many (a quarter of the inventory or more): the new rows and the inventory's in one sorted
+// pass each way, where the lookups above would each step over the rows that left their place.
+// Ids grow with the rank, so the highest id before a new row is its predecessor's.
+const char kPlacingMany[] = R"sql(
+CREATE TEMP TABLE gapped ON COMMIT DROP AS
+WITH ranked AS (
+    SELECT k.id, k.keyword, k.count, NULL::text[] AS words, NULL::text[] AS beginnings
+    FROM keyword AS k
+    UNION ALL
+    SELECT NULL, s.keyword, s.count, s.words, s.beginnings FROM staged AS s
+    WHERE NOT EXISTS (SELECT 1 FROM keyword AS k WHERE k.keyword = s.keyword)),
+bounded AS (
+    SELECT *, coalesce(max(id) OVER (ORDER BY count DESC, keyword ROWS UNBOUNDED PRECEDING),
+                       FLOOR) AS low,
+              coalesce(min(id) OVER (ORDER BY count, keyword DESC ROWS UNBOUNDED PRECEDING),
+                       CEIL) AS high
+    FROM ranked)
+SELECT keyword, count, words, beginnings, low, high,
+       row_number() OVER (PARTITION BY low ORDER BY count DESC, keyword) AS nth,
+       count(*) OVER (PARTITION BY low) AS sharing
+FROM bounded WHERE id IS NULL
 )sql";
 
 // The rows that leave their place: known keywords whose count changes.
@@ -37,8 +65,8 @@ std::string Number(std::int64_t n) {
     return std::to_string(n);
 }
 
-std::string PlacingSql() {
-    std::string sql = kPlacing;
+std::string PlacingSql(bool many) {
+    std::string sql = many ? kPlacingMany : kPlacingFew;
     sql.replace(sql.find("FLOOR"), 5, Number(kIdFloor));
     sql.replace(sql.find("CEIL"), 4, Number(kIdCeil));
     return sql;
@@ -46,7 +74,7 @@ std::string PlacingSql() {
 
 } // namespace
 
-SPlaced PlaceStaged(CPgConnection& connection) {
+SPlaced PlaceStaged(CPgConnection& connection, std::int64_t keywordsBefore) {
     SPlaced placed;
     placed.updated = connection
                          .Exec("WITH marked AS (UPDATE staged AS s SET known = true FROM keyword"
@@ -55,7 +83,8 @@ SPlaced PlaceStaged(CPgConnection& connection) {
                          .Int(0, 0);
     placed.added = connection.Exec("SELECT count(*) FROM staged WHERE NOT known").Int(0, 0);
     connection.Exec(kLeaving);
-    connection.ExecScript(PlacingSql().c_str());
+    const bool many = (placed.added + placed.updated) * 4 >= keywordsBefore;
+    connection.ExecScript(PlacingSql(many).c_str());
     connection.ExecScript("ANALYZE gapped");
     // The narrowest gap a row gets; below 1, its gap has no room for the rows that share it.
     const CPgResult narrowest =

@@ -18,9 +18,9 @@ struct SPlaced {
     bool respread = false;    // the table's ids were spread out again
 };
 
-// Within the merge's transaction and lock. The spelling table gains the words of the new
-// keywords.
-SPlaced PlaceStaged(CPgConnection& connection);
+// Within the merge's transaction and lock, into an inventory of keywordsBefore keywords. The
+// spelling table gains the words of the new keywords.
+SPlaced PlaceStaged(CPgConnection& connection, std::int64_t keywordsBefore);
 
 // Spreads every id out again in rank order, kSpreadGap apart.
 void RespreadIds(CPgConnection& connection);
