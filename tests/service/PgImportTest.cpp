@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/wait.h>
+
 namespace tarvelo {
 namespace {
 
@@ -171,6 +174,28 @@ TEST(PgImport, IdsSpreadOutAgainWhenAGapRunsOut) {
     }
     EXPECT_EQ(offGrid(), 0) << "the fourteenth import found no gap: every id spread out again";
     EXPECT_EQ(test::PgState(url), test::SqliteState(db));
+}
+
+// The commands that take imports back need what only an SQLite file keeps: they say so, and
+// touch nothing (the URL names no server at all).
+TEST(PgImport, CommandsOfSqliteOnlySaySo) {
+    CScratch scratch;
+    const std::string url = "postgresql:///nowhere?host=" + scratch.Path("none");
+    for (const char* command : {"imports", "forget 1", "start-over --yes"}) {
+        SCOPED_TRACE(command);
+        const std::string out = scratch.Path("out");
+        const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db '" + url +
+                                        "' " + command + " >'" + out + "' 2>&1 </dev/null")
+                                           .c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(out);
+        const std::string said(std::istreambuf_iterator<char>(in), {});
+        const std::string name = std::string(command).substr(0, std::string(command).find(' '));
+        EXPECT_NE(said.find(name + " works on SQLite inventories; "),
+                  std::string::npos)
+            << said;
+    }
 }
 
 } // namespace
