@@ -9,7 +9,8 @@
 #                   100,000-row CSV file, misspelt terms against the same words spelt right
 #                   and the spelling table's size against the word index's, the worst lookup
 #                   against a normal one, and pages per second over loopback with
-#                   keep-alive against closing (wrk, 2 threads)
+#                   keep-alive against closing (wrk, 2 threads); imports into PostgreSQL
+#                   against SQLite (a private cluster under $(BUILD)/bench/postgres)
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service

@@ -1,5 +1,5 @@
-// Imports into PostgreSQL: the same keywords, ranks, index words and spelling words as the same
-// imports give an SQLite file; a failed import changes nothing; ids spread out again when a
+// Imports into PostgreSQL: the same keywords, ranks, index words, spelling words and related
+// words as the same imports give an SQLite file; a failed import changes nothing; ids spread out again when a
 // gap runs out.
 
 #include "PgInventoryState.h"
@@ -61,6 +61,17 @@ SFile TsvFile() {
                          "shoes shoes\t1\n"};
 }
 
+// Words used alike ("espresso", "latte", "cappuccino": with "machine", "cup", "recipe"), never
+// together: related words.
+SFile RelatedFile() {
+    std::string tsv = "Keyword\tCount\n";
+    int count = 100;
+    for (const char* drink : {"espresso", "latte", "cappuccino"})
+        for (const char* use : {"machine", "cup", "recipe", "maker"})
+            tsv += std::string(drink) + " " + use + "\t" + std::to_string(count--) + "\n";
+    return {"related.tsv", tsv + "hot espresso\t50\nhot latte\t40\n"};
+}
+
 // Many keywords with many ties, and a few of them again with other counts.
 SFile ManyFile(const std::string& name, int keywords, int step) {
     std::string tsv = "Keyword\tCount\n";
@@ -86,12 +97,13 @@ TEST(PgImport, SameImportsGiveWhatTheSqliteFileHolds) {
         const char* what;
         std::vector<SImport> imports;
     } cases[] = {
-        {"one file an import", {{{PlannerFile()}}, {{CsvFile()}}, {{TsvFile()}}}},
+        {"one file an import",
+         {{{PlannerFile()}}, {{CsvFile()}}, {{TsvFile()}}, {{RelatedFile()}}}},
         {"the files in one import", {{{PlannerFile(), CsvFile(), TsvFile()}}}},
         {"languages given, kept, then changed",
          {{{TsvFile()}, {"de", "en"}}, {{PlannerFile()}}, {{CsvFile()}, {"en"}}}},
         {"small imports merged into a larger inventory",
-         {{{ManyFile("many.tsv", 400, 1)}}, {{ManyFile("some.tsv", 400, 37)}},
+         {{{ManyFile("many.tsv", 400, 1), RelatedFile()}}, {{ManyFile("some.tsv", 400, 37)}},
           {{ManyFile("few.tsv", 400, 101), TsvFile()}}}},
     };
     int n = 0;
@@ -104,8 +116,11 @@ TEST(PgImport, SameImportsGiveWhatTheSqliteFileHolds) {
             const SImportResult sqlite = Import(scratch, db, import);
             const SImportResult pg = Import(scratch, url, import);
             EXPECT_EQ(FormatReport(pg), FormatReport(sqlite));
+            EXPECT_EQ(pg.relatedComputed, sqlite.relatedComputed);
         }
-        EXPECT_EQ(test::PgState(url), test::SqliteState(db));
+        const test::SInventoryState state = test::SqliteState(db);
+        EXPECT_EQ(test::PgState(url), state);
+        EXPECT_FALSE(state.basis.empty());
     }
 }
 

@@ -2,7 +2,7 @@
 
 // What an inventory holds, read alike from an SQLite file and from PostgreSQL, so that tests can
 // compare the two: the keywords in rank order (by id), each keyword's index words, the spelling
-// table's words and the languages.
+// table's words, the languages and the related words.
 
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Statement.h"
@@ -25,10 +25,15 @@ struct SInventoryState {
     std::map<std::string, std::vector<std::string>> words;  // keyword: its index words
     std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> spelling; // word, script, keywords
     std::string languages, signature;
+    // related_word (unit, related, score), related_form (unit, word, keywords), related_basis
+    std::vector<std::tuple<std::string, std::string, double>> related;
+    std::vector<std::tuple<std::string, std::string, std::int64_t>> forms;
+    std::vector<std::pair<std::int64_t, std::int64_t>> basis;
 
     bool operator==(const SInventoryState& other) const {
         return rows == other.rows && words == other.words && spelling == other.spelling &&
-               languages == other.languages && signature == other.signature;
+               languages == other.languages && signature == other.signature &&
+               related == other.related && forms == other.forms && basis == other.basis;
     }
 };
 
@@ -44,6 +49,12 @@ inline std::ostream& operator<<(std::ostream& out, const SInventoryState& state)
     }
     for (const auto& [word, script, keywords] : state.spelling)
         out << "  spelling " << word << " " << script << " " << keywords << "\n";
+    for (const auto& [unit, related, score] : state.related)
+        out << "  related " << unit << " " << related << " " << score << "\n";
+    for (const auto& [unit, word, keywords] : state.forms)
+        out << "  form " << unit << " " << word << " " << keywords << "\n";
+    for (const auto& [keywords, changed] : state.basis)
+        out << "  basis " << keywords << " " << changed << "\n";
     return out;
 }
 
@@ -62,6 +73,17 @@ inline SInventoryState SqliteState(const std::string& db) {
     std::sort(state.spelling.begin(), state.spelling.end());
     state.languages = inventory.StoredLanguages();
     state.signature = inventory.StoredWordSignature();
+    CStatement related(inventory.Handle(),
+                       "SELECT unit, related, score FROM related_word ORDER BY unit, related");
+    while (related.Step())
+        state.related.emplace_back(related.Text(0), related.Text(1), related.Real(2));
+    CStatement forms(inventory.Handle(),
+                     "SELECT unit, word, keywords FROM related_form ORDER BY unit");
+    while (forms.Step())
+        state.forms.emplace_back(forms.Text(0), forms.Text(1), forms.Int(2));
+    CStatement basis(inventory.Handle(), "SELECT keywords, changed FROM related_basis");
+    while (basis.Step())
+        state.basis.emplace_back(basis.Int(0), basis.Int(1));
     return state;
 }
 
@@ -85,6 +107,17 @@ inline SInventoryState PgState(const std::string& url) {
     const CPgResult inventory = connection.Exec("SELECT languages, signature FROM tarvelo_inventory");
     state.languages = inventory.Text(0, 0);
     state.signature = inventory.Text(0, 1);
+    const CPgResult related =
+        connection.Exec("SELECT unit, related, score FROM related_word ORDER BY unit, related");
+    for (int i = 0; i < related.Rows(); ++i)
+        state.related.emplace_back(related.Text(i, 0), related.Text(i, 1), related.Real(i, 2));
+    const CPgResult forms =
+        connection.Exec("SELECT unit, word, keywords FROM related_form ORDER BY unit");
+    for (int i = 0; i < forms.Rows(); ++i)
+        state.forms.emplace_back(forms.Text(i, 0), forms.Text(i, 1), forms.Int(i, 2));
+    const CPgResult basis = connection.Exec("SELECT keywords, changed FROM related_basis");
+    for (int i = 0; i < basis.Rows(); ++i)
+        state.basis.emplace_back(basis.Int(i, 0), basis.Int(i, 1));
     return state;
 }
 

@@ -6,6 +6,7 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/postgres/PgConnection.h"
 #include "service/src/postgres/PgPlacing.h"
+#include "service/src/postgres/PgRelated.h"
 #include "service/src/postgres/PgSchema.h"
 #include "service/src/postgres/PgStaging.h"
 #include "service/src/text/KeywordCheck.h"
@@ -147,6 +148,15 @@ SImportResult ImportIntoPostgres(const std::string& url, const std::vector<std::
             result.added = placed.added;
             result.updated = placed.updated;
             result.keywordsAfter = result.keywordsBefore + placed.added;
+            // As the SQLite file rebuilds its word index for: new languages, or many rows.
+            const std::int64_t staged = placed.added + placed.updated;
+            const bool rebuilt =
+                result.languagesChanged || staged * 4 >= result.keywordsBefore;
+            const auto relating = std::chrono::steady_clock::now();
+            result.relatedComputed =
+                UpdatePgRelated(connection, variants, rebuilt, staged, progress);
+            result.relatedSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - relating).count();
             LogFiles(connection, result, when, options.note);
             progress.Show("committing", 0, 1);
         });
