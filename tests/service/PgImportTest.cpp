@@ -88,6 +88,8 @@ SImportResult Import(const CScratch& scratch, const std::string& target, const S
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
     options.languages = import.languages;
+    // The report counts the keywords Windows-1252 cannot write (the Cyrillic ones).
+    options.servedCodePage = "1252";
     return ImportFiles(target, paths, options, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "service/src/postgres/PgRelated.h"
 #include "service/src/postgres/PgSchema.h"
 #include "service/src/postgres/PgStaging.h"
+#include "service/src/postgres/PgUnshown.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/text/Variants.h"
 
@@ -157,6 +158,7 @@ SImportResult ImportIntoPostgres(const std::string& url, const std::vector<std::
                 UpdatePgRelated(connection, variants, rebuilt, staged, progress);
             result.relatedSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - relating).count();
+            CountPgUnshown(connection, options.servedCodePage, result);
             LogFiles(connection, result, when, options.note);
             progress.Show("committing", 0, 1);
         });
