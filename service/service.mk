@@ -11,8 +11,9 @@
 #                   against a normal one, and pages per second over loopback with
 #                   keep-alive against closing (wrk, 2 threads), a team's service through
 #                   4 services in front of it (serve --upstream) against asked directly
-#                   (tools/bench-upstream.sh), and lookups of an inventory in PostgreSQL
-#                   against SQLite (bench-postgres)
+#                   (tools/bench-upstream.sh), imports into PostgreSQL against SQLite, and
+#                   lookups of an inventory in PostgreSQL against SQLite (bench-postgres); both
+#                   on private clusters under $(BUILD)/bench/postgres
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service

@@ -25,10 +25,13 @@
 //     same page with neither (ColumnsBench.h).
 //   - the 1,000,000-row file uploaded through the server's Import page against the same file
 //     imported by ImportFiles (UploadBench.h).
+//   - the import of the 1,000,000 rows and of the 100 into PostgreSQL against SQLite, as ratios
+//     (PgImportBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
 //   tarvelo-suggest-bench DIR upload   (only the imports and the upload against ImportFiles)
+//   tarvelo-suggest-bench DIR postgres (only the imports, into SQLite and into PostgreSQL)
 //   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
 //   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 //   tarvelo-suggest-bench DIR columns  (only the search page's columns; DIR/bench.db when there)
@@ -42,6 +45,7 @@
 #ifdef TARVELO_POSTGRES
 #include "service/bench/PostgresBench.h"
 #endif
+#include "service/bench/PgImportBench.h"
 #include "service/bench/SourcesBench.h"
 #include "service/bench/UploadBench.h"
 #include "service/src/http/SearchPage.h"
@@ -515,8 +519,8 @@ int main(int argc, char** argv) {
                 kKeywords / imported.seconds);
 
     // 2b. A small import into the full inventory: its cost should follow its 100 rows.
+    const std::string small = dir + "/keywords-100.tsv";
     {
-        const std::string small = dir + "/keywords-100.tsv";
         std::ofstream out(small, std::ios::trunc);
         out << "Keyword\tAvg. monthly searches\n";
         for (int i = 0; i < 50; ++i)
@@ -556,6 +560,10 @@ int main(int argc, char** argv) {
         GroupsAndQuestions(dir, db, common);
         return 0;
     }
+    // 2c. The same imports into PostgreSQL against SQLite.
+    PgImportsAgainstSqlite(dir, tsv, small);
+    if (argc > 2 && std::string(argv[2]) == "postgres")
+        return 0;
     if (columnsOnly) {
         SearchColumnsBench(dir, db, common[0]);
         return 0;

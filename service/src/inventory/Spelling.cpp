@@ -47,7 +47,8 @@ int ScriptOf(char32_t ch) {
     return 0;
 }
 
-// The distinct words of a keyword that the table keeps.
+} // namespace
+
 std::vector<std::string> KeptWords(const std::string& keyword) {
     std::vector<std::string> words = WordsAsTyped(keyword);
     std::sort(words.begin(), words.end());
@@ -57,8 +58,6 @@ std::vector<std::string> KeptWords(const std::string& keyword) {
                 words.end());
     return words;
 }
-
-} // namespace
 
 void RegisterSpelling() {
     static std::once_flag once;

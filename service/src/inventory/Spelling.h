@@ -53,6 +53,10 @@ std::string SpellingKey(const std::string& word);
 // kept nor corrected.
 int WordScript(const std::string& word);
 
+// The words of a keyword that the table keeps: WordsAsTyped, each once, in byte order, those of
+// WordScript 0 left out.
+std::vector<std::string> KeptWords(const std::string& keyword);
+
 // Edits (a letter inserted, deleted or replaced, or two neighbours swapped) from a to b, counted
 // in code points; past limit it stops and answers limit + 1.
 std::size_t EditDistance(const std::string& a, const std::string& b, std::size_t limit);
