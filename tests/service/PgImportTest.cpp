@@ -215,5 +215,26 @@ TEST(PgImport, CommandsOfSqliteOnlySaySo) {
     }
 }
 
+// A URL may carry a password: the import says where it went without it (the cluster trusts its
+// socket, so any password connects).
+TEST(PgImport, ItsReportNeverShowsThePassword) {
+    REQUIRE_PG_CLUSTER();
+    CScratch scratch;
+    std::string url = test::NewPgDatabase("password");
+    url.replace(url.find(":///"), 4, "://tarvelo:hush-hush@/");
+    const std::string file = scratch.Write("k.tsv", "Keyword\tSearch volume\nyak wool\t320\n");
+    const std::string out = scratch.Path("out");
+    const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db '" + url +
+                                    "' import --no-progress '" + file + "' >'" + out +
+                                    "' 2>&1 </dev/null")
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    std::ifstream in(out);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_NE(said.find("imported into postgresql://"), std::string::npos) << said;
+    EXPECT_EQ(said.find("hush-hush"), std::string::npos) << said;
+}
+
 } // namespace
 } // namespace tarvelo

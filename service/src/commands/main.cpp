@@ -428,7 +428,8 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
         for (const SFileReport& file : result.files)
             rows += file.rowsRead;
         Print(
-            "imported into %s in %.2f s (%s rows/s)\n", dbPath.c_str(), result.seconds,
+            "imported into %s in %.2f s (%s rows/s)\n", ShownInventory(dbPath).c_str(),
+            result.seconds,
             GroupDigits(static_cast<std::int64_t>(rows / std::max(result.seconds, 1e-6))).c_str());
         return 0;
     } catch (const std::exception& error) {
@@ -615,7 +616,8 @@ int Stats(const std::string& dbPath) {
                   row.reason.c_str());
         Print("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
               "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
-              dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
+              dbPath == CInventory::DefaultPath() ? ""
+                                                   : (" --db " + ShownInventory(dbPath)).c_str());
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";

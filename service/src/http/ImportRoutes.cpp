@@ -7,6 +7,7 @@
 #include "service/src/inventory/Imports.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/OpenInventory.h"
 #include "service/src/platform/ServiceLog.h"
 #include "service/src/text/Text.h"
 
@@ -57,20 +58,21 @@ FJob ImportJob(std::shared_ptr<CUploadFiles> uploads, std::vector<std::string> p
                SImportOptions options, std::string target) {
     return [uploads, paths, options, target](CProgress& progress, std::string& html) mutable {
         const std::string files = Plural(paths.size(), "file", "files");
+        const std::string shown = ShownInventory(target); // a URL without its password
         int status = 200;
         try {
             const SImportResult result = ImportFiles(target, paths, options, progress);
-            LogEvent("imported " + files + " into " + target + ": " +
+            LogEvent("imported " + files + " into " + shown + ": " +
                      GroupDigits(result.added + result.updated) + " keywords (" +
                      GroupDigits(result.added) + " new, " + GroupDigits(result.updated) +
                      " updated)");
-            html = ImportReport(result, target);
+            html = ImportReport(result, shown);
         } catch (const CImportError& error) {
-            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
+            LogEvent("import of " + files + " into " + shown + " failed: " + error.what());
             html = ImportRefused(error.what());
             status = 400;
         } catch (const std::exception& error) {
-            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
+            LogEvent("import of " + files + " into " + shown + " failed: " + error.what());
             html = ImportRefused(std::string("The import failed: ") + error.what());
             status = 500;
         }
