@@ -63,6 +63,18 @@ SAnswer CUpstreamProxy::Failed(const SHttpRequest& request, const std::string& w
                                       ". Try again once it answers.");
 }
 
+void CUpstreamProxy::LogRefusal(int status) const {
+    // The team's page goes on as it is, but no one at this PC would see why every page is empty.
+    if (status == 401)
+        LogEvent("the team service " + m_client.Url().Text() +
+                 " refused this service's request with HTTP 401: it wants the team's token "
+                 "(--token-file)");
+    else if (status == 421)
+        LogEvent("the team service " + m_client.Url().Text() +
+                 " refused this service's request with HTTP 421: it does not answer to the name " +
+                 m_client.Url().HostHeader() + " (--allow-host on the team's service)");
+}
+
 SAnswer CUpstreamProxy::Forward(const SHttpRequest& request, const std::string& body) const {
     const std::string path = request.target.substr(0, request.target.find('?'));
     if (path == "/status")
@@ -105,6 +117,7 @@ SAnswer CUpstreamProxy::Forward(const SHttpRequest& request, const std::string& 
         if (const std::string wrong = WrongSuggestionPage(got, m_local.CodePage().Label());
             !wrong.empty())
             return Failed(request, wrong);
+    LogRefusal(got.status);
     answer.status = got.status;
     answer.contentType = got.Header("content-type");
     answer.location = LocalLocation(got.Header("location"), m_client.Url());

@@ -41,6 +41,9 @@ public:
 
 private:
     SAnswer Failed(const SHttpRequest& request, const std::string& why) const;
+    // A log line for an answer that says the team's service refuses this one (its token, its
+    // name).
+    void LogRefusal(int status) const;
 
     const CSuggestService& m_local;
     const CUpstreamClient& m_client;

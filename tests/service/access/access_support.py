@@ -69,14 +69,16 @@ def read(path):
 
 
 class Service:
-    """`tarvelo-suggest serve --background` with these arguments, stopped by stop()."""
+    """`tarvelo-suggest serve --background` with these arguments, stopped by stop(); db None
+    for a service with no inventory of its own (--upstream)."""
 
     def __init__(self, suggest, work, name, db, arguments, prefix=()):
         self.pid_file = os.path.join(work, name + ".pid")
         self.log = os.path.join(work, name + ".log")
         self.status, self.output = run(
-            [suggest, "--db", db, "serve", "--background", "--pid-file", self.pid_file,
-             "--log", self.log] + list(arguments), prefix)
+            [suggest] + (["--db", db] if db else []) +
+            ["serve", "--background", "--pid-file", self.pid_file, "--log", self.log] +
+            list(arguments), prefix)
 
     def log_text(self):
         return read(self.log).decode("utf-8", "replace") if os.path.exists(self.log) else ""

@@ -4,6 +4,7 @@ the network) and from inside the namespace (the program on that computer, over l
 
   A: --listen 0.0.0.0 --token-file --allow-host tarvelo.test           (search only)
   B: --listen ADDRESS --token-file --allow-imports                     (imports too)
+  a PC's service here in front of B (--upstream), with and without the token
 
 The namespace, its link and its services are removed whatever happens. Needs root (ip netns);
 exits 77 (skipped) without it.
@@ -19,7 +20,7 @@ from access_support import (SUGGESTION, Checks, Service, curl, form_token, fresh
                             import_options, make_inventory, read, run, stop_on_signals,
                             write_export)
 
-PORT_A, PORT_B = 18641, 18642
+PORT_A, PORT_B, PORT_FRONT, PORT_BARE_FRONT = 18641, 18642, 18644, 18645
 
 
 def ip(*arguments):
@@ -168,12 +169,50 @@ def test(checks, suggest, work, net):
         answer = curl("http://127.0.0.1:%d%scat" % (PORT_A, SUGGESTION), [], prefix=inside)
         checks.check(b"cat food" not in answer.body, "A's inventory is unchanged")
 
+        front_test(checks, suggest, work, token_file, remote_b)
+
         log = a.log_text()
         checks.check("refused a request from %s" % net.near in log, "A's log: " + log)
         checks.check(token not in log and token not in b.log_text(), "no log holds the token")
     finally:
         a.stop()
         b.stop()
+
+
+def front_test(checks, suggest, work, token_file, remote_b):
+    """This computer's service in front of B, the team's: it sends the token, so B's pages and
+    imports pass through it; without the token the program gets the team's refusal, a page of
+    no rows, and the front's log says why."""
+    upstream = ["--upstream", remote_b, "--codepage", "1252"]
+    front = Service(suggest, work, "front", None,
+                    ["--listen", "127.0.0.1:%d" % PORT_FRONT, "--token-file", token_file,
+                     "--token-over-http"] + upstream)
+    bare = Service(suggest, work, "bare-front", None,
+                   ["--listen", "127.0.0.1:%d" % PORT_BARE_FRONT] + upstream)
+    try:
+        checks.check(front.status == 0, "the front started: " + front.output)
+        checks.check(bare.status == 0, "the front without a token started: " + bare.output)
+        local = "http://127.0.0.1:%d" % PORT_FRONT
+        answer = curl(local + SUGGESTION + "dog", [])
+        checks.check(answer.status == 200 and b"dog food" in answer.body,
+                     "the team's rows through the front: %d" % answer.status)
+        answer = curl("http://127.0.0.1:%d%sdog" % (PORT_BARE_FRONT, SUGGESTION), [])
+        checks.check(answer.status == 401 and b"dog food" not in answer.body,
+                     "a front without the token: %d" % answer.status)
+        checks.check("HTTP 401: it wants the team's token" in bare.log_text(),
+                     "its log says the team refused: " + bare.log_text())
+
+        export = write_export(work, "birds.tsv", [("bird", 90), ("bird seed", 40)])
+        page = curl(local + "/import", [])
+        answer = curl(local + "/import", ["Origin: " + local],
+                      import_options(export, form_token(page.body)))
+        checks.check(answer.status == 200, "an import through the front: %d" % answer.status)
+        answer = curl(remote_b + SUGGESTION + "bird", ["Authorization: Bearer " +
+                                                       read(token_file).decode().strip()])
+        checks.check(b"bird seed" in answer.body, "the import is in the team's inventory")
+    finally:
+        front.stop()
+        bare.stop()
 
 
 def main():
