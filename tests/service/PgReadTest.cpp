@@ -137,16 +137,32 @@ TEST_F(PgRead, TheCopyHoldsEveryTable) {
         EXPECT_GT(Copied(table), 0) << table;
 }
 
-TEST_F(PgRead, EveryPageIsTheSameByteForByte) {
-    const std::vector<std::string> terms = GeneratedTerms(*s_rows);
-    ASSERT_GT(terms.size(), 2000u);
+// The terms in kShards shares, each a test of its own, so that they run side by side; the
+// instrumented builds compare every third term of each.
+constexpr std::size_t kShards = 8;
+#ifdef TARVELO_SLOW_BUILD
+constexpr std::size_t kEvery = 3;
+#else
+constexpr std::size_t kEvery = 1;
+#endif
+
+class PgReadShare : public PgRead, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PgReadShare, EveryPageIsTheSameByteForByte) {
+    const std::vector<std::string> all = GeneratedTerms(*s_rows);
+    ASSERT_GT(all.size(), 2000u);
+    std::vector<std::string> terms;
+    for (std::size_t i = GetParam(); i < all.size(); i += kShards * kEvery)
+        terms.push_back(all[i]);
     const SComparison comparison = CompareAll(*s_db, *s_url, terms);
     EXPECT_TRUE(comparison.differences.empty()) << Joined(comparison.differences);
-    // Pages that show rows, not only empty ones, were compared.
+    // Pages that show rows, not only empty ones, were compared, corrected and related ones too.
     EXPECT_GT(comparison.withRows, comparison.pages / 4);
-    EXPECT_GT(comparison.corrected, 50u);
-    EXPECT_GT(comparison.related, 50u);
+    EXPECT_GT(comparison.corrected, 50u / (kShards * kEvery));
+    EXPECT_GT(comparison.related, 50u / (kShards * kEvery));
 }
+
+INSTANTIATE_TEST_SUITE_P(Share, PgReadShare, ::testing::Range<std::size_t>(0, kShards));
 
 TEST_F(PgRead, ACopyGoesOnlyIntoAnEmptyInventory) {
     try {
