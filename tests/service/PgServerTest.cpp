@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <thread>
 
@@ -123,6 +125,47 @@ public:
 private:
     std::string m_strUrl;
 };
+
+// The browser's Import page imports into the database, with the uploads beside the user's own
+// inventory (a URL names no folder); its imports cannot be listed or taken back, and no page
+// shows the URL's password.
+TEST(PgServer, TheImportPageImportsIntoItAndItsImportsAreNotTakenBack) {
+    REQUIRE_PG_CLUSTER();
+    CScratch scratch;
+    setenv("XDG_DATA_HOME", scratch.Path("data").c_str(), 1);
+    std::string url = NewPgDatabase("importpage");
+    url.replace(url.find(":///"), 4, "://tarvelo:hush-hush@/");
+    CopyIntoPostgres(MakeInventory(scratch, kRows), url);
+    CSuggestService service(url, CCodePage("1252"));
+    const auto post = [&](const std::string& target, std::map<std::string, std::string> fields) {
+        SHttpRequest request;
+        request.method = "POST";
+        request.target = target;
+        request.host = "127.0.0.1:8631";
+        request.origin = "http://127.0.0.1:8631";
+        request.fields = std::move(fields);
+        request.fields["token"] = service.PostToken();
+        if (target == "/import")
+            request.files = {{"files", "more.csv", scratch.Write("more.csv", "Keyword,Volume\n"
+                                                                             "coffee latte,90\n"),
+                              28}};
+        return service.Handle(request);
+    };
+    const SAnswer imported = post("/import", {});
+    EXPECT_EQ(imported.status, 200) << imported.body;
+    EXPECT_NE(Page(service, "coffee").body.find("coffee latte"), std::string::npos);
+    EXPECT_EQ(service.UploadFolder(), scratch.Path("data") + "/tarvelo/uploads");
+    EXPECT_FALSE(std::filesystem::exists("postgresql:"));
+
+    const SAnswer listed = service.Handle("GET", "/imports");
+    EXPECT_NE(listed.body.find("work on SQLite inventories"), std::string::npos) << listed.body;
+    EXPECT_EQ(post("/imports/forget", {{"id", "1"}, {"confirm", "yes"}}).status, 403);
+    EXPECT_EQ(post("/imports/start-over", {{"confirm", "yes"}}).status, 403);
+    for (const SAnswer& answer : {imported, listed, service.Handle("GET", "/import")})
+        EXPECT_EQ(answer.body.find("hush-hush"), std::string::npos) << answer.body;
+    EXPECT_EQ(Page(service, "coffee").status, 200);
+    unsetenv("XDG_DATA_HOME");
+}
 
 TEST(PgServer, AStoppedServerIsA503InWordsAndPagesComeBackWithIt) {
     REQUIRE_PG_CLUSTER();
