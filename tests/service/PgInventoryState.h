@@ -23,7 +23,8 @@ namespace tarvelo::test {
 struct SInventoryState {
     std::vector<std::pair<std::string, std::int64_t>> rows; // by id
     std::map<std::string, std::vector<std::string>> words;  // keyword: its index words
-    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> spelling; // word, script, keywords
+    // word, script, keywords, the phonetic key a correction finds it by
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::string>> spelling;
     std::string languages, signature;
     // related_word (unit, related, score), related_form (unit, word, keywords), related_basis
     std::vector<std::tuple<std::string, std::string, double>> related;
@@ -47,8 +48,9 @@ inline std::ostream& operator<<(std::ostream& out, const SInventoryState& state)
                 out << " " << word;
         out << "\n";
     }
-    for (const auto& [word, script, keywords] : state.spelling)
-        out << "  spelling " << word << " " << script << " " << keywords << "\n";
+    for (const auto& [word, script, keywords, phonetic] : state.spelling)
+        out << "  spelling " << word << " " << script << " " << keywords << " " << phonetic
+            << "\n";
     for (const auto& [unit, related, score] : state.related)
         out << "  related " << unit << " " << related << " " << score << "\n";
     for (const auto& [unit, word, keywords] : state.forms)
@@ -67,9 +69,10 @@ inline SInventoryState SqliteState(const std::string& db) {
         state.rows.emplace_back(rows.Text(0), rows.Int(1));
         state.words[rows.Text(0)] = PgIndexWords(inventory.Variants().IndexText(rows.Text(0)));
     }
-    CStatement spelling(inventory.Handle(), "SELECT word, langid, rank FROM spelling_vocab");
+    CStatement spelling(inventory.Handle(), "SELECT word, langid, rank, k2 FROM spelling_vocab");
     while (spelling.Step())
-        state.spelling.emplace_back(spelling.Text(0), spelling.Int(1), spelling.Int(2));
+        state.spelling.emplace_back(spelling.Text(0), spelling.Int(1), spelling.Int(2),
+                                    spelling.Text(3));
     std::sort(state.spelling.begin(), state.spelling.end());
     state.languages = inventory.StoredLanguages();
     state.signature = inventory.StoredWordSignature();
@@ -100,9 +103,11 @@ inline SInventoryState PgState(const std::string& url) {
         " ORDER BY k.id, w.n");
     for (int i = 0; i < words.Rows(); ++i)
         state.words[words.Text(i, 0)].push_back(words.Text(i, 1));
-    const CPgResult spelling = connection.Exec("SELECT word, script, keywords FROM spelling_word");
+    const CPgResult spelling =
+        connection.Exec("SELECT word, script, keywords, coalesce(phonetic, '') FROM spelling_word");
     for (int i = 0; i < spelling.Rows(); ++i)
-        state.spelling.emplace_back(spelling.Text(i, 0), spelling.Int(i, 1), spelling.Int(i, 2));
+        state.spelling.emplace_back(spelling.Text(i, 0), spelling.Int(i, 1), spelling.Int(i, 2),
+                                    spelling.Text(i, 3));
     std::sort(state.spelling.begin(), state.spelling.end());
     const CPgResult inventory = connection.Exec("SELECT languages, signature FROM tarvelo_inventory");
     state.languages = inventory.Text(0, 0);

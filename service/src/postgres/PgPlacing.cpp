@@ -106,10 +106,10 @@ SPlaced PlaceStaged(CPgConnection& connection, std::int64_t keywordsBefore) {
     connection.ExecScript("DROP TABLE gapped");
     // A keyword whose count changed keeps its words: only new keywords add to the table.
     connection.ExecScript(
-        "INSERT INTO spelling_word(word, script, keywords)"
-        " SELECT w.word, w.script, count(*) FROM staged AS s,"
-        " unnest(s.spelling, s.scripts) AS w(word, script) WHERE NOT s.known"
-        " GROUP BY w.word, w.script"
+        "INSERT INTO spelling_word(word, script, keywords, phonetic)"
+        " SELECT w.word, w.script, count(*), min(w.phonetic) FROM staged AS s,"
+        " unnest(s.spelling, s.scripts, s.phonetics) AS w(word, script, phonetic)"
+        " WHERE NOT s.known GROUP BY w.word, w.script"
         " ON CONFLICT(word) DO UPDATE SET keywords = spelling_word.keywords + excluded.keywords");
     return placed;
 }

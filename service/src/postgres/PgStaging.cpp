@@ -22,15 +22,21 @@ void AppendIndexColumns(std::string& line, const std::string& keyword, CVariants
     AppendCopyField(line, PgArray(PgBeginnings(words)));
 }
 
+// The words a correction finds (Spelling.h), their scripts and spellfix1's phonetic keys.
 void AppendSpellingColumns(std::string& line, const std::string& keyword) {
     const std::vector<std::string> words = KeptWords(keyword);
     std::string scripts = "{";
-    for (const std::string& word : words)
+    std::vector<std::string> keys;
+    for (const std::string& word : words) {
         scripts += (scripts.size() > 1 ? "," : "") + std::to_string(WordScript(word));
+        keys.push_back(SpellingKey(word));
+    }
     line += '\t';
     AppendCopyField(line, PgArray(words));
     line += '\t';
     line += scripts + "}";
+    line += '\t';
+    AppendCopyField(line, PgArray(keys));
 }
 
 } // namespace
@@ -41,6 +47,7 @@ void CreateStaged(CPgConnection& connection) {
                           " words text[] COLLATE \"C\" NOT NULL,"
                           " beginnings text[] COLLATE \"C\" NOT NULL,"
                           " spelling text[] COLLATE \"C\" NOT NULL, scripts integer[] NOT NULL,"
+                          " phonetics text[] COLLATE \"C\" NOT NULL,"
                           " known boolean NOT NULL DEFAULT false);"
                           "TRUNCATE staged");
 }
@@ -50,7 +57,7 @@ void FillStaged(CPgConnection& connection, const std::vector<const std::string*>
                 CProgress& progress) {
     connection.ExecScript("TRUNCATE staged");
     std::size_t next = 0;
-    connection.CopyIn("COPY staged(keyword, count, words, beginnings, spelling, scripts)"
+    connection.CopyIn("COPY staged(keyword, count, words, beginnings, spelling, scripts, phonetics)"
                       " FROM STDIN",
                       [&](std::string& line) {
                           if (next == keywords.size())
