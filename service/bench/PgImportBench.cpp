@@ -33,7 +33,7 @@ STimes ImportBoth(const std::string& target, const std::string& tsv, const std::
 } // namespace
 
 void PgImportsAgainstSqlite(const std::string& dir, const std::string& tsv,
-                           const std::string& small) {
+                            const std::string& small) {
     // libpq takes a socket's folder by its absolute path only.
     const std::string cluster = std::filesystem::absolute(dir + "/postgres").string();
     if (std::system(("tools/pg-cluster.sh start '" + cluster + "' >/dev/null").c_str()) != 0) {

@@ -11,6 +11,6 @@ namespace tarvelo {
 // into a fresh SQLite file and into a fresh database of a private PostgreSQL cluster under dir
 // (tools/pg-cluster.sh, stopped at the end). Prints rows per second of each and their ratios.
 void PgImportsAgainstSqlite(const std::string& dir, const std::string& tsv,
-                           const std::string& small);
+                            const std::string& small);
 
 } // namespace tarvelo

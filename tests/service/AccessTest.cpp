@@ -29,9 +29,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 int RunProgram(const std::string& arguments) {
-    const int status =
-        std::system((std::string(TARVELO_SUGGEST_EXE) + " " + arguments + " >/dev/null 2>&1")
-                        .c_str());
+    const int status = std::system(
+        (std::string(TARVELO_SUGGEST_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -78,18 +77,18 @@ TEST(Access, EachRequestIsLetThroughOrRefusedAsItsOriginHostAndTokenSay) {
         {"this computer, by localhost", NetworkRules(), From(true, "localhost"), 0, true, false},
         {"this computer, a change", NetworkRules(), From(true, "localhost", "", true), 0, true,
          false},
-        {"another host without the token", NetworkRules(), From(false, "10.1.2.3:8631"), 401,
-         false, true},
+        {"another host without the token", NetworkRules(), From(false, "10.1.2.3:8631"), 401, false,
+         true},
         {"another host with the token", NetworkRules(), From(false, "10.1.2.3:8631", bearer), 0,
          false, true},
-        {"the scheme in lower case", NetworkRules(),
-         From(false, "10.1.2.3", "bearer " + kToken), 0, false, true},
-        {"another token", NetworkRules(),
-         From(false, "10.1.2.3", "Bearer " + std::string(64, 'b')), 401, false, true},
+        {"the scheme in lower case", NetworkRules(), From(false, "10.1.2.3", "bearer " + kToken), 0,
+         false, true},
+        {"another token", NetworkRules(), From(false, "10.1.2.3", "Bearer " + std::string(64, 'b')),
+         401, false, true},
         {"the token's beginning", NetworkRules(),
          From(false, "10.1.2.3", "Bearer " + kToken.substr(0, 63)), 401, false, true},
-        {"the token and more", NetworkRules(), From(false, "10.1.2.3", bearer + "a"), 401,
-         false, true},
+        {"the token and more", NetworkRules(), From(false, "10.1.2.3", bearer + "a"), 401, false,
+         true},
         {"the token as Basic", NetworkRules(), From(false, "10.1.2.3", "Basic " + kToken), 401,
          false, true},
         {"the bare token", NetworkRules(), From(false, "10.1.2.3", kToken), 401, false, true},
@@ -97,37 +96,36 @@ TEST(Access, EachRequestIsLetThroughOrRefusedAsItsOriginHostAndTokenSay) {
         {"another host naming localhost", NetworkRules(), From(false, "localhost"), 401, false,
          false},
         // A proxy on this computer passing on a public name is another host too.
-        {"a local proxy for an allowed name", NetworkRules(), From(true, "tarvelo.example"),
-         401, false, true},
+        {"a local proxy for an allowed name", NetworkRules(), From(true, "tarvelo.example"), 401,
+         false, true},
         {"an allowed name with the token", NetworkRules(),
          From(true, "TARVELO.example:443", bearer), 0, false, true},
-        {"an allowed name with its port", NetworkRules(),
-         From(false, "proxy.example:8443", bearer), 0, false, true},
+        {"an allowed name with its port", NetworkRules(), From(false, "proxy.example:8443", bearer),
+         0, false, true},
         {"an allowed name with another port", NetworkRules(),
          From(false, "proxy.example:443", bearer), 421, false, false},
         {"an allowed name without its port", NetworkRules(), From(false, "proxy.example", bearer),
          421, false, false},
-        {"an allowed IPv6 address", NetworkRules(), From(false, "[fd00::5]:8631", bearer), 0,
-         false, true},
+        {"an allowed IPv6 address", NetworkRules(), From(false, "[fd00::5]:8631", bearer), 0, false,
+         true},
         {"a host not listed", NetworkRules(), From(false, "evil.example", bearer), 421, false,
          false},
         {"a listed name inside another", NetworkRules(),
          From(false, "tarvelo.example.evil.example", bearer), 421, false, false},
-        {"a malformed port", NetworkRules(), From(false, "tarvelo.example:x", bearer), 421,
-         false, false},
-        {"HTTP/1.1 without Host", NetworkRules(), From(false, nullptr, bearer), 421, false,
+        {"a malformed port", NetworkRules(), From(false, "tarvelo.example:x", bearer), 421, false,
          false},
-        {"a change from another host", NetworkRules(), From(false, "10.1.2.3", bearer, true),
-         403, false, true},
+        {"HTTP/1.1 without Host", NetworkRules(), From(false, nullptr, bearer), 421, false, false},
+        {"a change from another host", NetworkRules(), From(false, "10.1.2.3", bearer, true), 403,
+         false, true},
         {"a change without the token", NetworkRules(), From(false, "10.1.2.3", "", true), 401,
          false, true},
-        {"a change with --allow-imports", NetworkRules(true),
-         From(false, "10.1.2.3", bearer, true), 0, false, true},
+        {"a change with --allow-imports", NetworkRules(true), From(false, "10.1.2.3", bearer, true),
+         0, false, true},
         // A service of this computer only answers as it always has.
         {"loopback only, the program", SAccessRules(), From(true, "127.0.0.1:8631"), 0, true,
          false},
-        {"loopback only, another name", SAccessRules(), From(true, "tarvelo.example"), 421,
-         false, false},
+        {"loopback only, another name", SAccessRules(), From(true, "tarvelo.example"), 421, false,
+         false},
         {"loopback only, its address named", SAccessRules(), From(true, "10.1.2.3"), 421, false,
          false},
     };
@@ -153,8 +151,8 @@ TEST(Access, AnHttp10RequestWithoutHostNeedsTheTokenButNoName) {
 }
 
 TEST(Access, TheRefusalsSayWhatWouldBeLetThrough) {
-    EXPECT_NE(CheckAccess(NetworkRules(), From(false, "evil.example")).why.find(
-                  "tarvelo.example, proxy.example:8443, [fd00::5]"),
+    EXPECT_NE(CheckAccess(NetworkRules(), From(false, "evil.example"))
+                  .why.find("tarvelo.example, proxy.example:8443, [fd00::5]"),
               std::string::npos);
     EXPECT_NE(CheckAccess(NetworkRules(), From(false, "10.1.2.3")).why.find("Bearer"),
               std::string::npos);

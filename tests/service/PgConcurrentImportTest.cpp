@@ -24,11 +24,12 @@ using test::CScratch;
 std::string ExportOf(const std::string& own, int keywords, int salt) {
     std::string tsv = "Keyword\tCount\n";
     for (int i = 0; i < keywords; ++i) {
-        tsv += "shared keyword " + std::to_string(i) + "\t" + std::to_string((i * salt) % 997) + "\n";
+        tsv +=
+            "shared keyword " + std::to_string(i) + "\t" + std::to_string((i * salt) % 997) + "\n";
         tsv += own + " keyword " + std::to_string(i) + "\t" + std::to_string(i % 89) + "\n";
         if (own != "base")
-            tsv += "new keyword " + std::to_string(i) + "\t" + std::to_string((i + salt) % 991) +
-                   "\n";
+            tsv +=
+                "new keyword " + std::to_string(i) + "\t" + std::to_string((i + salt) % 991) + "\n";
     }
     return tsv;
 }
@@ -78,7 +79,8 @@ TEST(PgConcurrentImport, TwoImportsAtOnceEqualOneAfterTheOther) {
     ImportFiles(ba, {a}, options, nullptr);
     const test::SInventoryState both = test::PgState(url);
     const test::SInventoryState aThenB = test::SqliteState(ab), bThenA = test::SqliteState(ba);
-    EXPECT_TRUE(both == aThenB || both == bThenA) << "the imports mixed: neither order gives these rows";
+    EXPECT_TRUE(both == aThenB || both == bThenA)
+        << "the imports mixed: neither order gives these rows";
 
     std::set<std::string> keywords;
     for (const auto& [keyword, count] : both.rows)

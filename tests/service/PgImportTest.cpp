@@ -1,6 +1,6 @@
 // Imports into PostgreSQL: the same keywords, ranks, index words, spelling words and related
-// words as the same imports give an SQLite file; a failed import changes nothing; ids spread out again when a
-// gap runs out.
+// words as the same imports give an SQLite file; a failed import changes nothing; ids spread out
+// again when a gap runs out.
 
 #include "PgInventoryState.h"
 #include "PgTestSupport.h"
@@ -105,7 +105,8 @@ TEST(PgImport, SameImportsGiveWhatTheSqliteFileHolds) {
         {"languages given, kept, then changed",
          {{{TsvFile()}, {"de", "en"}}, {{PlannerFile()}}, {{CsvFile()}, {"en"}}}},
         {"small imports merged into a larger inventory",
-         {{{ManyFile("many.tsv", 400, 1), RelatedFile()}}, {{ManyFile("some.tsv", 400, 37)}},
+         {{{ManyFile("many.tsv", 400, 1), RelatedFile()}},
+          {{ManyFile("some.tsv", 400, 37)}},
           {{ManyFile("few.tsv", 400, 101), TsvFile()}}}},
     };
     int n = 0;
@@ -133,7 +134,9 @@ TEST(PgImport, AFailedImportChangesNothing) {
     Import(scratch, url, {{PlannerFile()}});
     const test::SInventoryState before = test::PgState(url);
     CPgConnection connection(url);
-    const auto logged = [&] { return connection.Exec("SELECT count(*) FROM import_log").Int(0, 0); };
+    const auto logged = [&] {
+        return connection.Exec("SELECT count(*) FROM import_log").Int(0, 0);
+    };
     EXPECT_EQ(logged(), 1);
 
     // A file that cannot be read after one that can.
@@ -141,9 +144,9 @@ TEST(PgImport, AFailedImportChangesNothing) {
     std::system(("mkdir -p '" + folder + "'").c_str());
     SImportOptions options;
     options.progress = SImportOptions::EProgress::Never;
-    EXPECT_THROW(ImportFiles(url, {scratch.Write("plain.tsv", TsvFile().bytes), folder}, options,
-                             nullptr),
-                 CImportError);
+    EXPECT_THROW(
+        ImportFiles(url, {scratch.Write("plain.tsv", TsvFile().bytes), folder}, options, nullptr),
+        CImportError);
     EXPECT_EQ(test::PgState(url), before);
 
     // The server fails the import, or ends its connection, after its keywords went in.
@@ -201,17 +204,15 @@ TEST(PgImport, CommandsOfSqliteOnlySaySo) {
     for (const char* command : {"imports", "forget 1", "start-over --yes"}) {
         SCOPED_TRACE(command);
         const std::string out = scratch.Path("out");
-        const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db '" + url +
-                                        "' " + command + " >'" + out + "' 2>&1 </dev/null")
+        const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db '" + url + "' " +
+                                        command + " >'" + out + "' 2>&1 </dev/null")
                                            .c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         std::ifstream in(out);
         const std::string said(std::istreambuf_iterator<char>(in), {});
         const std::string name = std::string(command).substr(0, std::string(command).find(' '));
-        EXPECT_NE(said.find(name + " works on SQLite inventories; "),
-                  std::string::npos)
-            << said;
+        EXPECT_NE(said.find(name + " works on SQLite inventories; "), std::string::npos) << said;
     }
 }
 
@@ -224,10 +225,10 @@ TEST(PgImport, ItsReportNeverShowsThePassword) {
     url.replace(url.find(":///"), 4, "://tarvelo:hush-hush@/");
     const std::string file = scratch.Write("k.tsv", "Keyword\tSearch volume\nyak wool\t320\n");
     const std::string out = scratch.Path("out");
-    const int status = std::system((std::string(TARVELO_SUGGEST_EXE) + " --db '" + url +
-                                    "' import --no-progress '" + file + "' >'" + out +
-                                    "' 2>&1 </dev/null")
-                                       .c_str());
+    const int status =
+        std::system((std::string(TARVELO_SUGGEST_EXE) + " --db '" + url +
+                     "' import --no-progress '" + file + "' >'" + out + "' 2>&1 </dev/null")
+                        .c_str());
     ASSERT_TRUE(WIFEXITED(status));
     std::ifstream in(out);
     const std::string said(std::istreambuf_iterator<char>(in), {});

@@ -49,8 +49,7 @@ inline std::ostream& operator<<(std::ostream& out, const SInventoryState& state)
         out << "\n";
     }
     for (const auto& [word, script, keywords, phonetic] : state.spelling)
-        out << "  spelling " << word << " " << script << " " << keywords << " " << phonetic
-            << "\n";
+        out << "  spelling " << word << " " << script << " " << keywords << " " << phonetic << "\n";
     for (const auto& [unit, related, score] : state.related)
         out << "  related " << unit << " " << related << " " << score << "\n";
     for (const auto& [unit, word, keywords] : state.forms)
@@ -109,7 +108,8 @@ inline SInventoryState PgState(const std::string& url) {
         state.spelling.emplace_back(spelling.Text(i, 0), spelling.Int(i, 1), spelling.Int(i, 2),
                                     spelling.Text(i, 3));
     std::sort(state.spelling.begin(), state.spelling.end());
-    const CPgResult inventory = connection.Exec("SELECT languages, signature FROM tarvelo_inventory");
+    const CPgResult inventory =
+        connection.Exec("SELECT languages, signature FROM tarvelo_inventory");
     state.languages = inventory.Text(0, 0);
     state.signature = inventory.Text(0, 1);
     const CPgResult related =

@@ -146,8 +146,9 @@ TEST(PgServer, TheImportPageImportsIntoItAndItsImportsAreNotTakenBack) {
         request.fields = std::move(fields);
         request.fields["token"] = service.PostToken();
         if (target == "/import")
-            request.files = {{"files", "more.csv", scratch.Write("more.csv", "Keyword,Volume\n"
-                                                                             "coffee latte,90\n"),
+            request.files = {{"files", "more.csv",
+                              scratch.Write("more.csv", "Keyword,Volume\n"
+                                                        "coffee latte,90\n"),
                               28}};
         return service.Handle(request);
     };

@@ -63,11 +63,10 @@ std::string RawGet(int port, const std::string& target, const std::string& host 
                sizeof timeout);
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request =
-            "GET " + target +
-            " HTTP/1.1\r\nHost: " + host +
-            "\r\nUser-Agent: Mozilla/4.0 "
-            "(compatible; MSIE 6.0; Windows NT 5.1)\r\n" + headers + "Connection: close\r\n\r\n";
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                                    "\r\nUser-Agent: Mozilla/4.0 "
+                                    "(compatible; MSIE 6.0; Windows NT 5.1)\r\n" +
+                                    headers + "Connection: close\r\n\r\n";
         send(fd, request.data(), static_cast<int>(request.size()), 0);
         char buffer[65536];
         for (int n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -990,9 +989,9 @@ TEST_F(SuggestWindows, InstallServesOtherHostsWithTheTokenFile) {
     const std::string token = line.substr(0, 64);
 
     const int port = 18671;
-    const SRun install = Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" +
-                                 std::to_string(port) + " --token-file \"" + tokenFile +
-                                 "\" --allow-host tarvelo.test --allow-imports");
+    const SRun install =
+        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port) +
+                " --token-file \"" + tokenFile + "\" --allow-host tarvelo.test --allow-imports");
     ASSERT_EQ(install.status, 0u) << install.out;
     const std::wstring entry = RunValues()[kRunValue];
     EXPECT_NE(entry.find(L" --token-file \""), std::wstring::npos);
@@ -1030,8 +1029,7 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
         // Other computers could ask it, without a token to show.
         {"--db \"" + db + "\" install --listen 0.0.0.0:18670", 2},
         {"--db \"" + db + "\" install --allow-host tarvelo.test", 2},
-        {"--db \"" + db + "\" install --listen 0.0.0.0:18670 --token-file \"" +
-             Path("none") + "\"",
+        {"--db \"" + db + "\" install --listen 0.0.0.0:18670 --token-file \"" + Path("none") + "\"",
          2},
     };
     for (const SCase& item : cases) {
@@ -1051,7 +1049,8 @@ TEST_F(SuggestWindows, InstallInFrontOfATeamsServiceServesTheTeamsPages) {
     ASSERT_EQ(team.status, 0u) << team.out;
     const std::string token = Write("team.token", std::string(64, 'e') + "\n");
     const SRun install = Suggest("install --listen 127.0.0.1:18766 --codepage 1251 --upstream "
-                                 "http://127.0.0.1:18765 --token-file \"" + token + "\"");
+                                 "http://127.0.0.1:18765 --token-file \"" +
+                                 token + "\"");
     EXPECT_EQ(install.status, 0u) << install.out;
     EXPECT_NE(install.out.find("serves the team's inventory at http://127.0.0.1:18765"),
               std::string::npos)
@@ -1300,9 +1299,9 @@ TEST_F(SuggestWindows, ABackgroundServerStopsWhenTheUserLogsOffAndLogsWhy) {
 // that key) it is ended. Returns what it showed.
 std::string ShownInAConsoleOfItsOwn(const std::string& shownFile, const std::string& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE shown = CreateFileA(shownFile.c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE shown =
+        CreateFileA(shownFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(shown, INVALID_HANDLE_VALUE);
     std::string commandLine = "\"" + SuggestExe() + "\" " + arguments;
     STARTUPINFOA startup{};
@@ -1375,7 +1374,8 @@ TEST_F(SuggestWindows, FilesDroppedOnAServiceInFrontOfATeamsGoToTheTeamsInventor
     const SRun team = Suggest(Serve(db, 18767) + " --pid-file \"" + teamPid + "\"");
     ASSERT_EQ(team.status, 0u) << team.out;
     const SRun front = Suggest("serve --background --listen 127.0.0.1:8631 --upstream "
-                               "http://127.0.0.1:18767 --pid-file \"" + frontPid + "\"");
+                               "http://127.0.0.1:18767 --pid-file \"" +
+                               frontPid + "\"");
     ASSERT_EQ(front.status, 0u) << front.out;
     const std::string file = Write("Keyword Stats.csv", "Keyword,Volume\nkalimba coffee,1234\n");
     const std::string shown = ShownInAConsoleOfItsOwn(Path("shown.txt"), "drop \"" + file + "\"");

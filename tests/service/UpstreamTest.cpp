@@ -59,10 +59,9 @@ public:
            const std::string& after)
         : m_strPidFile(scratch.Path(name + ".pid")), m_strLog(scratch.Path(name + ".log")),
           m_nPort(port) {
-        const SRun run = Suggest(scratch, before + " serve --listen 127.0.0.1:" +
-                                              std::to_string(port) + " " + after +
-                                              " --background --pid-file " + m_strPidFile +
-                                              " --log " + m_strLog);
+        const SRun run = Suggest(
+            scratch, before + " serve --listen 127.0.0.1:" + std::to_string(port) + " " + after +
+                         " --background --pid-file " + m_strPidFile + " --log " + m_strLog);
         EXPECT_EQ(run.status, 0) << run.out;
     }
     ~CServe() { Stop(); }
@@ -140,9 +139,8 @@ SAnswerText Exchange(int port, const std::string& request) {
 }
 
 SAnswerText Get(int port, const std::string& target, const std::string& headers = "") {
-    return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(port) + "\r\n" + headers +
-                              "Connection: close\r\n\r\n");
+    return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\n" + headers + "Connection: close\r\n\r\n");
 }
 
 std::string SuggestionOf(const std::string& termBytes) {
@@ -165,13 +163,24 @@ const Rows kTeamRows = {{"\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0", 900
                          200}, // корм для собаки
                         {"caf\xC3\xA9", 800},
                         {"caf\xC3\xA9 cr\xC3\xA8me", 500},
-                        {"cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", 400},
+                        {"cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                         "e",
+                         400},
                         {"dog food", 700},
                         {"dog food bowl", 100}};
 
 // A fake upstream: answers every request on its port in one way, counting connections.
 enum class EFake {
-    Silent, Trickle, Garbage, ClosesAtOnce, BreaksOff, Chunked, Oversized, Redirect, OtherCharset, Good
+    Silent,
+    Trickle,
+    Garbage,
+    ClosesAtOnce,
+    BreaksOff,
+    Chunked,
+    Oversized,
+    Redirect,
+    OtherCharset,
+    Good
 };
 
 class CFakeUpstream {
@@ -232,7 +241,9 @@ private:
         m_requests += head;
         return true;
     }
-    void Send(int fd, const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void Send(int fd, const std::string& bytes) {
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
     void Serve(int fd) {
         timeval poll{0, 100000};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &poll, sizeof poll);
@@ -275,7 +286,9 @@ private:
                          std::string(kMaxPageBytes + 1, 'x'));
             return false;
         case EFake::Redirect:
-            Send(fd, "HTTP/1.1 302 Found\r\nLocation: http://example.com/\r\nContent-Length: 0\r\n\r\n");
+            Send(
+                fd,
+                "HTTP/1.1 302 Found\r\nLocation: http://example.com/\r\nContent-Length: 0\r\n\r\n");
             return true;
         case EFake::OtherCharset:
             Send(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -326,18 +339,22 @@ TEST(Upstream, TheLocalServiceGivesTheTeamsPageByteForByteInItsOwnCodePage) {
     } cases[] = {
         {russian, "1251", "\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0", 200,
          "\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBC \xD0\xB4\xD0\xBB\xD1\x8F"},
-        {russian, "1251", "\"\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0 "
-                          "\xD0\xBF\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4\xD1\x8B\"",
+        {russian, "1251",
+         "\"\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0 "
+         "\xD0\xBF\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4\xD1\x8B\"",
          200, "\xD0\xBF\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4\xD1\x8B"},
-        {russian, "1251", "\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0 -\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBC",
-         200, "\xD0\xBF\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4\xD1\x8B"},
+        {russian, "1251",
+         "\xD1\x81\xD0\xBE\xD0\xB1\xD0\xB0\xD0\xBA\xD0\xB0 -\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBC", 200,
+         "\xD0\xBF\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4\xD1\x8B"},
         {russian, "1251", "dog food", 200, "dog food bowl"},
         {russian, "1251", "\xD0\xBA\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0", 200, "No other keyword"},
         {russian, "1251", "a<b", 400, "holds"},
         {russian, "1251", "", 400, "empty"},
         {russian, "1251", std::string(2100, 'a'), 414, "longer than 2048 bytes"},
         {french, "1252", "caf\xC3\xA9", 200, "caf\xC3\xA9 cr\xC3\xA8me"},
-        {french, "1252", "cr\xC3\xA8me", 200, "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"},
+        {french, "1252", "cr\xC3\xA8me", 200,
+         "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+         "e"},
         {french, "1252", "caf\xC3\xA9 OR dog", 200, "dog food"},
         {french, "1252", "nothing-here", 200, "No other keyword"},
     };
@@ -358,8 +375,8 @@ TEST(Upstream, TheLocalServiceGivesTheTeamsPageByteForByteInItsOwnCodePage) {
     EXPECT_TRUE(Has(own.head, "charset=utf-8")) << own.head;
     EXPECT_TRUE(Has(own.body, "caf\xC3\xA9 cr\xC3\xA8me"));
     // A code page the service does not serve: an error page, in the service's own.
-    const SAnswerText unknown = Get(team.Port(), SuggestionOf("dog"),
-                                    std::string(kCodePageHeader) + ": 437\r\n");
+    const SAnswerText unknown =
+        Get(team.Port(), SuggestionOf("dog"), std::string(kCodePageHeader) + ": 437\r\n");
     EXPECT_EQ(unknown.status, 400);
     EXPECT_TRUE(Has(unknown.body, "X-Tarvelo-Codepage")) << unknown.body;
 }
@@ -378,7 +395,8 @@ TEST(Upstream, AnUpstreamThatFailsGivesTheUsualOutcomeAndALogLine) {
         {"closes at once", EFake::ClosesAtOnce, "closed the connection without answering"},
         {"breaks off", EFake::BreaksOff, "broke off its answer"},
         {"chunks", EFake::Chunked, "answered in chunks (Transfer-Encoding)"},
-        {"oversized", EFake::Oversized, "answered a page of 100001 bytes, more than the 100000 taken"},
+        {"oversized", EFake::Oversized,
+         "answered a page of 100001 bytes, more than the 100000 taken"},
         {"a redirect", EFake::Redirect, "answered the suggestion page with HTTP 302"},
         {"a proxy's own error page", EFake::OtherCharset,
          "answered the suggestion page with \"text/html\", not the page in windows-1251"},
@@ -390,20 +408,20 @@ TEST(Upstream, AnUpstreamThatFailsGivesTheUsualOutcomeAndALogLine) {
         const int upstream = port++;
         fakes.push_back(c.fake ? std::make_unique<CFakeUpstream>(upstream, *c.fake) : nullptr);
         locals.push_back(std::make_unique<CServe>(
-            scratch, "local" + std::to_string(upstream), port++,
-            "", "--upstream http://127.0.0.1:" + std::to_string(upstream) + " --codepage 1251"));
+            scratch, "local" + std::to_string(upstream), port++, "",
+            "--upstream http://127.0.0.1:" + std::to_string(upstream) + " --codepage 1251"));
     }
     // Side by side: each waits out the time limit at most once.
     std::vector<std::future<SAnswerText>> answers;
     for (const auto& local : locals)
-        answers.push_back(std::async(std::launch::async, [&local] {
-            return Get(local->Port(), SuggestionOf("dog"));
-        }));
+        answers.push_back(std::async(std::launch::async,
+                                     [&local] { return Get(local->Port(), SuggestionOf("dog")); }));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ExpectTheUsualFailure(answers[i].get(), cases[i].what);
         const std::string upstream = "http://127.0.0.1:" + std::to_string(18780 + 2 * i);
         EXPECT_TRUE(locals[i]->LogSays("the team service " + upstream + " " + cases[i].logged))
-            << cases[i].what << "\n" << locals[i]->Log();
+            << cases[i].what << "\n"
+            << locals[i]->Log();
     }
     for (const auto& local : locals)
         local->Signal();
@@ -452,8 +470,7 @@ TEST(Upstream, AnAnswerIsKeptForItsLifetime) {
     EXPECT_EQ(again.body, first.body);
     EXPECT_EQ(Get(local.Port(), "/help").body, help.body);
     // What was never asked cannot come from the cache.
-    ExpectTheUsualFailure(Get(local.Port(), SuggestionOf("food")), "never asked",
-                          "windows-1252");
+    ExpectTheUsualFailure(Get(local.Port(), SuggestionOf("food")), "never asked", "windows-1252");
 }
 
 TEST(Upstream, TheBrowserPagesAndAnImportGoToTheTeamsInventory) {
@@ -462,8 +479,8 @@ TEST(Upstream, TheBrowserPagesAndAnImportGoToTheTeamsInventory) {
     CServe team(scratch, "team", 18725, "--db " + db, "--codepage 1252");
     CServe one(scratch, "one", 18726, "", "--upstream http://127.0.0.1:18725 --codepage 1251");
     CServe other(scratch, "other", 18727, "", "--upstream http://127.0.0.1:18725 --codepage 1252");
-    for (const char* target : {"/", "/help", "/about", "/imports", "/search?q=dog",
-                               "/search.csv?q=dog"}) {
+    for (const char* target :
+         {"/", "/help", "/about", "/imports", "/search?q=dog", "/search.csv?q=dog"}) {
         const SAnswerText local = Get(one.Port(), target), direct = Get(team.Port(), target);
         EXPECT_EQ(local.status, 200) << target;
         EXPECT_EQ(local.body, direct.body) << target;
@@ -543,8 +560,8 @@ TEST(Upstream, MistakenOptionsAreRefused) {
         {"serve --upstream http://127.0.0.1:18747 --token-over-http" + listen, 2, "--token-file"},
         {"serve --upstream http://127.0.0.1:18747 --token-file " + bad + listen, 2,
          "does not hold a token"},
-        {"serve --upstream http://127.0.0.1:18747 --token-file " + scratch.Path("none") + listen,
-         2, "cannot read the token file"},
+        {"serve --upstream http://127.0.0.1:18747 --token-file " + scratch.Path("none") + listen, 2,
+         "cannot read the token file"},
         {"serve --upstream http://192.0.2.1:8631 --token-file " + good + listen, 2,
          "not sending the token"},
     };

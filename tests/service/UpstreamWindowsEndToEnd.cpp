@@ -51,7 +51,8 @@ class TeamFront : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(GetACP(), 1251u) << "not a Russian locale: run with LC_ALL=ru_RU.UTF-8";
-        ASSERT_FALSE(TeamUrl().empty()) << "no TARVELO_TEAM_URL: run by tools/wine-upstream-test.sh";
+        ASSERT_FALSE(TeamUrl().empty())
+            << "no TARVELO_TEAM_URL: run by tools/wine-upstream-test.sh";
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         m_dir = std::filesystem::path(temp) /
@@ -93,8 +94,8 @@ TEST_F(TeamFront, TheProgramShowsTheTeamsRowsThroughTheServiceOnThisPC) {
     const HWND hKeyword = GetDlgItem(hDialog, IDC_KEYWORD);
     ASSERT_TRUE(ClickIntoControl(hDialog, hKeyword, kPatience));
     user_input::TypeUnicode(L"\x0447\x0430\x0439"); // чай
-    ASSERT_TRUE(PollUntil([&] { return TextOf(hKeyword) == In1251(L"\x0447\x0430\x0439"); },
-                          kPatience))
+    ASSERT_TRUE(
+        PollUntil([&] { return TextOf(hKeyword) == In1251(L"\x0447\x0430\x0439"); }, kPatience))
         << "the field holds \"" << TextOf(hKeyword) << "\"";
     user_input::PressKey(VK_RETURN);
 
@@ -104,10 +105,11 @@ TEST_F(TeamFront, TheProgramShowsTheTeamsRowsThroughTheServiceOnThisPC) {
     std::vector<std::string> rows;
     for (int row = 0; row < list.GetItemCount(); ++row)
         rows.push_back(list.GetItemText(row, 1) + " " + list.GetItemText(row, 2));
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        In1251(L"\x0447\x0430\x0439 700"),
-                        In1251(L"\x0437\x0435\x043B\x0435\x043D\x044B\x0439 \x0447\x0430\x0439 400"),
-                        In1251(L"\x0447\x0430\x0439 \x0441 \x043C\x044F\x0442\x043E\x0439 200")}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{
+                  In1251(L"\x0447\x0430\x0439 700"),
+                  In1251(L"\x0437\x0435\x043B\x0435\x043D\x044B\x0439 \x0447\x0430\x0439 400"),
+                  In1251(L"\x0447\x0430\x0439 \x0441 \x043C\x044F\x0442\x043E\x0439 200")}));
 
     PostMessageA(hDialog, WM_CLOSE, 0, 0);
     DWORD exitCode = STILL_ACTIVE;

@@ -18,16 +18,17 @@ bool IsEveryAddress(const std::string& host) {
 } // namespace
 
 void AddAccessOptions(CLI::App& command, SAccessOptions& options) {
-    command.add_option("--token-file", options.tokenFile,
-                       "Requests from other computers must send the token of this file "
-                       "(Authorization: Bearer TOKEN; `tarvelo-suggest token new FILE` makes "
-                       "one); needed to listen beyond loopback; with --upstream, sent to the team's "
-                       "service too");
+    command.add_option(
+        "--token-file", options.tokenFile,
+        "Requests from other computers must send the token of this file "
+        "(Authorization: Bearer TOKEN; `tarvelo-suggest token new FILE` makes "
+        "one); needed to listen beyond loopback; with --upstream, sent to the team's "
+        "service too");
     command
         .add_option("--allow-host", options.allowHosts,
-                     "Answer requests naming this host (NAME or NAME:PORT) besides localhost "
-                     "and the address listened on, such as the name a reverse proxy serves; "
-                     "repeatable")
+                    "Answer requests naming this host (NAME or NAME:PORT) besides localhost "
+                    "and the address listened on, such as the name a reverse proxy serves; "
+                    "repeatable")
         ->check(CLI::Validator(
             [](std::string& text) {
                 SAllowedHost host;

@@ -1,7 +1,8 @@
 // The commands only Windows has:
 //
 //   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
-//                                       [--token-file FILE] [--allow-host NAME]... [--allow-imports]
+//                                       [--token-file FILE] [--allow-host NAME]...
+//                                       [--allow-imports]
 //                                          start serving at every logon of this user, and now
 //                                          (without --db: the inventory serve chooses)
 //   tarvelo-suggest install --upstream URL [--token-file FILE] ...
@@ -110,8 +111,7 @@ std::wstring ServeCommandLine(const std::string& dbPath, const std::string& list
     for (const std::string& argument : AccessArguments(g_access))
         access += L" " + (argument.rfind("--", 0) == 0 ? Widen(argument) : Quoted(argument));
     return Quoted(ThisProgram()) + (dbPath.empty() ? L"" : L" --db " + Quoted(dbPath)) +
-           L" serve --background" +
-           (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
+           L" serve --background" + (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
            (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage)) + access +
            (g_upstream.empty() ? L"" : L" --upstream " + Quoted(g_upstream)) +
            (g_tokenOverHttp ? L" --token-over-http" : L"");
@@ -280,10 +280,11 @@ int Install(const std::string& dbPath, bool given) {
         return 1;
     }
     std::cout << "tarvelo-suggest: installed: serves "
-              << (!g_upstream.empty()    ? "the team's inventory at " + g_upstream
-                  : chosen.movesTo.empty() ? absolute
-                                           : "the sample " + chosen.path + " until your inventory " +
-                                                 absolute + " holds keywords, then yours,")
+              << (!g_upstream.empty() ? "the team's inventory at " + g_upstream
+                  : chosen.movesTo.empty()
+                      ? absolute
+                      : "the sample " + chosen.path + " until your inventory " + absolute +
+                            " holds keywords, then yours,")
               << " from every logon of this user on\n"
               << std::flush;
     bool wasRunning = false;

@@ -62,8 +62,7 @@ std::string UpstreamOfService(const std::string& host, int port) {
     return AskStatus(host, port, fields) == EListener::Tarvelo ? fields["upstream"] : "";
 }
 
-int UploadThroughService(const std::string& host, int port,
-                         const std::vector<std::string>& files) {
+int UploadThroughService(const std::string& host, int port, const std::vector<std::string>& files) {
     SUpstreamUrl url;
     url.host = host;
     url.port = port;
@@ -80,7 +79,8 @@ int UploadThroughService(const std::string& host, int port,
         return 1;
     }
     const std::string boundary = "----tarvelo-" + NewPostToken().substr(0, 24);
-    std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" +
+    std::string body = "--" + boundary +
+                       "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" +
                        FormToken(page.body) + "\r\n";
     for (const std::string& file : files) {
         std::string bytes;
@@ -104,8 +104,8 @@ int UploadThroughService(const std::string& host, int port,
     upload.timeoutSeconds = kUploadTimeoutSeconds;
     SUpstreamAnswer answer;
     if (!service.Fetch(upload, answer, why)) {
-        std::cerr << "tarvelo-suggest: the upload to the service at " << url.Text() << " failed: "
-                  << why << "\n";
+        std::cerr << "tarvelo-suggest: the upload to the service at " << url.Text()
+                  << " failed: " << why << "\n";
         return 1;
     }
     const std::string report = answer.status == 200 ? ReportOf(answer.body) : TextOf(answer.body);

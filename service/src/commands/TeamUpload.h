@@ -15,7 +15,6 @@ std::string UpstreamOfService(const std::string& host, int port);
 
 // Uploads the files through the Import page of the service at host:port and prints its report;
 // 0 when they were imported, 1 when not (said why).
-int UploadThroughService(const std::string& host, int port,
-                         const std::vector<std::string>& files);
+int UploadThroughService(const std::string& host, int port, const std::vector<std::string>& files);
 
 } // namespace tarvelo

@@ -255,9 +255,9 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
-    const std::string served = upstream ? "the team's inventory at " + upstream->Url().Text()
-                                        : GroupDigits(keywords) + " keywords of " +
-                                              ShownInventory(dbPath);
+    const std::string served =
+        upstream ? "the team's inventory at " + upstream->Url().Text()
+                 : GroupDigits(keywords) + " keywords of " + ShownInventory(dbPath);
     if (!upstream && !chosen.movesTo.empty())
         SayWhySample(chosen);
     else if (!upstream && keywords == 0)
@@ -320,8 +320,9 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
                   << std::flush;
     }
     LogEvent("started: serving " + served +
-             (chosen.movesTo.empty() || upstream ? "" : " (the sample, until " + chosen.movesTo +
-                                                           " holds keywords)") +
+             (chosen.movesTo.empty() || upstream
+                  ? ""
+                  : " (the sample, until " + chosen.movesTo + " holds keywords)") +
              " on " + where + " in " + codePage->Label() + " (pid " +
              std::to_string(platform::ProcessId()) + ")" +
              (access.token.empty() ? "" : "; other computers must send the token"));
@@ -617,7 +618,7 @@ int Stats(const std::string& dbPath) {
         Print("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
               "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
               dbPath == CInventory::DefaultPath() ? ""
-                                                   : (" --db " + ShownInventory(dbPath)).c_str());
+                                                  : (" --db " + ShownInventory(dbPath)).c_str());
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";

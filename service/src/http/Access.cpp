@@ -59,8 +59,8 @@ bool ParseAllowedHost(const std::string& text, SAllowedHost& allowed) {
     // ParseListen reads a missing port as the default it is given: was one written?
     const std::size_t close = text[0] == '[' ? text.find(']') : std::string::npos;
     const bool bareIpv6 = close == std::string::npos && text.find(':') != text.rfind(':');
-    const bool portGiven = !bareIpv6 && text.find(':', close == std::string::npos ? 0 : close) !=
-                                            std::string::npos;
+    const bool portGiven =
+        !bareIpv6 && text.find(':', close == std::string::npos ? 0 : close) != std::string::npos;
     allowed.name = Lower(UrlHost(host));
     allowed.port = portGiven ? port : 0;
     return true;
@@ -85,8 +85,8 @@ SAccessVerdict CheckAccess(const SAccessRules& rules, const SAccessRequest& requ
     verdict.local = request.peerLoopback && loopbackHost;
     if (verdict.local)
         return verdict;
-    const std::string from = " from " + request.peer +
-                             (request.hasHost ? " for " + Printable(request.host) : "");
+    const std::string from =
+        " from " + request.peer + (request.hasHost ? " for " + Printable(request.host) : "");
     if (!rules.token.empty()) {
         const std::string given = BearerToken(request.authorization);
         if (given.empty() || !SameToken(given, rules.token)) {

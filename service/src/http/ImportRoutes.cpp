@@ -87,8 +87,8 @@ FJob ImportJob(std::shared_ptr<CUploadFiles> uploads, std::vector<std::string> p
 
 CImportRoutes::CImportRoutes(std::string dbPath, std::string movesTo, std::string servedCodePage)
     : m_strTarget(movesTo.empty() ? std::move(dbPath) : std::move(movesTo)),
-      m_strShown(ShownInventory(m_strTarget)),
-      m_strCodePage(std::move(servedCodePage)), m_strToken(NewPostToken()) {}
+      m_strShown(ShownInventory(m_strTarget)), m_strCodePage(std::move(servedCodePage)),
+      m_strToken(NewPostToken()) {}
 
 bool CImportRoutes::IsSample(std::string& why) const {
     if (!IsProgramSample(m_strTarget))
@@ -171,8 +171,7 @@ SAnswer CImportRoutes::PostImport(const SHttpRequest& request) {
     const bool job = Field(request, "answer") == "job";
     const auto refused = [&](int status, const std::string& why) {
         LogEvent("import into " + m_strShown + " refused: " + why);
-        return Page(status,
-                    ImportPage(m_strToken, m_strShown, m_strFileLimit, ImportRefused(why)));
+        return Page(status, ImportPage(m_strToken, m_strShown, m_strFileLimit, ImportRefused(why)));
     };
     std::string why;
     if (IsSample(why))

@@ -61,7 +61,8 @@ bool HeadersMayPost(const SHttpRequest& request, std::string& why, std::string& 
     // A host named by --allow-host is reached through a TLS proxy too: its pages' origin is
     // https then. Nothing the proxy adds (X-Forwarded-Proto) is needed to tell: a browser sends
     // the origin of the page that posts, and both schemes name the service's own pages.
-    const bool ownTlsOrigin = request.allowedHost && Lower(from) == "https://" + Lower(request.host);
+    const bool ownTlsOrigin =
+        request.allowedHost && Lower(from) == "https://" + Lower(request.host);
     if (Lower(from) != OwnOrigin(request) && !ownTlsOrigin) {
         why = "Only the service's own pages may change the inventory; this request came from " +
               from + ". Nothing was changed.";

@@ -145,7 +145,8 @@ bool Refuse(const CHttpServer& server, MHD_Connection* connection, const char* v
         answer = service.ErrorAnswerFor(target, 400, "The request has more than one Host header.");
         return true;
     }
-    verdict = CheckAccess(service.AccessRules(), AccessRequestOf(connection, version, target, post));
+    verdict =
+        CheckAccess(service.AccessRules(), AccessRequestOf(connection, version, target, post));
     if (!verdict.log.empty())
         LogEvent(verdict.log);
     if (verdict.status != 0) {

@@ -503,8 +503,8 @@ bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& e
         return false;
     }
     if (!page.ToUtf8(term, utf8)) {
-        error = ErrorAnswer(400, "The term is not valid text in the code page " +
-                                     page.Label() + ".", page);
+        error = ErrorAnswer(
+            400, "The term is not valid text in the code page " + page.Label() + ".", page);
         return false;
     }
     return true;
@@ -522,8 +522,10 @@ SAnswer CSuggestService::HandleSuggestion(const std::string& query,
         return ErrorAnswer(400, "No term: the request must end in ?term=KEYWORD.", page);
     std::string term;
     if (!PercentDecode(query.substr(5), term))
-        return ErrorAnswer(400, "The term holds a malformed %-escape: \"%\" must be followed by "
-                                "two hexadecimal digits (a space is %20).", page);
+        return ErrorAnswer(400,
+                           "The term holds a malformed %-escape: \"%\" must be followed by "
+                           "two hexadecimal digits (a space is %20).",
+                           page);
     std::string utf8;
     SAnswer bad;
     if (!CheckTerm(term, utf8, bad, page))
@@ -540,8 +542,8 @@ SAnswer CSuggestService::HandleSuggestion(const std::string& query,
 // The page's cells are written as they are, for the program's scanner: a keyword whose cell
 // would hold markup is left out whatever the inventory holds (and counts with the refused ones,
 // so that a file full of them still bounds the lookup).
-bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion,
-                                std::size_t& unsafe, const CCodePage& page) const {
+bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion, std::size_t& unsafe,
+                                const CCodePage& page) const {
     std::string cell;
     if (!page.FromUtf8(match.keyword, cell))
         return false;

@@ -129,8 +129,8 @@ public:
                         const std::string& termUtf8, const CCodePage& page) const;
     // For a term that matched no other keyword: its related keywords (Related.h), highest count
     // first, so that the table is not empty.
-    void AddRelatedRows(CInventory& inventory, const std::string& termUtf8,
-                        SSuggestion& suggestion, const CCodePage& page) const;
+    void AddRelatedRows(CInventory& inventory, const std::string& termUtf8, SSuggestion& suggestion,
+                        const CCodePage& page) const;
 
     // The page for a suggestion; drops rows from the end (of suggestion.rows too) until the
     // page fits in kMaxPageBytes.

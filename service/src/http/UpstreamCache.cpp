@@ -37,8 +37,7 @@ void CUpstreamCache::Keep(const std::string& key, const SAnswer& answer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (const auto old = m_entries.find(key); old != m_entries.end())
         Remove(old);
-    while (!m_order.empty() &&
-           (m_entries.size() >= m_maxEntries || m_bytes + bytes > m_maxBytes))
+    while (!m_order.empty() && (m_entries.size() >= m_maxEntries || m_bytes + bytes > m_maxBytes))
         Remove(m_entries.find(m_order.front()));
     m_order.push_back(key);
     m_entries[key] = {answer, Clock::now() + m_lifetime, std::prev(m_order.end())};

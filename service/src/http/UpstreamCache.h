@@ -23,8 +23,9 @@ constexpr std::size_t kCacheBytes = 16u << 20;
 class CUpstreamCache {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit CUpstreamCache(std::chrono::seconds lifetime = std::chrono::seconds(kCacheLifetimeSeconds),
-                            std::size_t entries = kCacheEntries, std::size_t bytes = kCacheBytes);
+    explicit CUpstreamCache(
+        std::chrono::seconds lifetime = std::chrono::seconds(kCacheLifetimeSeconds),
+        std::size_t entries = kCacheEntries, std::size_t bytes = kCacheBytes);
 
     // The answer kept for key, unless there is none or it has expired.
     bool Find(const std::string& key, SAnswer& answer);

@@ -45,7 +45,8 @@ socket_t TakeKept(std::uint64_t client) {
 
 // Waits until the socket can be read (or written), at most until the deadline; false then.
 bool WaitFor(socket_t fd, bool write, Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return false;
     fd_set set;
@@ -53,8 +54,8 @@ bool WaitFor(socket_t fd, bool write, Clock::time_point deadline) {
     FD_SET(fd, &set);
     timeval limit{static_cast<long>(left.count() / 1000000),
                   static_cast<long>(left.count() % 1000000)};
-    return select(static_cast<int>(fd + 1), write ? nullptr : &set, write ? &set : nullptr,
-                  nullptr, &limit) > 0;
+    return select(static_cast<int>(fd + 1), write ? nullptr : &set, write ? &set : nullptr, nullptr,
+                  &limit) > 0;
 }
 
 // A connection to the upstream made before the deadline, or kNoSocket with why.
@@ -95,8 +96,8 @@ socket_t Connect(const SUpstreamUrl& url, Clock::time_point deadline, std::strin
 
 bool SendAll(socket_t fd, const std::string& bytes, Clock::time_point deadline) {
     for (std::size_t sent = 0; sent < bytes.size();) {
-        const int n = send(fd, bytes.data() + sent, static_cast<int>(bytes.size() - sent),
-                           kSendFlags);
+        const int n =
+            send(fd, bytes.data() + sent, static_cast<int>(bytes.size() - sent), kSendFlags);
         if (n > 0)
             sent += static_cast<std::size_t>(n);
         else if (n < 0 && SocketWouldWait() && WaitFor(fd, true, deadline))
@@ -188,12 +189,14 @@ bool ReadAnswer(socket_t fd, const SUpstreamRequest& request, Clock::time_point 
     const std::string length = answer.Header("content-length");
     const bool noBody = request.method == "HEAD" || answer.status == 204 || answer.status == 304;
     const bool known = noBody || !length.empty();
-    if (!length.empty() && (length.size() > 15 || length.find_first_not_of("0123456789") !=
-                                                      std::string::npos)) {
+    if (!length.empty() &&
+        (length.size() > 15 || length.find_first_not_of("0123456789") != std::string::npos)) {
         why = "answered a malformed Content-Length";
         return false;
     }
-    const std::size_t want = noBody ? 0 : length.empty() ? request.maxBody + 1 : std::stoull(length);
+    const std::size_t want = noBody           ? 0
+                             : length.empty() ? request.maxBody + 1
+                                              : std::stoull(length);
     if (!length.empty() && want > request.maxBody) {
         why = "answered a page of " + length + " bytes, more than the " +
               std::to_string(request.maxBody) + " taken";
@@ -207,8 +210,8 @@ bool ReadAnswer(socket_t fd, const SUpstreamRequest& request, Clock::time_point 
             return late(read);
     }
     if (answer.body.size() > request.maxBody) {
-        why = "answered a page of more than the " + std::to_string(request.maxBody) +
-              " bytes taken";
+        why =
+            "answered a page of more than the " + std::to_string(request.maxBody) + " bytes taken";
         return false;
     }
     answer.body.resize(std::min(answer.body.size(), want));
@@ -251,7 +254,8 @@ bool ParseUpstreamUrl(const std::string& url, SUpstreamUrl& parsed, std::string&
     why = "--upstream wants http://HOST[:PORT][/PATH], not \"" + url + "\"";
     const std::string lower = Lower(url);
     if (lower.rfind("https://", 0) == 0) {
-        why = "--upstream " + url + ": https:// is not spoken by this service; reach the team "
+        why = "--upstream " + url +
+              ": https:// is not spoken by this service; reach the team "
               "service over http:// (a loopback address, or a network you trust), see the "
               "README's \"A team's inventory\"";
         return false;
@@ -301,9 +305,8 @@ CUpstreamClient::CUpstreamClient(SUpstreamUrl url, std::string token, int timeou
 bool CUpstreamClient::Fetch(const SUpstreamRequest& request, SUpstreamAnswer& answer,
                             std::string& why) const {
     const Clock::time_point deadline =
-        Clock::now() +
-        std::chrono::seconds(request.timeoutSeconds > 0 ? request.timeoutSeconds
-                                                        : m_nTimeoutSeconds);
+        Clock::now() + std::chrono::seconds(request.timeoutSeconds > 0 ? request.timeoutSeconds
+                                                                       : m_nTimeoutSeconds);
     const bool repeatable = request.method == "GET" || request.method == "HEAD";
     const std::string text = RequestText(m_url, m_strToken, request);
     // An upload never goes on a connection the upstream may be closing as it comes.

@@ -56,8 +56,8 @@ CUpstreamProxy::CUpstreamProxy(const CSuggestService& local, const CUpstreamClie
 
 SAnswer CUpstreamProxy::Failed(const SHttpRequest& request, const std::string& why) const {
     const std::string path = request.target.substr(0, request.target.find('?'));
-    LogEvent("the team service " + m_client.Url().Text() + " " + why + " (" + request.method +
-             " " + OneLine(path) + "); answered 502");
+    LogEvent("the team service " + m_client.Url().Text() + " " + why + " (" + request.method + " " +
+             OneLine(path) + "); answered 502");
     return m_local.ErrorAnswerFor(request.target, 502,
                                   "The team's service at " + m_client.Url().Text() + " " + why +
                                       ". Try again once it answers.");
@@ -133,9 +133,8 @@ SAnswer CUpstreamProxy::Forward(const SHttpRequest& request, const std::string& 
 SAnswer CUpstreamProxy::Status() const {
     SAnswer answer;
     answer.contentType = "text/plain; charset=utf-8";
-    std::string lines = "service\ttarvelo-suggest\npid\t" +
-                        std::to_string(platform::ProcessId()) + "\nupstream\t" +
-                        m_client.Url().Text() + "\n";
+    std::string lines = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
+                        "\nupstream\t" + m_client.Url().Text() + "\n";
     SUpstreamRequest ask;
     ask.target = "/status";
     ask.maxBody = 65536;

@@ -66,7 +66,8 @@ std::string ChooseLanguages(const std::string& stored, const std::vector<SImport
 // Imports the files into the inventory at dbPath (created when missing), all or nothing; an
 // inventory named by a PostgreSQL URL is imported into there (PgImport.h).
 // Duplicates: within one import the highest count wins; an imported keyword replaces the
-// count the inventory had. Each file's own rows are kept as the keywords' sources (Sources.h). Progress goes to progressOut (a terminal) when given.
+// count the inventory had. Each file's own rows are kept as the keywords' sources (Sources.h).
+// Progress goes to progressOut (a terminal) when given.
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut);
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,

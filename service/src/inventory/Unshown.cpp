@@ -99,9 +99,8 @@ void JudgeUnshown(const std::vector<std::string>& judgedKeywords, std::int64_t j
     if (unshown == 0)
         return;
     result.unshown.estimated = judged < total;
-    result.unshown.count = result.unshown.estimated
-                               ? unshown * total / std::max<std::int64_t>(judged, 1)
-                               : unshown;
+    result.unshown.count =
+        result.unshown.estimated ? unshown * total / std::max<std::int64_t>(judged, 1) : unshown;
     // Another code page is worth naming only when it shows more of the keywords than the served
     // one: one that shows a few accented Latin ones and hides the Cyrillic many is no help. The
     // Chinese, Japanese and Korean code pages also write Cyrillic, Greek and accented Latin, but

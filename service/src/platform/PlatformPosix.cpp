@@ -108,10 +108,10 @@ bool WriteNewOwnerOnlyFile(const std::string& path, const std::string& bytes, st
         why = std::strerror(errno);
         return false;
     }
-    const bool written = fchmod(fd, 0600) == 0 &&
-                         write(fd, bytes.data(), bytes.size()) ==
-                             static_cast<ssize_t>(bytes.size()) &&
-                         fsync(fd) == 0;
+    const bool written =
+        fchmod(fd, 0600) == 0 &&
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        fsync(fd) == 0;
     if (!written)
         why = std::strerror(errno);
     close(fd);

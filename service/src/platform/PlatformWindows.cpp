@@ -348,9 +348,9 @@ bool WriteNewOwnerOnlyFile(const std::string& path, const std::string& bytes, st
         return false;
     }
     DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                 nullptr) &&
-                       written == bytes.size() && FlushFileBuffers(file);
+    const bool whole =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file);
     if (!whole)
         why = ErrorText(GetLastError());
     CloseHandle(file);

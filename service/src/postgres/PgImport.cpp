@@ -74,8 +74,9 @@ std::string JoinedLanguages(CVariants& variants) {
 void KeepRefused(CPgConnection& connection, const std::vector<SRefusedKeyword>& refused) {
     if (refused.empty())
         return;
-    connection.ExecScript("CREATE TABLE IF NOT EXISTS refused_keyword(keyword text NOT NULL,"
-                          " count bigint NOT NULL, reason text NOT NULL, refused_at text NOT NULL)");
+    connection.ExecScript(
+        "CREATE TABLE IF NOT EXISTS refused_keyword(keyword text NOT NULL,"
+        " count bigint NOT NULL, reason text NOT NULL, refused_at text NOT NULL)");
     std::size_t next = 0;
     connection.CopyIn("COPY refused_keyword(keyword, count, reason, refused_at) FROM STDIN",
                       [&](std::string& line) {
@@ -151,8 +152,7 @@ SImportResult ImportIntoPostgres(const std::string& url, const std::vector<std::
             result.keywordsAfter = result.keywordsBefore + placed.added;
             // As the SQLite file rebuilds its word index for: new languages, or many rows.
             const std::int64_t staged = placed.added + placed.updated;
-            const bool rebuilt =
-                result.languagesChanged || staged * 4 >= result.keywordsBefore;
+            const bool rebuilt = result.languagesChanged || staged * 4 >= result.keywordsBefore;
             const auto relating = std::chrono::steady_clock::now();
             result.relatedComputed =
                 UpdatePgRelated(connection, variants, rebuilt, staged, progress);

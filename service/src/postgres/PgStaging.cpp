@@ -53,8 +53,7 @@ void CreateStaged(CPgConnection& connection) {
 }
 
 void FillStaged(CPgConnection& connection, const std::vector<const std::string*>& keywords,
-                const std::vector<std::int64_t>& counts, CVariants& variants,
-                CProgress& progress) {
+                const std::vector<std::int64_t>& counts, CVariants& variants, CProgress& progress) {
     connection.ExecScript("TRUNCATE staged");
     std::size_t next = 0;
     connection.CopyIn("COPY staged(keyword, count, words, beginnings, spelling, scripts, phonetics)"

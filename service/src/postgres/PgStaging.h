@@ -25,8 +25,7 @@ void CreateStaged(CPgConnection& connection);
 
 // keywords with their counts (one each) into staged, which is emptied first.
 void FillStaged(CPgConnection& connection, const std::vector<const std::string*>& keywords,
-                const std::vector<std::int64_t>& counts, CVariants& variants,
-                CProgress& progress);
+                const std::vector<std::int64_t>& counts, CVariants& variants, CProgress& progress);
 
 // Within the merge: the words and beginnings of every keyword of the inventory made anew by
 // variants (its languages changed).
