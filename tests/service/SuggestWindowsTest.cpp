@@ -1057,8 +1057,8 @@ TEST_F(SuggestWindows, InstallInFrontOfATeamsServiceServesTheTeamsPages) {
         << install.out;
     const std::wstring entry = RunValues()[kRunValue];
     EXPECT_NE(entry.find(L" serve --background --listen \"127.0.0.1:18766\" --codepage \"1251\" "
-                         L"--upstream \"http://127.0.0.1:18765\" --token-file \"" +
-                         Widen(token) + L"\""),
+                         L"--token-file \"" +
+                         Widen(token) + L"\" --upstream \"http://127.0.0.1:18765\""),
               std::wstring::npos)
         << Narrow(entry);
     EXPECT_EQ(entry.find(L"--db"), std::wstring::npos) << Narrow(entry);

@@ -3,16 +3,10 @@
 #include "service/src/http/PostGuard.h"
 #include "service/src/http/Server.h"
 #include "service/src/text/KeywordCheck.h"
+#include "service/src/text/Text.h"
 
 namespace tarvelo {
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch + 32);
-    return text;
-}
 
 bool IsAllowedHost(const SAccessRules& rules, const std::string& header) {
     std::string name;
@@ -31,7 +25,7 @@ bool IsAllowedHost(const SAccessRules& rules, const std::string& header) {
 std::string BearerToken(const std::string& authorization) {
     static const std::string kScheme = "bearer ";
     if (authorization.size() <= kScheme.size() ||
-        Lower(authorization.substr(0, kScheme.size())) != kScheme)
+        AsciiLower(authorization.substr(0, kScheme.size())) != kScheme)
         return std::string();
     const std::size_t start = authorization.find_first_not_of(' ', kScheme.size());
     const std::size_t end = authorization.find_last_not_of(" \t");
@@ -61,7 +55,7 @@ bool ParseAllowedHost(const std::string& text, SAllowedHost& allowed) {
     const bool bareIpv6 = close == std::string::npos && text.find(':') != text.rfind(':');
     const bool portGiven =
         !bareIpv6 && text.find(':', close == std::string::npos ? 0 : close) != std::string::npos;
-    allowed.name = Lower(UrlHost(host));
+    allowed.name = AsciiLower(UrlHost(host));
     allowed.port = portGiven ? port : 0;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "service/src/http/UpstreamClient.h"
 
 #include "service/src/platform/Sockets.h"
+#include "service/src/text/Text.h"
 
 #include <chrono>
 #include <cstring>
@@ -9,13 +10,6 @@ namespace tarvelo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Lower(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch + 32);
-    return text;
-}
 
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -144,7 +138,7 @@ bool ParseHead(const std::string& head, SUpstreamAnswer& answer, bool& http11) {
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos || colon == 0)
             return false;
-        answer.headers[Lower(line.substr(0, colon))] = Trimmed(line.substr(colon + 1));
+        answer.headers[AsciiLower(line.substr(0, colon))] = Trimmed(line.substr(colon + 1));
         at = end;
     }
     return answer.status >= 100;
@@ -215,7 +209,7 @@ bool ReadAnswer(socket_t fd, const SUpstreamRequest& request, Clock::time_point 
         return false;
     }
     answer.body.resize(std::min(answer.body.size(), want));
-    exchange.keep = known && http11 && Lower(answer.Header("connection")) != "close";
+    exchange.keep = known && http11 && AsciiLower(answer.Header("connection")) != "close";
     return true;
 }
 
@@ -252,7 +246,7 @@ std::string SUpstreamAnswer::Header(const std::string& lowerName) const {
 
 bool ParseUpstreamUrl(const std::string& url, SUpstreamUrl& parsed, std::string& why) {
     why = "--upstream wants http://HOST[:PORT][/PATH], not \"" + url + "\"";
-    const std::string lower = Lower(url);
+    const std::string lower = AsciiLower(url);
     if (lower.rfind("https://", 0) == 0) {
         why = "--upstream " + url +
               ": https:// is not spoken by this service; reach the team "

@@ -2,6 +2,7 @@
 
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/ServiceLog.h"
+#include "service/src/text/Text.h"
 
 #include <sstream>
 
@@ -13,19 +14,12 @@ bool IsImportPath(const std::string& path) {
     return path.rfind("/import", 0) == 0;
 }
 
-std::string Lower(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch + 32);
-    return text;
-}
-
 // Why a suggestion page from the upstream is none the program can be given, "" when it is one:
 // the upstream's own page (or its own error page) in the code page asked for.
 std::string WrongSuggestionPage(const SUpstreamAnswer& answer, const std::string& codePage) {
     if (answer.status != 200 && (answer.status < 400 || answer.status > 599))
         return "answered the suggestion page with HTTP " + std::to_string(answer.status);
-    if (Lower(answer.Header("content-type")) != Lower("text/html; charset=" + codePage))
+    if (AsciiLower(answer.Header("content-type")) != AsciiLower("text/html; charset=" + codePage))
         return "answered the suggestion page with \"" + answer.Header("content-type") +
                "\", not the page in " + codePage;
     return std::string();
@@ -34,7 +28,7 @@ std::string WrongSuggestionPage(const SUpstreamAnswer& answer, const std::string
 // The upstream's address in a redirect, made this service's.
 std::string LocalLocation(const std::string& location, const SUpstreamUrl& url) {
     const std::string origin = url.Text();
-    if (Lower(location).rfind(Lower(origin), 0) == 0)
+    if (AsciiLower(location).rfind(AsciiLower(origin), 0) == 0)
         return location.substr(origin.size()).empty() ? "/" : location.substr(origin.size());
     if (!url.prefix.empty() && location.rfind(url.prefix + "/", 0) == 0)
         return location.substr(url.prefix.size());
@@ -105,7 +99,7 @@ SAnswer CUpstreamProxy::Forward(const SHttpRequest& request, const std::string& 
         ask.headers.emplace_back("Content-Type", request.contentType);
         // This service has checked that the POST came from its own pages; to the upstream it
         // comes from its own, which are what this service shows.
-        ask.headers.emplace_back("Origin", "http://" + Lower(m_client.Url().HostHeader()));
+        ask.headers.emplace_back("Origin", "http://" + AsciiLower(m_client.Url().HostHeader()));
         ask.body = body;
         ask.timeoutSeconds = kUploadTimeoutSeconds;
     }
