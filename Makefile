@@ -84,6 +84,7 @@ test-fuzz:
 
 test-wine:
 	@tools/wine-test.sh $(WINDOWS)
+	@tools/wine-upstream-test.sh $(NATIVE) $(WINDOWS)
 
 # Starts the suggestion service (unless one already answers), opens the program and stops the
 # service it started when the program ends, also when Ctrl-C ends it (the recipe's shell outlives

@@ -9,7 +9,11 @@
 #                   100,000-row CSV file, misspelt terms against the same words spelt right
 #                   and the spelling table's size against the word index's, the worst lookup
 #                   against a normal one, and pages per second over loopback with
-#                   keep-alive against closing (wrk, 2 threads)
+#                   keep-alive against closing (wrk, 2 threads), a team's service through
+#                   4 services in front of it (serve --upstream) against asked directly
+#                   (tools/bench-upstream.sh), imports into PostgreSQL against SQLite, and
+#                   lookups of an inventory in PostgreSQL against SQLite (bench-postgres); both
+#                   on private clusters under $(BUILD)/bench/postgres
 
 SUGGEST          := $(NATIVE)/service/tarvelo-suggest
 SERVICE_DIR      := $(BUILD)/service
@@ -23,7 +27,7 @@ SERVICE_LISTEN   ?= 127.0.0.1:8631
 WORDNET_DIR      ?= /usr/share/wordnet
 SERVICE_NOTE     := WordNet 3.0 lemmas; count = sense-tagged corpus frequency (cntlist.rev: times its senses were tagged in the SemCor texts). Corpus frequencies, not search volumes.
 
-.PHONY: service-start service-stop test-service bench-service service-sample
+.PHONY: service-start service-stop test-service bench-service bench-postgres service-sample
 
 service-sample: $(SERVICE_SAMPLE)
 
@@ -102,3 +106,17 @@ bench-service:
 	    done; \
 	done; \
 	kill -TERM $$(cat $$pidfile) 2>/dev/null; true
+	@tools/bench-upstream.sh $(SUGGEST) $(BENCH_DIR)/bench.db $(BENCH_DIR)/keywords-1m.tsv \
+	    $(BENCH_DIR)/upstream
+	@$(MAKE) --no-print-directory bench-postgres
+
+# The inventory in PostgreSQL against SQLite (PostgresBench.h), on a private cluster of the
+# benchmark's own (tools/pg-cluster.sh), stopped again afterwards.
+BENCH_PG := $(BENCH_DIR)/postgres
+bench-postgres:
+	@url=$$(tools/pg-cluster.sh start $(BENCH_PG)) || exit 1; \
+	psql "$$url" -qc 'DROP DATABASE IF EXISTS bench WITH (FORCE)' \
+	    -c "CREATE DATABASE bench ENCODING 'UTF8' TEMPLATE template0" || exit 1; \
+	$(NATIVE)/service/tarvelo-suggest-bench $(BENCH_DIR) postgres \
+	    "$$(echo "$$url" | sed 's|///postgres|///bench|')"; status=$$?; \
+	tools/pg-cluster.sh stop $(BENCH_PG); exit $$status

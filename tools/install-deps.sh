@@ -13,6 +13,7 @@ packages=(
     python3 dpkg-dev tcl locales nsis
     chromium python3-websocket
     postgresql libpq-dev
+    nginx openssl curl iproute2
 )
 
 missing=()

@@ -25,16 +25,27 @@
 //     same page with neither (ColumnsBench.h).
 //   - the 1,000,000-row file uploaded through the server's Import page against the same file
 //     imported by ImportFiles (UploadBench.h).
+//   - the import of the 1,000,000 rows and of the 100 into PostgreSQL against SQLite, as ratios
+//     (PgImportBench.h).
 // The HTTP load runs (wrk) are in service/service.mk, on the inventory this leaves behind.
 //
 //   tarvelo-suggest-bench DIR          (writes DIR/keywords-1m.tsv and DIR/bench.db)
 //   tarvelo-suggest-bench DIR upload   (only the imports and the upload against ImportFiles)
+//   tarvelo-suggest-bench DIR postgres (only the imports, into SQLite and into PostgreSQL)
 //   tarvelo-suggest-bench DIR related  (only the imports and related keywords)
 //   tarvelo-suggest-bench DIR groups   (only groups and questions; DIR/bench.db when there)
 //   tarvelo-suggest-bench DIR columns  (only the search page's columns; DIR/bench.db when there)
+//   tarvelo-suggest-bench DIR postgres URL
+//                                      (only the imports, then the inventory copied into the
+//                                      empty PostgreSQL database at URL against SQLite;
+//                                      PostgresBench.h, on Linux)
 
 #include "service/bench/ColumnsBench.h"
 #include "service/bench/GroupsBench.h"
+#ifdef TARVELO_POSTGRES
+#include "service/bench/PostgresBench.h"
+#endif
+#include "service/bench/PgImportBench.h"
 #include "service/bench/SourcesBench.h"
 #include "service/bench/UploadBench.h"
 #include "service/src/http/SearchPage.h"
@@ -508,8 +519,8 @@ int main(int argc, char** argv) {
                 kKeywords / imported.seconds);
 
     // 2b. A small import into the full inventory: its cost should follow its 100 rows.
+    const std::string small = dir + "/keywords-100.tsv";
     {
-        const std::string small = dir + "/keywords-100.tsv";
         std::ofstream out(small, std::ios::trunc);
         out << "Keyword\tAvg. monthly searches\n";
         for (int i = 0; i < 50; ++i)
@@ -525,10 +536,34 @@ int main(int argc, char** argv) {
                     static_cast<long long>(added.updated));
     }
 
+#ifdef TARVELO_POSTGRES
+    if (argc > 3 && std::string(argv[2]) == "postgres") {
+        std::vector<std::string> rareWords;
+        for (int i = 0; i < 200; ++i)
+            rareWords.push_back(Word(kVocabulary - 1 - i * 7));
+        std::string misspelt = Word(3); // two letters swapped: one edit
+        std::swap(misspelt[1], misspelt[2]);
+        PostgresAgainstSqlite(
+            db, argv[3], imported.seconds,
+            {common,
+             rareWords,
+             threeWord,
+             {"ka*", "kal*", "kalo*", "kalom*"},
+             {common[0] + " -" + common[1], "\"" + common[0] + " " + common[1] + "\""},
+             {misspelt}},
+            {"single common word", "rare word", "three-word term", "beginning", "operators",
+             "misspelt word"});
+        return 0;
+    }
+#endif
     if (groupsOnly) {
         GroupsAndQuestions(dir, db, common);
         return 0;
     }
+    // 2c. The same imports into PostgreSQL against SQLite.
+    PgImportsAgainstSqlite(dir, tsv, small);
+    if (argc > 2 && std::string(argv[2]) == "postgres")
+        return 0;
     if (columnsOnly) {
         SearchColumnsBench(dir, db, common[0]);
         return 0;

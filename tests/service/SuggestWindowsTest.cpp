@@ -49,8 +49,10 @@ SRun Suggest(const std::string& arguments) {
     return RunCaptured("\"" + SuggestExe() + "\" " + arguments, kPatience);
 }
 
-// A raw HTTP exchange over loopback: the bytes go out exactly as given.
-std::string RawGet(int port, const std::string& target) {
+// A raw HTTP exchange over loopback: the bytes go out exactly as given (headers: more lines,
+// each with its CRLF).
+std::string RawGet(int port, const std::string& target, const std::string& host = "127.0.0.1",
+                   const std::string& headers = "") {
     SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -61,10 +63,10 @@ std::string RawGet(int port, const std::string& target) {
                sizeof timeout);
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request =
-            "GET " + target +
-            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/4.0 "
-            "(compatible; MSIE 6.0; Windows NT 5.1)\r\nConnection: close\r\n\r\n";
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                                    "\r\nUser-Agent: Mozilla/4.0 "
+                                    "(compatible; MSIE 6.0; Windows NT 5.1)\r\n" +
+                                    headers + "Connection: close\r\n\r\n";
         send(fd, request.data(), static_cast<int>(request.size()), 0);
         char buffer[65536];
         for (int n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -973,6 +975,38 @@ TEST_F(SuggestWindows, RefusalsSayWhatToDoAndChangeNothing) {
     }
 }
 
+// A token file made on Windows, and install serving with it from every logon: the logon entry
+// names the file by its full path and keeps the other options.
+TEST_F(SuggestWindows, InstallServesOtherHostsWithTheTokenFile) {
+    const std::string db = Inventory("team.db", "coffee\t10\ncoffee beans\t5\n");
+    const std::string tokenFile = Path("token");
+    ASSERT_EQ(Suggest("token new \"" + tokenFile + "\"").status, 0u);
+    std::ifstream in(tokenFile, std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_EQ(line.size(), 65u) << line;
+    EXPECT_EQ(Suggest("token new \"" + tokenFile + "\"").status, 2u) << "replaced the file";
+    const std::string token = line.substr(0, 64);
+
+    const int port = 18671;
+    const SRun install =
+        Suggest("--db \"" + db + "\" install --listen 127.0.0.1:" + std::to_string(port) +
+                " --token-file \"" + tokenFile + "\" --allow-host tarvelo.test --allow-imports");
+    ASSERT_EQ(install.status, 0u) << install.out;
+    const std::wstring entry = RunValues()[kRunValue];
+    EXPECT_NE(entry.find(L" --token-file \""), std::wstring::npos);
+    EXPECT_NE(entry.find(L"token\" --allow-host \"tarvelo.test\" --allow-imports"),
+              std::wstring::npos);
+    const std::string dog = "/d/searchinventory/suggestion/?term=coffee";
+    EXPECT_EQ(Status(RawGet(port, dog)), 200) << "the program on this computer needs no token";
+    EXPECT_EQ(Status(RawGet(port, dog, "tarvelo.test")), 401);
+    EXPECT_EQ(Status(RawGet(port, dog, "tarvelo.test", "Authorization: Bearer " + token + "\r\n")),
+              200);
+    EXPECT_EQ(Status(RawGet(port, dog, "other.test", "Authorization: Bearer " + token + "\r\n")),
+              421);
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+}
+
 TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
     const std::string db = Inventory("good.db", "coffee\t10\n");
     const auto before = RunValues();
@@ -980,9 +1014,23 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
         std::string arguments;
         DWORD status;
     };
+    const std::string token = Write("team.token", std::string(64, 'd') + "\n");
+    const std::string team = " install --upstream http://127.0.0.1:18765";
     const SCase cases[] = {
         {"--db \"" + Path("none.db") + "\" install", 1},
         {"--db \"" + db + "\" install --codepage no-such-code-page", 2},
+        // In front of a team's service: no inventory of its own, an http:// URL, a token file
+        // that holds a token, sent over plain http only to this computer.
+        {"--db \"" + db + "\"" + team, 2},
+        {"install --upstream ftp://127.0.0.1:18765", 2},
+        {team + " --token-file \"" + Path("none.token") + "\"", 2},
+        {team + " --token-file \"" + db + "\"", 2},
+        {"install --upstream http://192.0.2.1:8631 --token-file \"" + token + "\"", 2},
+        // Other computers could ask it, without a token to show.
+        {"--db \"" + db + "\" install --listen 0.0.0.0:18670", 2},
+        {"--db \"" + db + "\" install --allow-host tarvelo.test", 2},
+        {"--db \"" + db + "\" install --listen 0.0.0.0:18670 --token-file \"" + Path("none") + "\"",
+         2},
     };
     for (const SCase& item : cases) {
         const SRun install = Suggest(item.arguments);
@@ -990,6 +1038,37 @@ TEST_F(SuggestWindows, InstallRefusesWhatItCannotServe) {
         EXPECT_NE(install.out.find("not installed"), std::string::npos) << install.out;
         EXPECT_EQ(RunValues(), before) << item.arguments;
     }
+}
+
+// install --upstream: the logon entry serves the team's inventory, with the token file by its
+// full path, and the service it starts answers with the team's pages.
+TEST_F(SuggestWindows, InstallInFrontOfATeamsServiceServesTheTeamsPages) {
+    const std::string db = Inventory("team.db", "coffee\t10\ncoffee beans\t5\n");
+    const std::string teamPid = Path("team.pid");
+    const SRun team = Suggest(Serve(db, 18765) + " --pid-file \"" + teamPid + "\"");
+    ASSERT_EQ(team.status, 0u) << team.out;
+    const std::string token = Write("team.token", std::string(64, 'e') + "\n");
+    const SRun install = Suggest("install --listen 127.0.0.1:18766 --codepage 1251 --upstream "
+                                 "http://127.0.0.1:18765 --token-file \"" +
+                                 token + "\"");
+    EXPECT_EQ(install.status, 0u) << install.out;
+    EXPECT_NE(install.out.find("serves the team's inventory at http://127.0.0.1:18765"),
+              std::string::npos)
+        << install.out;
+    const std::wstring entry = RunValues()[kRunValue];
+    EXPECT_NE(entry.find(L" serve --background --listen \"127.0.0.1:18766\" --codepage \"1251\" "
+                         L"--token-file \"" +
+                         Widen(token) + L"\" --upstream \"http://127.0.0.1:18765\""),
+              std::wstring::npos)
+        << Narrow(entry);
+    EXPECT_EQ(entry.find(L"--db"), std::wstring::npos) << Narrow(entry);
+    const std::string page = RawGet(18766, "/d/searchinventory/suggestion/?term=coffee");
+    EXPECT_EQ(Status(page), 200);
+    EXPECT_NE(page.find("charset=windows-1251"), std::string::npos) << page;
+    EXPECT_NE(page.find("coffee beans</a>"), std::string::npos) << page;
+    EXPECT_EQ(Suggest("uninstall").status, 0u);
+    EXPECT_FALSE(Listens(18766));
+    Suggest("stop --pid-file \"" + teamPid + "\"");
 }
 
 TEST_F(SuggestWindows, StatusSaysWhetherAServiceRunsAndWhatItServes) {
@@ -1215,6 +1294,43 @@ TEST_F(SuggestWindows, ABackgroundServerStopsWhenTheUserLogsOffAndLogsWhy) {
     EXPECT_NE(log.find(" UTC stopped: asked by the user logging off"), std::string::npos) << log;
 }
 
+// Runs the program with the arguments as Explorer does, in a console window of its own, what
+// it writes going to a file; once it shows "Press any key" (checked to be still waiting for
+// that key) it is ended. Returns what it showed.
+std::string ShownInAConsoleOfItsOwn(const std::string& shownFile, const std::string& arguments) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE shown =
+        CreateFileA(shownFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(shown, INVALID_HANDLE_VALUE);
+    std::string commandLine = "\"" + SuggestExe() + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = shown;
+    startup.hStdError = shown;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process);
+    CloseHandle(shown);
+    EXPECT_TRUE(started) << commandLine;
+    if (!started)
+        return std::string();
+    std::string text;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            std::ifstream in(shownFile, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return text.find("Press any key") != std::string::npos;
+        },
+        kPatience))
+        << text;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the window closed without waiting for a key";
+    EndDoubleClicked(process);
+    return text;
+}
+
 // Files dropped on the program in Explorer: it starts in a console window of its own with their
 // paths. It imports them into the user's own inventory, shows the import's report and waits
 // for a key; a path that is no file is named, and nothing is imported. The Start menu entry
@@ -1241,39 +1357,37 @@ TEST_F(SuggestWindows, FilesDroppedOnTheProgramAreImportedIntoTheUsersInventory)
         SCOPED_TRACE(c.name);
         std::error_code ignored;
         std::filesystem::remove_all(m_dir / "Tarvelo", ignored);
-        const std::string shownFile = Path("shown.txt");
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const HANDLE shown = CreateFileA(shownFile.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(shown, INVALID_HANDLE_VALUE);
-        std::string commandLine = "\"" + SuggestExe() + "\" " + c.arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = shown;
-        startup.hStdError = shown;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process));
-        CloseHandle(shown);
-        std::string text;
-        EXPECT_TRUE(PollUntil(
-            [&] {
-                std::ifstream in(shownFile, std::ios::binary);
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                return text.find("Press any key") != std::string::npos;
-            },
-            kPatience))
-            << text;
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-            << "the window closed without waiting for a key";
-        EndDoubleClicked(process);
+        const std::string text = ShownInAConsoleOfItsOwn(Path("shown.txt"), c.arguments);
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
         const SRun queried = Suggest("--db \"" + inventory + "\" query kalimba");
         EXPECT_EQ(queried.out.find("kalimba coffee\t1234") != std::string::npos, c.imported)
             << queried.out;
     }
+}
+
+// Files dropped while the service on the program's address (8631) is in front of a team's
+// service: they go through its Import page to the team's inventory, and no inventory of the
+// user's own is made.
+TEST_F(SuggestWindows, FilesDroppedOnAServiceInFrontOfATeamsGoToTheTeamsInventory) {
+    const std::string db = Inventory("team.db", "coffee\t10\n");
+    const std::string teamPid = Path("team.pid"), frontPid = Path("front.pid");
+    const SRun team = Suggest(Serve(db, 18767) + " --pid-file \"" + teamPid + "\"");
+    ASSERT_EQ(team.status, 0u) << team.out;
+    const SRun front = Suggest("serve --background --listen 127.0.0.1:8631 --upstream "
+                               "http://127.0.0.1:18767 --pid-file \"" +
+                               frontPid + "\"");
+    ASSERT_EQ(front.status, 0u) << front.out;
+    const std::string file = Write("Keyword Stats.csv", "Keyword,Volume\nkalimba coffee,1234\n");
+    const std::string shown = ShownInAConsoleOfItsOwn(Path("shown.txt"), "drop \"" + file + "\"");
+    EXPECT_NE(shown.find("Importing into the team's inventory at http://127.0.0.1:18767"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Keyword Stats.csv: "), std::string::npos) << shown;
+    Suggest("stop --pid-file \"" + frontPid + "\"");
+    Suggest("stop --pid-file \"" + teamPid + "\"");
+    const SRun queried = Suggest("--db \"" + db + "\" query kalimba");
+    EXPECT_NE(queried.out.find("kalimba coffee\t1234"), std::string::npos) << queried.out;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Tarvelo" / "inventory.db"));
 }
 
 // The Start menu entry "Import keywords into Tarvelo" opened without files: the service's

@@ -1,8 +1,12 @@
 // The commands only Windows has:
 //
 //   tarvelo-suggest [--db FILE] install [--listen HOST[:PORT]] [--codepage CP]
+//                                       [--token-file FILE] [--allow-host NAME]...
+//                                       [--allow-imports]
 //                                          start serving at every logon of this user, and now
 //                                          (without --db: the inventory serve chooses)
+//   tarvelo-suggest install --upstream URL [--token-file FILE] ...
+//                                          the same, serving the team's inventory at URL
 //   tarvelo-suggest uninstall              stop serving and no longer start at logon
 //   tarvelo-suggest stop [--pid-file FILE] stop the server `serve --background` started
 //   tarvelo-suggest.exe double-clicked     start serving unless a service runs, say how to go on
@@ -14,9 +18,12 @@
 // Windows runs it at this user's logon only, the user sees it (and can turn it off) in Task
 // Manager's Startup apps, and removing it is removing one value.
 
+#include "service/src/commands/AccessOptions.h"
 #include "service/src/commands/PlatformCommands.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
+#include "service/src/http/Token.h"
+#include "service/src/http/UpstreamClient.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
 #include "service/src/platform/Platform.h"
@@ -50,6 +57,11 @@ const CLI::Option* g_dbOption = nullptr;
 std::string g_pidFile;
 std::string g_listen;
 std::optional<std::string> g_codePage;
+SAccessOptions g_access;
+// The team's service the installed service is in front of (serve --upstream); the token of
+// g_access.tokenFile goes with every request to it.
+std::string g_upstream;
+bool g_tokenOverHttp = false;
 
 std::wstring Quoted(const std::string& text) {
     return L"\"" + Widen(text) + L"\"";
@@ -92,12 +104,50 @@ std::wstring StaleRunValue() {
 // of the logon, which follows the user changing it.
 // Without --db given to install it names no inventory, so each logon's server chooses (the
 // user's own once it holds keywords, else the sample).
+// With --upstream it names the team's service instead, and the token file by its full path.
 std::wstring ServeCommandLine(const std::string& dbPath, const std::string& listen,
                               const std::string& codePage) {
+    std::wstring access;
+    for (const std::string& argument : AccessArguments(g_access))
+        access += L" " + (argument.rfind("--", 0) == 0 ? Widen(argument) : Quoted(argument));
     return Quoted(ThisProgram()) + (dbPath.empty() ? L"" : L" --db " + Quoted(dbPath)) +
-           L" serve --background" +
-           (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
-           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage));
+           L" serve --background" + (listen.empty() ? L"" : L" --listen " + Quoted(listen)) +
+           (codePage.empty() ? L"" : L" --codepage " + Quoted(codePage)) + access +
+           (g_upstream.empty() ? L"" : L" --upstream " + Quoted(g_upstream)) +
+           (g_tokenOverHttp ? L" --token-over-http" : L"");
+}
+
+// The checks serve makes of --upstream and --token-file, before they are written for every
+// logon; 0, or the exit status (said why).
+int CheckUpstream(bool dbGiven) {
+    if (g_upstream.empty())
+        return 0;
+    SUpstreamUrl url;
+    std::string why, token;
+    if (dbGiven) {
+        std::cerr << "tarvelo-suggest: --db and --upstream together: a service in front of the "
+                     "team's has no inventory of its own; not installed\n";
+        return 2;
+    }
+    if (!ParseUpstreamUrl(g_upstream, url, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
+        return 2;
+    }
+    if (g_access.tokenFile.empty())
+        return 0;
+    try {
+        token = ReadTokenFile(g_access.tokenFile);
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tarvelo-suggest: " << error.what() << "; not installed\n";
+        return 2;
+    }
+    if (!IsLoopbackHost(url.HostHeader()) && !g_tokenOverHttp) {
+        std::cerr << "tarvelo-suggest: not sending the token over plain http to " << url.Text()
+                  << ", where anyone on the network between can read it (give "
+                     "--token-over-http to send it all the same); not installed\n";
+        return 2;
+    }
+    return 0;
 }
 
 bool WriteRunValue(const std::wstring& value) {
@@ -182,12 +232,15 @@ int RunAndWait(std::wstring commandLine) {
 }
 
 int Install(const std::string& dbPath, bool given) {
+    if (const int status = CheckUpstream(given); status != 0)
+        return status;
     std::error_code error;
     const std::string absolute =
         std::filesystem::absolute(std::filesystem::u8path(dbPath), error).u8string();
     const SChosenInventory chosen = ChooseInventory(absolute, given);
     try {
-        CInventory inventory(chosen.path, CInventory::EMode::ReadOnly);
+        if (g_upstream.empty())
+            CInventory inventory(chosen.path, CInventory::EMode::ReadOnly);
     } catch (const CInventoryError& failure) {
         std::cerr << "tarvelo-suggest: " << failure.what() << "\nnot installed.\n";
         return 1;
@@ -206,6 +259,11 @@ int Install(const std::string& dbPath, bool given) {
         std::cerr << "tarvelo-suggest: " << ListenMistake(g_listen) << "; not installed\n";
         return 2;
     }
+    SAccessRules rules;
+    if (std::string why; !AccessRulesFor(g_access, host, rules, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not installed\n";
+        return 2;
+    }
     const std::string taken = AddressTaken(host, port);
     if (!taken.empty()) {
         std::cerr << "tarvelo-suggest: not installed: " << taken << "\n";
@@ -222,7 +280,8 @@ int Install(const std::string& dbPath, bool given) {
         return 1;
     }
     std::cout << "tarvelo-suggest: installed: serves "
-              << (chosen.movesTo.empty()
+              << (!g_upstream.empty() ? "the team's inventory at " + g_upstream
+                  : chosen.movesTo.empty()
                       ? absolute
                       : "the sample " + chosen.path + " until your inventory " + absolute +
                             " holds keywords, then yours,")
@@ -398,6 +457,17 @@ void AddCommands(CLI::App& app, const std::string& dbPath) {
                         "HOST or HOST:PORT to serve on (default 127.0.0.1:8631)");
     install->add_option("--codepage", g_codePage,
                         "The program's ANSI code page to serve (default: the system's at logon)");
+    AddAccessOptions(*install, g_access);
+    CLI::Option* upstream = install->add_option(
+        "--upstream", g_upstream,
+        "Serve the team's inventory from the service at this http:// URL (not with --db); the "
+        "token of --token-file goes with every request to it");
+    install
+        ->add_flag("--token-over-http", g_tokenOverHttp,
+                   "With --upstream and --token-file: send the token also to an upstream on "
+                   "another computer")
+        ->needs(install->get_option("--token-file"))
+        ->needs(upstream);
     install->callback([] { g_command = ECommand::Install; });
     app.add_subcommand("uninstall", "Stop serving and no longer start at logon")->callback([] {
         g_command = ECommand::Uninstall;

@@ -6,6 +6,9 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Text.h"
+#ifdef TARVELO_POSTGRES
+#include "service/src/postgres/PgConnection.h"
+#endif
 
 #include <iomanip>
 #include <iostream>
@@ -27,9 +30,28 @@ std::string FileList(const SImportRecord& record) {
     return list;
 }
 
+// The commands that take an import back need the sources of the keywords, which an inventory
+// kept in PostgreSQL does not keep: true, with the words why, for one.
+bool OnlyForSqlite(const std::string& dbPath, const char* command, const char* why) {
+#ifdef TARVELO_POSTGRES
+    if (IsPostgresUrl(dbPath)) {
+        std::cerr << "tarvelo-suggest: " << command << " works on SQLite inventories; " << why
+                  << "\n";
+        return true;
+    }
+#else
+    (void)dbPath, (void)command, (void)why;
+#endif
+    return false;
+}
+
 } // namespace
 
 int PrintImports(const std::string& dbPath) {
+    if (OnlyForSqlite(dbPath, "imports",
+                      "an inventory kept in PostgreSQL keeps no record of which import each "
+                      "count came from"))
+        return 1;
     try {
         CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
         const std::vector<SImportRecord> imports = ListImports(inventory);
@@ -61,6 +83,10 @@ int PrintImports(const std::string& dbPath) {
 }
 
 int Forget(const std::string& dbPath, std::int64_t importId) {
+    if (OnlyForSqlite(dbPath, "forget",
+                      "an inventory kept in PostgreSQL keeps no record of the counts an import "
+                      "replaced, so nothing changed"))
+        return 1;
     try {
         CProgress progress(platform::StderrIsTerminal() ? &std::cerr : nullptr);
         const SForgetResult result = ForgetImport(dbPath, importId, progress);
@@ -75,6 +101,10 @@ int Forget(const std::string& dbPath, std::int64_t importId) {
 }
 
 int StartOverCommand(const std::string& dbPath, bool yes) {
+    if (OnlyForSqlite(dbPath, "start-over",
+                      "nothing changed; an inventory kept in PostgreSQL is emptied by making its "
+                      "database anew"))
+        return 1;
     const std::string copyPath = StartOverCopyPath(dbPath);
     if (!yes) {
         if (!platform::StdinIsTerminal()) {

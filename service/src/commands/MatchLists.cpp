@@ -5,6 +5,7 @@
 #include "service/src/http/SearchPage.h"
 #include "service/src/inventory/Groups.h"
 #include "service/src/inventory/Inventory.h"
+#include "service/src/inventory/OpenInventory.h"
 
 #include <iostream>
 #include <limits>
@@ -33,7 +34,9 @@ int Failed(const std::exception& error) {
 
 int PrintGroups(const std::string& dbPath, const std::string& termUtf8) {
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         CGroups groups(termUtf8, inventory.Variants());
         const SMatchWalk walk = inventory.WalkMatches(
             termUtf8, {}, kMaxCsvRows, [&](const SMatch& match) { groups.Add(match); });
@@ -48,7 +51,9 @@ int PrintGroups(const std::string& dbPath, const std::string& termUtf8) {
 
 int PrintQuestions(const std::string& dbPath, const std::string& termUtf8) {
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         SWalkFilter questions;
         questions.questionsOnly = true;
         const SMatchWalk walk =

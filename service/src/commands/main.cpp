@@ -1,6 +1,8 @@
 // tarvelo-suggest: the local keyword suggestion service of Tarvelo.
 //
 //   tarvelo-suggest [--db FILE] serve [--listen HOST[:PORT]] [--codepage CP] ...
+//                                    [--token-file FILE] [--allow-host NAME]... [--allow-imports]
+//   tarvelo-suggest serve --upstream URL [--token-file FILE] ...   the team's inventory at URL
 //   tarvelo-suggest [--db FILE] import FILE... [--note TEXT] [--missing-as N] [--codepage CP]
 //                                             [--language CODE]...
 //                                             [--keyword-column N --count-column M]
@@ -11,28 +13,38 @@
 //   tarvelo-suggest [--db FILE] forget ID
 //   tarvelo-suggest [--db FILE] start-over [--yes]
 //   tarvelo-suggest status [--listen HOST[:PORT]]
+//   tarvelo-suggest token new FILE [--replace]
 //   tarvelo-suggest drop [FILE...]       import into the user's own inventory (files dropped on
-//                                        the program, or on its Start menu entry); without
+//                                        the program, or on its Start menu entry), or the team's
+//                                        when the service on 8631 is in front of one; without
 //                                        files, open the Import page in the browser
 //   tarvelo-suggest                      in a Command Prompt: the help, with status 2
 //
 // Exit status: 0 done, 1 failed, 2 bad arguments (start-over: neither a terminal to ask on nor
-// --yes), 3 (serve) something already listens there;
+// --yes; serve: beyond loopback without a token file; token new: the file is there), 3 (serve)
+// something already listens there;
 // status: 0 a service runs, 1 none does (nothing or another program listens), 4 a service runs
 // but cannot read its inventory (the problem is printed).
 
+#include "service/src/commands/AccessOptions.h"
+#include "service/src/commands/CopyCommand.h"
 #include "service/src/commands/ImportCommands.h"
 #include "service/src/commands/MatchLists.h"
 #include "service/src/commands/PlatformCommands.h"
+#include "service/src/commands/TeamUpload.h"
+#include "service/src/commands/TokenCommand.h"
 #include "service/src/inventory/Import.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/OpenInventory.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/platform/ServiceLog.h"
 #include "service/src/http/Client.h"
 #include "service/src/http/Server.h"
 #include "service/src/http/Service.h"
+#include "service/src/http/Token.h"
+#include "service/src/http/UpstreamProxy.h"
 #include "service/src/text/Text.h"
 #include "service/src/text/Variants.h"
 
@@ -77,7 +89,40 @@ struct SServeOptions {
     int threads = 0;
     bool background = false;
     std::string pidFile, logFile;
+    SAccessOptions access;
+    // The team's service whose pages this one serves (UpstreamProxy.h); the token of
+    // access.tokenFile goes with every request to it.
+    std::string upstream;
+    bool tokenOverHttp = false;
 };
+
+// The client of the upstream the options name, or nullptr with the exit status (said why).
+std::unique_ptr<CUpstreamClient> UpstreamOf(const SServeOptions& options, int& status) {
+    status = 2;
+    SUpstreamUrl url;
+    std::string why, token;
+    if (!ParseUpstreamUrl(options.upstream, url, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "\n";
+        return nullptr;
+    }
+    if (!options.access.tokenFile.empty()) {
+        try {
+            token = ReadTokenFile(options.access.tokenFile);
+        } catch (const std::runtime_error& error) {
+            std::cerr << "tarvelo-suggest: " << error.what() << "\n";
+            return nullptr;
+        }
+    }
+    // Over plain http anyone on the way reads the token: only to this computer, unless asked.
+    if (!token.empty() && !IsLoopbackHost(url.HostHeader()) && !options.tokenOverHttp) {
+        std::cerr << "tarvelo-suggest: not sending the token of " << options.access.tokenFile
+                  << " over plain http to " << url.Text()
+                  << ", where anyone on the network between can read it; give "
+                     "--token-over-http to send it all the same\n";
+        return nullptr;
+    }
+    return std::make_unique<CUpstreamClient>(url, token);
+}
 
 // printf's formatting, written through std::cout like all the program's output (on a Windows
 // console that stream writes UTF-16).
@@ -179,6 +224,11 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
         return 2;
     }
     const std::string shownHost = UrlHost(host);
+    SAccessRules access;
+    if (std::string why; !AccessRulesFor(options.access, host, access, why)) {
+        std::cerr << "tarvelo-suggest: " << why << "; not serving\n";
+        return 2;
+    }
     std::unique_ptr<CCodePage> codePage;
     try {
         codePage =
@@ -191,18 +241,27 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     // thread, are not needed.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     platform::KeepFreedMemoryForTheNextRequest();
+    std::unique_ptr<CUpstreamClient> upstream;
+    if (!options.upstream.empty()) {
+        int status = 0;
+        if (!(upstream = UpstreamOf(options, status)))
+            return status;
+    }
     std::int64_t keywords = 0;
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
-        keywords = inventory.Stats().keywords;
+        if (!upstream)
+            keywords = OpenInventory(dbPath, CInventory::EMode::ReadOnly)->Stats().keywords;
     } catch (const CInventoryError& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
         return 1;
     }
-    if (!chosen.movesTo.empty())
+    const std::string served =
+        upstream ? "the team's inventory at " + upstream->Url().Text()
+                 : GroupDigits(keywords) + " keywords of " + ShownInventory(dbPath);
+    if (!upstream && !chosen.movesTo.empty())
         SayWhySample(chosen);
-    else if (keywords == 0)
-        std::cerr << "tarvelo-suggest: the inventory " << dbPath
+    else if (!upstream && keywords == 0)
+        std::cerr << "tarvelo-suggest: the inventory " << ShownInventory(dbPath)
                   << " holds no keywords yet, so every page will be empty; load some with "
                      "`tarvelo-suggest import FILE...`\n";
     if (SomethingListens(host, port)) {
@@ -225,15 +284,22 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
                 platform::StopBackground(child);
                 return 1;
             }
-            std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                      << dbPath << " on " << where << " in " << codePage->Label() << " (pid "
-                      << child << ")\n";
+            std::cout << "tarvelo-suggest: serving " << served << " on " << where << " in "
+                      << codePage->Label() << " (pid " << child << ")\n";
             return 0;
         }
     }
     platform::CStopRequests stopRequests;
-    CSuggestService service(dbPath, *codePage, chosen.movesTo);
+    CSuggestService service(upstream ? std::string() : dbPath, *codePage,
+                            upstream ? std::string() : chosen.movesTo);
+    service.SetAccessRules(access);
     CHttpServer server(service, options.threads);
+    CUpstreamCache cache;
+    std::unique_ptr<CUpstreamProxy> proxy;
+    if (upstream) {
+        proxy = std::make_unique<CUpstreamProxy>(service, *upstream, cache);
+        server.SetUpstream(proxy.get());
+    }
     if (server.Bind(host, port) < 0) {
         const bool inUse = SomethingListens(host, port);
         std::cerr << "tarvelo-suggest: cannot listen on " << shownHost << ":" << port
@@ -249,15 +315,17 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     } else {
         if (!PidFileWritten(options.pidFile, platform::ProcessId()))
             return 1;
-        std::cout << "tarvelo-suggest: serving " << GroupDigits(keywords) << " keywords of "
-                  << dbPath << " on " << where << " in " << codePage->Label() << " (Ctrl+C ends)\n"
+        std::cout << "tarvelo-suggest: serving " << served << " on " << where << " in "
+                  << codePage->Label() << " (Ctrl+C ends)\n"
                   << std::flush;
     }
-    LogEvent("started: serving " + GroupDigits(keywords) + " keywords of " + dbPath +
-             (chosen.movesTo.empty() ? "" : " (the sample, until " + chosen.movesTo +
-                                                " holds keywords)") +
+    LogEvent("started: serving " + served +
+             (chosen.movesTo.empty() || upstream
+                  ? ""
+                  : " (the sample, until " + chosen.movesTo + " holds keywords)") +
              " on " + where + " in " + codePage->Label() + " (pid " +
-             std::to_string(platform::ProcessId()) + ")");
+             std::to_string(platform::ProcessId()) + ")" +
+             (access.token.empty() ? "" : "; other computers must send the token"));
     std::string why;
     std::thread stopper([&] {
         why = stopRequests.Wait();
@@ -267,11 +335,26 @@ int Serve(const SChosenInventory& chosen, SServeOptions options) {
     stopper.join();
     // The server's connections only read, so none of them could empty the log an import
     // left; with them closed, a writer's connection does.
-    EmptyLog(service.ServedPath());
+    if (!upstream)
+        EmptyLog(service.ServedPath());
     if (!options.pidFile.empty())
         RemovePidFileIfOurs(options.pidFile);
     LogEvent("stopped: asked by " + why + (ran ? "" : "; the server had failed"));
     return ran ? 0 : 1;
+}
+
+// Who may use the service, as its status page says (services before these lines say nothing).
+void PrintAccess(std::map<std::string, std::string>& fields) {
+    if (fields["token"].empty())
+        return;
+    std::cout << "  token: "
+              << (fields["token"] == "required" ? "required of other computers' requests"
+                                                : "none (this computer only)")
+              << "\n  allowed hosts: "
+              << (fields["allowed-hosts"].empty() ? "none besides loopback"
+                                                  : fields["allowed-hosts"])
+              << "\n  imports from other hosts: "
+              << (fields["imports-from-other-hosts"] == "yes" ? "allowed" : "refused") << "\n";
 }
 
 // `status`: a Tarvelo service answers, but its pages fail (its inventory gone or unreadable).
@@ -299,7 +382,10 @@ int Status(const std::string& listen) {
         break;
     }
     std::cout << "tarvelo-suggest: a service runs on " << where << " (pid " << fields["pid"]
-              << ")\n  inventory: " << fields["inventory"];
+              << ")\n";
+    if (!fields["upstream"].empty())
+        std::cout << "  upstream: " << fields["upstream"] << " (the team's service)\n";
+    std::cout << "  inventory: " << fields["inventory"];
     if (!fields["problem"].empty()) {
         // Ours, but it cannot serve its pages now.
         std::cout << "\n  problem: " << fields["problem"] << "\n  code page: " << fields["codepage"]
@@ -310,6 +396,7 @@ int Status(const std::string& listen) {
               << "  code page: " << fields["codepage"] << "\n";
     if (!fields["languages"].empty())
         std::cout << "  languages: " << fields["languages"] << "\n";
+    PrintAccess(fields);
     return 0;
 }
 
@@ -342,7 +429,8 @@ int Import(const std::string& dbPath, const std::vector<std::string>& files,
         for (const SFileReport& file : result.files)
             rows += file.rowsRead;
         Print(
-            "imported into %s in %.2f s (%s rows/s)\n", dbPath.c_str(), result.seconds,
+            "imported into %s in %.2f s (%s rows/s)\n", ShownInventory(dbPath).c_str(),
+            result.seconds,
             GroupDigits(static_cast<std::int64_t>(rows / std::max(result.seconds, 1e-6))).c_str());
         return 0;
     } catch (const std::exception& error) {
@@ -364,7 +452,14 @@ int ImportDropped(const std::vector<std::string>& files) {
             status = 2;
         }
     }
-    if (status == 0) {
+    // A service in front of a team's takes them to the team's inventory.
+    const std::string team = status == 0 ? UpstreamOfService("127.0.0.1", kDefaultPort) : "";
+    if (!team.empty()) {
+        std::cout << "Importing into the team's inventory at " << team
+                  << " through the Tarvelo service on this PC\n\n"
+                  << std::flush;
+        status = UploadThroughService("127.0.0.1", kDefaultPort, files);
+    } else if (status == 0) {
         std::cout << "Importing into your own inventory " << CInventory::DefaultPath() << "\n\n"
                   << std::flush;
         SImportOptions options;
@@ -399,7 +494,9 @@ int Query(const std::string& dbPath, const std::vector<std::string>& words,
     const CCodePage& codePage = *page;
     try {
         CSuggestService service(dbPath, codePage);
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         std::string bytes;
         if (!codePage.FromUtf8(term, bytes))
             bytes = term;
@@ -438,7 +535,9 @@ int QueryRelated(const std::string& dbPath, const std::vector<std::string>& word
     for (const std::string& word : words)
         term += (term.empty() ? "" : " ") + word;
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         const std::vector<SRelatedKeyword> rows = inventory.RelatedKeywords(term, kRelatedRows);
         int rank = 0;
         char relatedness[32];
@@ -477,7 +576,9 @@ int Relations(const std::string& dbPath, const std::string& file) {
 
 int Stats(const std::string& dbPath) {
     try {
-        CInventory inventory(dbPath, CInventory::EMode::ReadOnly);
+        const std::unique_ptr<CInventory> opened =
+            OpenInventory(dbPath, CInventory::EMode::ReadOnly);
+        CInventory& inventory = *opened;
         const SStats stats = inventory.Stats();
         Print("inventory: %s (%.1f MB)\n", stats.path.c_str(), stats.fileBytes / 1e6);
         Print("keywords:  %s, %s of them with count 0\n", GroupDigits(stats.keywords).c_str(),
@@ -516,7 +617,8 @@ int Stats(const std::string& dbPath) {
                   row.reason.c_str());
         Print("load real data: tarvelo-suggest%s import FILE... (Google Keyword Planner, Semrush, "
               "Ahrefs, Search Console, CSV/TSV with keyword and count columns)\n",
-              dbPath == CInventory::DefaultPath() ? "" : (" --db " + dbPath).c_str());
+              dbPath == CInventory::DefaultPath() ? ""
+                                                  : (" --db " + ShownInventory(dbPath)).c_str());
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarvelo-suggest: " << error.what() << "\n";
@@ -545,7 +647,8 @@ int main(int argc, char** argv) {
     const CLI::Option* dbOption =
         app.add_option("--db", dbPath,
                        "The inventory database file (serve and install on Windows: without "
-                       "it, the sample beside the program until yours holds keywords)")
+                       "it, the sample beside the program until yours holds keywords; not with "
+                       "--upstream, which serves the team's)")
             ->capture_default_str();
 
     SServeOptions serve;
@@ -564,6 +667,19 @@ int main(int argc, char** argv) {
                            "Start serving in the background once listening, then return");
     serveCommand->add_option("--pid-file", serve.pidFile, "Write the server's process id here");
     serveCommand->add_option("--log", serve.logFile, "With --background: append output here");
+    AddAccessOptions(*serveCommand, serve.access);
+    CLI::Option* upstreamOption = serveCommand->add_option(
+        "--upstream", serve.upstream,
+        "Serve the team's inventory from the service at this http:// URL instead of one here "
+        "(not with --db): every page, imports too; answers kept 60 s (at most 1000 pages, "
+        "16 MB); a request the team's service has not answered within 10 s fails. The token of "
+        "--token-file goes with every request to it");
+    serveCommand
+        ->add_flag("--token-over-http", serve.tokenOverHttp,
+                   "With --upstream and --token-file: send the token also to an upstream on "
+                   "another computer, which plain http lets anyone on the network read")
+        ->needs(serveCommand->get_option("--token-file"))
+        ->needs(upstreamOption);
 
     std::vector<std::string> files;
     SImportOptions importOptions;
@@ -574,8 +690,11 @@ int main(int argc, char** argv) {
     importCommand
         ->add_option("files", files,
                      "Keyword Planner, Semrush, Ahrefs, Search Console, CSV or TSV files")
-        ->required()
         ->check(kExistingFile);
+    std::string copyFrom;
+    importCommand->add_option("--from", copyFrom,
+                              "sqlite:FILE: copy that SQLite inventory into the empty PostgreSQL "
+                              "one --db names, in place of files");
     importCommand->add_option("--note", importOptions.note,
                               "What the counts of these files are (shown by stats)");
     importCommand
@@ -668,9 +787,12 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     std::vector<std::string> dropped;
     CLI::App* dropCommand = app.add_subcommand(
-        "drop", "Import files dropped on the program into your own inventory (without files: "
-                "open the Import page)");
+        "drop", "Import files dropped on the program into your own inventory, or the team's "
+                "when the service is in front of one (serve --upstream) (without files: open "
+                "the Import page)");
     dropCommand->add_option("files", dropped, "The files to import");
+    STokenOptions tokenOptions;
+    const CLI::App* tokenNewCommand = AddTokenCommand(app, tokenOptions);
     platform::AddCommands(app, dbPath);
     for (CLI::App* command : app.get_subcommands({}))
         command->group("Commands");
@@ -688,8 +810,24 @@ int main(int argc, char** argv) {
         // CLI11 has a status of its own for each kind of mistake; ours is 2 for all of them.
         return app.exit(error) == 0 ? 0 : 2;
     }
+    if (*serveCommand && !serve.upstream.empty() && dbOption->count() > 0) {
+        std::cerr << "tarvelo-suggest: --db and --upstream together: a service in front of the "
+                     "team's (--upstream) has no inventory of its own; give one of them\n";
+        return 2;
+    }
+    if (*serveCommand && !serve.upstream.empty())
+        return Serve(SChosenInventory{}, serve);
     if (*serveCommand)
         return Serve(ChooseInventory(dbPath, dbOption->count() > 0), serve);
+    if (*importCommand && !copyFrom.empty())
+        return files.empty() ? CopyInventory(dbPath, copyFrom)
+                             : (std::cerr << "tarvelo-suggest: --from copies a whole inventory, "
+                                             "with no files besides\n",
+                                2);
+    if (*importCommand && files.empty()) {
+        std::cerr << "tarvelo-suggest: import: give the files to import\n";
+        return 2;
+    }
     if (*importCommand) {
         if (missingAs >= 0)
             importOptions.missingAs = missingAs;
@@ -721,6 +859,8 @@ int main(int argc, char** argv) {
         return StartOverCommand(dbPath, startOverYes);
     if (*statusCommand)
         return Status(statusListen);
+    if (*tokenNewCommand)
+        return NewToken(tokenOptions);
     const int status = platform::RunCommand();
     return status >= 0 ? status : 2;
 }

@@ -54,11 +54,4 @@ std::string FromSpreadsheetSafe(const std::string& cell) {
     return !cell.empty() && cell[0] == '\'' && ReadAsFormula(cell, 1) ? cell.substr(1) : cell;
 }
 
-std::string AsciiLower(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch + 32);
-    return s;
-}
-
 } // namespace tarvelo

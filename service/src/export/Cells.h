@@ -2,6 +2,8 @@
 
 // The cells of a keyword export: what every part of its reading trims and compares.
 
+#include "service/src/text/Text.h"
+
 #include <cstddef>
 #include <string>
 
@@ -11,8 +13,6 @@ bool StartsWithAt(const std::string& s, std::size_t at, const char* what);
 
 // Trims ASCII white space, no-break spaces (U+00A0, U+202F) and a stray BOM.
 std::string TrimCell(const std::string& s);
-
-std::string AsciiLower(std::string s);
 
 // A cell for a file made for spreadsheets: one that begins with "=", "+", "-", "@", a tab or a
 // carriage return, after any number of "'", gets a leading "'", so that no spreadsheet takes it

@@ -7,6 +7,7 @@
 #include "service/src/inventory/Imports.h"
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/OpenInventory.h"
 #include "service/src/platform/ServiceLog.h"
 #include "service/src/text/Text.h"
 
@@ -38,8 +39,10 @@ bool ReadColumn(const std::string& typed, const char* what, std::optional<std::s
         return true;
     if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
         std::stoul(text) < 1 || std::stoul(text) > 1000) {
-        why = std::string("The ") + what + " column must be a number from 1 (the first column) "
-              "to 1000, or empty; it was \"" + text + "\".";
+        why = std::string("The ") + what +
+              " column must be a number from 1 (the first column) "
+              "to 1000, or empty; it was \"" +
+              text + "\".";
         return false;
     }
     column = std::stoul(text);
@@ -57,20 +60,21 @@ FJob ImportJob(std::shared_ptr<CUploadFiles> uploads, std::vector<std::string> p
                SImportOptions options, std::string target) {
     return [uploads, paths, options, target](CProgress& progress, std::string& html) mutable {
         const std::string files = Plural(paths.size(), "file", "files");
+        const std::string shown = ShownInventory(target); // a URL without its password
         int status = 200;
         try {
             const SImportResult result = ImportFiles(target, paths, options, progress);
-            LogEvent("imported " + files + " into " + target + ": " +
+            LogEvent("imported " + files + " into " + shown + ": " +
                      GroupDigits(result.added + result.updated) + " keywords (" +
                      GroupDigits(result.added) + " new, " + GroupDigits(result.updated) +
                      " updated)");
-            html = ImportReport(result, target);
+            html = ImportReport(result, shown);
         } catch (const CImportError& error) {
-            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
+            LogEvent("import of " + files + " into " + shown + " failed: " + error.what());
             html = ImportRefused(error.what());
             status = 400;
         } catch (const std::exception& error) {
-            LogEvent("import of " + files + " into " + target + " failed: " + error.what());
+            LogEvent("import of " + files + " into " + shown + " failed: " + error.what());
             html = ImportRefused(std::string("The import failed: ") + error.what());
             status = 500;
         }
@@ -83,7 +87,8 @@ FJob ImportJob(std::shared_ptr<CUploadFiles> uploads, std::vector<std::string> p
 
 CImportRoutes::CImportRoutes(std::string dbPath, std::string movesTo, std::string servedCodePage)
     : m_strTarget(movesTo.empty() ? std::move(dbPath) : std::move(movesTo)),
-      m_strCodePage(std::move(servedCodePage)), m_strToken(NewPostToken()) {}
+      m_strShown(ShownInventory(m_strTarget)), m_strCodePage(std::move(servedCodePage)),
+      m_strToken(NewPostToken()) {}
 
 bool CImportRoutes::IsSample(std::string& why) const {
     if (!IsProgramSample(m_strTarget))
@@ -98,7 +103,11 @@ std::string CImportRoutes::UploadFolder() const {
     std::string why;
     if (IsSample(why))
         return std::string();
-    const std::filesystem::path folder = std::filesystem::u8path(m_strTarget).parent_path();
+    // An inventory kept on a database server has no folder: uploads wait beside the user's own.
+    const std::filesystem::path folder =
+        std::filesystem::u8path(IsServerInventory(m_strTarget) ? CInventory::DefaultPath()
+                                                               : m_strTarget)
+            .parent_path();
     return (folder.empty() ? std::filesystem::path(".") : folder).u8string() + "/uploads";
 }
 
@@ -154,16 +163,15 @@ bool CImportRoutes::Handle(const SHttpRequest& request, const std::string& path,
 
 SAnswer CImportRoutes::ImportForm() const {
     std::string why;
-    return Page(200, ImportPage(m_strToken, m_strTarget, m_strFileLimit,
+    return Page(200, ImportPage(m_strToken, m_strShown, m_strFileLimit,
                                 IsSample(why) ? ImportRefused(why) : std::string()));
 }
 
 SAnswer CImportRoutes::PostImport(const SHttpRequest& request) {
     const bool job = Field(request, "answer") == "job";
     const auto refused = [&](int status, const std::string& why) {
-        LogEvent("import into " + m_strTarget + " refused: " + why);
-        return Page(status, ImportPage(m_strToken, m_strTarget, m_strFileLimit,
-                                       ImportRefused(why)));
+        LogEvent("import into " + m_strShown + " refused: " + why);
+        return Page(status, ImportPage(m_strToken, m_strShown, m_strFileLimit, ImportRefused(why)));
     };
     std::string why;
     if (IsSample(why))
@@ -200,7 +208,7 @@ SAnswer CImportRoutes::PostImport(const SHttpRequest& request) {
     std::string html;
     if (!m_jobs.RunHere(import, status, html))
         return refused(409, busy);
-    return Page(status, ImportPage(m_strToken, m_strTarget, m_strFileLimit, html));
+    return Page(status, ImportPage(m_strToken, m_strShown, m_strFileLimit, html));
 }
 
 SAnswer CImportRoutes::JobState(const std::string& query) const {
@@ -222,16 +230,30 @@ SAnswer CImportRoutes::JobState(const std::string& query) const {
     return answer;
 }
 
+bool CImportRoutes::KeepsNoSources(std::string& why) const {
+    if (!IsServerInventory(m_strTarget))
+        return false;
+    why = "Imports, Forget and Start over work on SQLite inventories: an inventory kept in "
+          "PostgreSQL keeps no record of which import gave which count.";
+    return true;
+}
+
 SAnswer CImportRoutes::ImportsList() const {
+    std::string why;
+    if (KeepsNoSources(why))
+        return Page(200, ImportsRefusedPage("No imports to list", why));
     std::vector<SImportRecord> records;
     if (FileExists(m_strTarget)) {
         CInventory inventory(m_strTarget, CInventory::EMode::ReadOnly);
         records = ListImports(inventory);
     }
-    return Page(200, ImportsPage(records, m_strToken, m_strTarget));
+    return Page(200, ImportsPage(records, m_strToken, m_strShown));
 }
 
 SAnswer CImportRoutes::Forget(const SHttpRequest& request) {
+    std::string why;
+    if (KeepsNoSources(why))
+        return Page(403, ImportsRefusedPage("Nothing was forgotten", why));
     const std::string idText = Trimmed(Field(request, "id"));
     if (idText.empty() || idText.size() > 18 ||
         idText.find_first_not_of("0123456789") != std::string::npos)
@@ -278,13 +300,13 @@ SAnswer CImportRoutes::Forget(const SHttpRequest& request) {
 
 SAnswer CImportRoutes::StartOverPost(const SHttpRequest& request) {
     std::string why;
-    if (IsSample(why))
+    if (IsSample(why) || KeepsNoSources(why))
         return Page(403, ImportsRefusedPage("Nothing was emptied", why));
     if (Field(request, "confirm") != "yes") {
         std::int64_t keywords = 0;
         if (FileExists(m_strTarget))
             keywords = CInventory(m_strTarget, CInventory::EMode::ReadOnly).Stats().keywords;
-        return Page(200, StartOverConfirmPage(keywords, m_strTarget, m_strToken));
+        return Page(200, StartOverConfirmPage(keywords, m_strShown, m_strToken));
     }
     const std::string target = m_strTarget;
     int status = 0;
@@ -305,8 +327,8 @@ SAnswer CImportRoutes::StartOverPost(const SHttpRequest& request) {
         },
         status, html);
     if (!ran)
-        return Page(409, ImportsRefusedPage("Nothing was emptied",
-                                            "An import runs; wait for it to end."));
+        return Page(
+            409, ImportsRefusedPage("Nothing was emptied", "An import runs; wait for it to end."));
     return Page(status, html);
 }
 

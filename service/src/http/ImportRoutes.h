@@ -48,6 +48,9 @@ public:
 
 private:
     bool IsSample(std::string& why) const;
+    // True, with the words why, for an inventory kept on a database server, which keeps no
+    // record of which import gave which count: its imports cannot be listed or taken back.
+    bool KeepsNoSources(std::string& why) const;
     SAnswer Refusal(const std::string& origin, const std::string& why) const;
     SAnswer Page(int status, std::string body) const;
     SAnswer ImportForm() const;
@@ -58,6 +61,7 @@ private:
     SAnswer StartOverPost(const SHttpRequest& request);
 
     std::string m_strTarget;
+    std::string m_strShown; // as pages and the log show it: a URL without its password
     std::string m_strCodePage;
     std::string m_strToken;
     std::string m_strFileLimit = "256 MB";

@@ -3,23 +3,17 @@
 #include "service/src/http/Server.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
+#include "service/src/text/Text.h"
 
 namespace tarvelo {
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch + 32);
-    return text;
-}
 
 // The origin part of a Referer: its scheme, host and port, without the path.
 std::string OriginOf(const std::string& url) {
     const std::size_t scheme = url.find("://");
     if (scheme == std::string::npos)
         return std::string();
-    return Lower(url.substr(0, url.find('/', scheme + 3)));
+    return AsciiLower(url.substr(0, url.find('/', scheme + 3)));
 }
 
 } // namespace
@@ -39,7 +33,7 @@ bool SameToken(const std::string& given, const std::string& expected) {
 }
 
 std::string OwnOrigin(const SHttpRequest& request) {
-    return "http://" + Lower(request.host);
+    return "http://" + AsciiLower(request.host);
 }
 
 bool HeadersMayPost(const SHttpRequest& request, std::string& why, std::string& origin) {
@@ -47,7 +41,7 @@ bool HeadersMayPost(const SHttpRequest& request, std::string& why, std::string& 
                              : !request.referer.empty() ? OriginOf(request.referer)
                                                         : std::string();
     origin = from.empty() ? "none" : from;
-    if (!IsLoopbackHost(request.host)) {
+    if (!IsLoopbackHost(request.host) && !request.allowedHost) {
         why = "Imports are taken only from this computer's own browser, at "
               "http://127.0.0.1 or http://localhost; this request named another host.";
         return false;
@@ -58,7 +52,12 @@ bool HeadersMayPost(const SHttpRequest& request, std::string& why, std::string& 
               "nothing was changed. Use the forms of the service's own pages.";
         return false;
     }
-    if (Lower(from) != OwnOrigin(request)) {
+    // A host named by --allow-host is reached through a TLS proxy too: its pages' origin is
+    // https then. Nothing the proxy adds (X-Forwarded-Proto) is needed to tell: a browser sends
+    // the origin of the page that posts, and both schemes name the service's own pages.
+    const bool ownTlsOrigin =
+        request.allowedHost && AsciiLower(from) == "https://" + AsciiLower(request.host);
+    if (AsciiLower(from) != OwnOrigin(request) && !ownTlsOrigin) {
         why = "Only the service's own pages may change the inventory; this request came from " +
               from + ". Nothing was changed.";
         return false;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Who may change the inventory through the service: only its own pages, in a browser on this
-// computer. A POST must name a loopback host (a page elsewhere cannot reach the service by DNS
-// rebinding), come from the service's own origin (a page of another site cannot post to it:
+// computer (or, when the service takes imports from other hosts, on a host it answers to). A
+// POST must name a loopback host or an allowed one (a page elsewhere cannot reach the service
+// by DNS rebinding), come from the service's own origin (a page of another site cannot post to it:
 // browsers send Origin with every POST, and where one does not, its Referer stands in), and
 // carry the token the service's forms hold, which only its own pages know.
 

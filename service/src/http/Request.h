@@ -1,8 +1,8 @@
 #pragma once
 
-// A request as the service reads it: the method and raw target, the headers its checks need,
-// and what a POST carried: the form's fields and the files it uploaded, each already written
-// to a temporary file of its own.
+// A request as the service reads it: the method and raw target, the headers its checks need
+// and the code page a suggestion page is asked in, and what a POST carried: the form's fields
+// and the files it uploaded, each already written to a temporary file of its own.
 
 #include <cstdint>
 #include <map>
@@ -45,6 +45,11 @@ struct SHttpRequest {
     std::string method, target;
     // The headers the checks of a POST read; empty when the request had none.
     std::string host, origin, referer, contentType;
+    // X-Tarvelo-Codepage: the code page the suggestion page is asked in, "" for the service's.
+    std::string codePage;
+    // The Host is one the service was told to answer besides loopback (Access.h); the server
+    // checked it.
+    bool allowedHost = false;
     std::map<std::string, std::string> fields;
     std::vector<SUploadedFile> files;
     std::shared_ptr<CUploadFiles> uploads; // owns files' temporary files

@@ -1,7 +1,11 @@
 #include "service/src/http/Server.h"
 
+#include "service/src/http/Access.h"
+#include "service/src/http/ImportRoutes.h"
 #include "service/src/http/RequestBody.h"
+#include "service/src/http/UpstreamProxy.h"
 #include "service/src/platform/Platform.h"
+#include "service/src/platform/ServiceLog.h"
 #include "service/src/platform/Sockets.h"
 
 #include <algorithm>
@@ -23,6 +27,9 @@ struct SRequest {
     // A POST: its headers, its form and its files as they come in.
     SHttpRequest http;
     std::unique_ptr<CRequestBody> body;
+    // A POST for the upstream (CHttpServer::SetUpstream()): its body as it came, forwarded.
+    bool forwarded = false;
+    std::string raw;
     // A POST refused by its headers: its answer once the body has been read and dropped.
     std::unique_ptr<SAnswer> refusal;
     std::uint64_t dropped = 0;
@@ -74,9 +81,62 @@ std::string Header(MHD_Connection* connection, const char* name) {
     return value ? value : "";
 }
 
+// The headers the service's checks read, and the code page the suggestion page is asked in.
+void ReadHeaders(MHD_Connection* connection, SHttpRequest& http) {
+    http.host = Header(connection, MHD_HTTP_HEADER_HOST);
+    http.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
+    http.referer = Header(connection, MHD_HTTP_HEADER_REFERER);
+    http.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    http.codePage = Header(connection, kCodePageHeader);
+}
+
+bool IsLoopbackPeer(const sockaddr* address) {
+    if (!address)
+        return false;
+    if (address->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) >> 24) == 127;
+    if (address->sa_family != AF_INET6)
+        return false;
+    const in6_addr& ipv6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    // On a socket of both families, an IPv4 peer comes as ::ffff:a.b.c.d.
+    return IN6_IS_ADDR_LOOPBACK(&ipv6) || (IN6_IS_ADDR_V4MAPPED(&ipv6) && ipv6.s6_addr[12] == 127);
+}
+
+std::string PeerText(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address && address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof text);
+    else if (address && address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof text);
+    return *text ? text : "an unknown address";
+}
+
+// Who the request comes from and what it asks, for the access checks (Access.h).
+SAccessRequest AccessRequestOf(MHD_Connection* connection, const char* version,
+                               const std::string& target, bool post) {
+    SAccessRequest access;
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const sockaddr* peer = info ? info->client_addr : nullptr;
+    access.peerLoopback = IsLoopbackPeer(peer);
+    access.peer = PeerText(peer);
+    const char* host =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    access.hasHost = host != nullptr;
+    access.host = host ? host : "";
+    access.http10 = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
+    access.authorization = Header(connection, MHD_HTTP_HEADER_AUTHORIZATION);
+    access.changes = post && CImportRoutes::IsPostPath(target.substr(0, target.find('?')));
+    return access;
+}
+
 // The checks of every request before the service sees it; true with the answer when it fails.
+// verdict: what the access checks found.
 bool Refuse(const CHttpServer& server, MHD_Connection* connection, const char* version,
-            const std::string& target, const SRequest* request, SAnswer& answer) {
+            const std::string& target, const SRequest* request, bool post, SAnswer& answer,
+            SAccessVerdict& verdict) {
     const CSuggestService& service = server.Service();
     // HTTP allows one Host; with two, which one a check reads is the client's choice.
     int hosts = 0;
@@ -85,17 +145,13 @@ bool Refuse(const CHttpServer& server, MHD_Connection* connection, const char* v
         answer = service.ErrorAnswerFor(target, 400, "The request has more than one Host header.");
         return true;
     }
-    if (server.LoopbackOnly()) {
-        const char* host =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-        // HTTP/1.0 clients may send no Host; browsers always send one.
-        if (host ? !IsLoopbackHost(host) : std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0) {
-            answer = service.ErrorAnswerFor(
-                target, 421,
-                "This service answers only requests for this computer (Host: localhost or "
-                "127.0.0.1); the request named another host.");
-            return true;
-        }
+    verdict =
+        CheckAccess(service.AccessRules(), AccessRequestOf(connection, version, target, post));
+    if (!verdict.log.empty())
+        LogEvent(verdict.log);
+    if (verdict.status != 0) {
+        answer = service.ErrorAnswerFor(target, verdict.status, verdict.why);
+        return true;
     }
     if (request && TargetWasCut(*request, version)) {
         answer = service.ErrorAnswerFor(target, 400,
@@ -111,7 +167,9 @@ SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const c
     CSuggestService& service = server.Service();
     const std::string target = request ? request->target : std::string(url ? url : "");
     SAnswer refused;
-    if (Refuse(server, connection, version, target, request, refused))
+    SAccessVerdict verdict;
+    const bool post = method && std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
+    if (Refuse(server, connection, version, target, request, post, refused, verdict))
         return refused;
     try {
         if (request && request->body) {
@@ -120,7 +178,16 @@ SAnswer AnswerFor(const CHttpServer& server, MHD_Connection* connection, const c
                                               request->body->Why());
             return service.Handle(request->http);
         }
-        return service.Handle(method ? method : "", target);
+        SHttpRequest http;
+        if (request && request->forwarded)
+            http = request->http;
+        else
+            ReadHeaders(connection, http);
+        http.method = method ? method : "";
+        http.target = target;
+        if (server.Upstream())
+            return server.Upstream()->Forward(http, request ? request->raw : std::string());
+        return service.Handle(http);
     } catch (...) {
         return service.ErrorAnswerFor(target, 500, "The request failed inside the service.");
     }
@@ -135,6 +202,9 @@ MHD_Result Queue(MHD_Connection* connection, const SAnswer& answer) {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     if (!answer.location.empty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, answer.location.c_str());
+    // Every 401 names the scheme that would be let through (RFC 9110).
+    if (answer.status == 401)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Bearer");
     if (!answer.disposition.empty())
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_DISPOSITION,
                                 answer.disposition.c_str());
@@ -160,21 +230,28 @@ MHD_Result AnswerAfterBody(SRequest& request, SAnswer answer) {
     return MHD_YES;
 }
 
+SAnswer TooLarge(const CSuggestService& service, const std::string& target,
+                 const SUploadLimits& limits) {
+    return service.ErrorAnswerFor(target, 413,
+                                  "The upload is larger than " + LimitText(limits.perRequest) +
+                                      ", the most one import takes: nothing was imported. "
+                                      "Import fewer files at a time.");
+}
+
 // A POST's headers have come: it is refused now when they alone say so, else its body is read
 // into its form as it comes.
 MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, const char* version,
                      SRequest& request) {
     const CSuggestService& service = server.Service();
     SAnswer answer;
-    if (Refuse(server, connection, version, request.target, &request, answer))
+    SAccessVerdict verdict;
+    if (Refuse(server, connection, version, request.target, &request, true, answer, verdict))
         return AnswerAfterBody(request, answer);
     SHttpRequest& http = request.http;
+    http.allowedHost = verdict.allowedHost;
     http.method = "POST";
     http.target = request.target;
-    http.host = Header(connection, MHD_HTTP_HEADER_HOST);
-    http.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
-    http.referer = Header(connection, MHD_HTTP_HEADER_REFERER);
-    http.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    ReadHeaders(connection, http);
     if (service.AnswerBeforeBody(http, answer))
         return AnswerAfterBody(request, answer);
     const SUploadLimits& limits = server.UploadLimits();
@@ -182,13 +259,13 @@ MHD_Result StartPost(const CHttpServer& server, MHD_Connection* connection, cons
     if (!length.empty() && length.size() <= 19 &&
         length.find_first_not_of("0123456789") == std::string::npos &&
         std::stoull(length) > limits.perRequest)
-        return AnswerEarly(connection, request,
-                           service.ErrorAnswerFor(request.target, 413,
-                                                  "The upload is larger than " +
-                                                      LimitText(limits.perRequest) +
-                                                      ", the most one import takes: nothing "
-                                                      "was imported. Import fewer files at a "
-                                                      "time."));
+        return AnswerEarly(connection, request, TooLarge(service, request.target, limits));
+    // For the upstream: the body as it comes, which the upstream reads.
+    if (server.Upstream()) {
+        request.forwarded = true;
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kPostTimeoutSeconds);
+        return MHD_YES;
+    }
     request.body =
         std::make_unique<CRequestBody>(connection, http, limits, service.UploadFolder());
     if (!request.body->Valid())
@@ -227,6 +304,12 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
         // (a body of no stated length) the connection is closed.
         if (request && request->refusal)
             request->dropped += size;
+        else if (request && request->forwarded && !request->answered &&
+                 request->raw.size() + size > server.UploadLimits().perRequest)
+            return AnswerEarly(connection, *request,
+                               TooLarge(server.Service(), request->target, server.UploadLimits()));
+        else if (request && request->forwarded)
+            request->raw.append(data, size);
         else if (request && request->body && !request->body->Feed(data, size))
             request->dropped = request->body->Dropped();
         return request && request->dropped > server.UploadLimits().perRequest ? MHD_NO : MHD_YES;
@@ -248,14 +331,6 @@ bool Resolve(const std::string& host, int port, sockaddr_storage& address, sockl
     length = static_cast<socklen_t>(found->ai_addrlen);
     freeaddrinfo(found);
     return true;
-}
-
-bool IsLoopbackAddress(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET)
-        return (ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24) == 127;
-    if (address.ss_family == AF_INET6)
-        return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
-    return false;
 }
 
 bool IsDecimal(const std::string& s, std::size_t maxDigits) {
@@ -284,20 +359,28 @@ bool IsListenHost(const std::string& host) {
 
 } // namespace
 
-bool IsLoopbackHost(const std::string& hostHeader) {
-    if (hostHeader.empty())
-        return false;
-    std::string host;
-    for (const char ch : hostHeader)
-        host += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+bool SplitHostHeader(const std::string& header, std::string& name, int& port) {
+    name.clear();
+    for (const char ch : header)
+        name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    port = 0;
     // Split off the port: after "]" for a bracketed address, else after the colon.
-    const std::size_t close = host[0] == '[' ? host.find(']') : std::string::npos;
-    const std::size_t colon = host.find(':', close == std::string::npos ? 0 : close);
+    const std::size_t close = !name.empty() && name[0] == '[' ? name.find(']') : std::string::npos;
+    const std::size_t colon = name.find(':', close == std::string::npos ? 0 : close);
     if (colon != std::string::npos) {
-        if (!IsPort(host.substr(colon + 1)))
+        if (!IsPort(name.substr(colon + 1)))
             return false;
-        host.resize(colon);
+        port = std::stoi(name.substr(colon + 1));
+        name.resize(colon);
     }
+    return !name.empty();
+}
+
+bool IsLoopbackHost(const std::string& hostHeader) {
+    std::string host;
+    int port = 0;
+    if (!SplitHostHeader(hostHeader, host, port))
+        return false;
     if (host == "localhost" || host == "localhost." || host == "[::1]")
         return true;
     // 127.a.b.c in dotted decimal.
@@ -350,6 +433,13 @@ std::string ListenMistake(const std::string& listen) {
     return "--listen wants HOST, HOST:PORT or [IPv6]:PORT, not \"" + listen + "\"";
 }
 
+bool IsLoopbackListen(const std::string& host) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    return Resolve(host, 0, address, length) &&
+           IsLoopbackPeer(reinterpret_cast<const sockaddr*>(&address));
+}
+
 std::string UrlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
@@ -375,7 +465,6 @@ int CHttpServer::Bind(const std::string& host, int port) {
     socklen_t length = 0;
     if (!Resolve(host, port, address, length))
         return -1;
-    m_bLoopbackOnly = IsLoopbackAddress(address);
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | platform::ServerPollingFlags();
     if (address.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;

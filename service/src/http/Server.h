@@ -12,6 +12,9 @@
 // file into a temporary file beside the inventory, within the upload limits (413 beyond them,
 // answered at once). A POST the service refuses by its headers alone gets its answer before
 // the body is read.
+//
+// In front of a team's service (SetUpstream()), every request that passes these checks goes
+// to the upstream instead (UpstreamProxy.h), a POST's body as it came, within the same limit.
 
 #include "service/src/http/RequestBody.h"
 #include "service/src/http/Service.h"
@@ -23,6 +26,8 @@
 struct MHD_Daemon;
 
 namespace tarvelo {
+
+class CUpstreamProxy;
 
 class CHttpServer {
 public:
@@ -39,10 +44,15 @@ public:
     void Stop();
     bool IsRunning() const;
 
+    // Only requests naming a host the service answers to get through (Access.h: loopback
+    // hosts unless told more), so a web page cannot reach the inventory through the browser by
+    // DNS rebinding; requests from other hosts need the service's token.
     CSuggestService& Service() const { return m_service; }
-    // Listening on a loopback address: only requests naming a loopback host are answered, so
-    // a web page cannot reach the inventory through the browser by DNS rebinding.
-    bool LoopbackOnly() const { return m_bLoopbackOnly; }
+
+    // Every request but for the status page goes to the upstream through proxy (and POSTs
+    // once this service's own checks of their headers pass); before Bind().
+    void SetUpstream(CUpstreamProxy* proxy) { m_upstream = proxy; }
+    CUpstreamProxy* Upstream() const { return m_upstream; }
 
     // The most a POST may upload; before Bind().
     void SetUploadLimits(const SUploadLimits& limits);
@@ -51,13 +61,17 @@ public:
 private:
     CSuggestService& m_service;
     unsigned m_nThreads;
-    bool m_bLoopbackOnly = false;
     SUploadLimits m_limits;
+    CUpstreamProxy* m_upstream = nullptr;
     MHD_Daemon* m_daemon = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
     bool m_bStopping = false;
 };
+
+// A Host header's name (lower case; an IPv6 address keeps its brackets) and port (0: none).
+// False when it has no name or a port that is not 1-65535.
+bool SplitHostHeader(const std::string& header, std::string& name, int& port);
 
 // True when a Host header names this computer's loopback: "localhost", an address of
 // 127.0.0.0/8 or "[::1]", each with or without a port. Case does not matter.
@@ -71,6 +85,10 @@ inline constexpr int kDefaultPort = 8631;
 bool ParseListen(const std::string& listen, int defaultPort, std::string& host, int& port);
 // What a --listen that ParseListen refuses is told: "--listen wants ..., not "LISTEN"".
 std::string ListenMistake(const std::string& listen);
+
+// Whether listening on host reaches this computer only: it is (or its name resolves to) a
+// loopback address.
+bool IsLoopbackListen(const std::string& host);
 
 // The host as a URL or a Host header spells it: an IPv6 address in brackets.
 std::string UrlHost(const std::string& host);

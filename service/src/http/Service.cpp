@@ -4,6 +4,7 @@
 #include "service/src/http/Pages.h"
 #include "service/src/http/SearchPage.h"
 #include "service/src/inventory/InventoryChoice.h"
+#include "service/src/inventory/OpenInventory.h"
 #include "service/src/inventory/Related.h"
 #include "service/src/platform/Platform.h"
 #include "service/src/text/Hex.h"
@@ -76,11 +77,6 @@ std::string KeywordHref(const std::string& cell) {
 
 const std::string kBrowserContentType = std::string("text/html; charset=") + kBrowserCharset;
 
-// The page the program reads; every other page is for browsers.
-bool IsSuggestionPath(const std::string& path) {
-    return path == kSuggestionPath || path == "/d/searchinventory/suggestion";
-}
-
 std::string TrimAscii(const std::string& s) {
     const char* ws = " \t\n\v\f\r";
     const std::size_t first = s.find_first_not_of(ws);
@@ -139,7 +135,34 @@ SAnswer BrowserErrorAnswer(int status, const std::string& why) {
     return answer;
 }
 
+// The code page a request asks the suggestion page in (kCodePageHeader): none when it asks for
+// none (page stays empty); false when it names one the service does not serve.
+bool AskedCodePage(const std::string& name, std::unique_ptr<CCodePage>& page) {
+    if (name.empty())
+        return true;
+    try {
+        page = std::make_unique<CCodePage>(CCodePage::ForPages(name));
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+// The status page's lines on who may use the service.
+std::string AccessLines(const SAccessRules& access) {
+    std::string hosts;
+    for (const SAllowedHost& host : access.hosts)
+        hosts += (hosts.empty() ? "" : " ") + AllowedHostText(host);
+    return std::string("token\t") + (access.token.empty() ? "none" : "required") +
+           "\nallowed-hosts\t" + hosts + "\nimports-from-other-hosts\t" +
+           (access.importsFromOtherHosts ? "yes" : "no") + "\n";
+}
+
 } // namespace
+
+bool IsSuggestionPath(const std::string& path) {
+    return path == kSuggestionPath || path == "/d/searchinventory/suggestion";
+}
 
 bool PercentDecode(const std::string& in, std::string& out) {
     out.clear();
@@ -231,6 +254,13 @@ CInventory& CSuggestService::InventoryAt(const std::string& path) const {
     if (path != m_strDbPath)
         inventories.erase(m_strDbPath);
     auto& slot = inventories[path];
+    // A database server's inventory is always the one its URL names: the connection stays, and
+    // makes itself again when the server was lost (CInventoryUnreachable until it is back).
+    if (IsServerInventory(path)) {
+        if (!slot)
+            slot = OpenInventory(path, CInventory::EMode::ReadOnly);
+        return *slot;
+    }
     SFileIdentity now;
     if (!FileIdentityOf(path, now)) {
         slot.reset();
@@ -255,10 +285,15 @@ CInventory& CSuggestService::InventoryAt(const std::string& path) const {
 }
 
 SAnswer CSuggestService::ErrorAnswer(int status, const std::string& why) const {
+    return ErrorAnswer(status, why, m_codePage);
+}
+
+SAnswer CSuggestService::ErrorAnswer(int status, const std::string& why,
+                                     const CCodePage& page) const {
     SAnswer answer;
     answer.status = status;
-    answer.contentType = ContentType();
-    answer.body = ErrorPage(status, why, m_codePage.Label());
+    answer.contentType = "text/html; charset=" + page.Label();
+    answer.body = ErrorPage(status, why, page.Label());
     return answer;
 }
 
@@ -266,6 +301,16 @@ SAnswer CSuggestService::ErrorAnswerFor(const std::string& target, int status,
                                         const std::string& why) const {
     return IsSuggestionPath(target.substr(0, target.find('?'))) ? ErrorAnswer(status, why)
                                                                  : BrowserErrorAnswer(status, why);
+}
+
+SAnswer CSuggestService::ErrorAnswerFor(const SHttpRequest& request, int status,
+                                        const std::string& why) const {
+    // A code page the service does not serve is said by the page itself, once it is asked.
+    std::unique_ptr<CCodePage> asked;
+    if (IsSuggestionPath(request.target.substr(0, request.target.find('?'))) &&
+        AskedCodePage(request.codePage, asked) && asked)
+        return ErrorAnswer(status, why, *asked);
+    return ErrorAnswerFor(request.target, status, why);
 }
 
 SAnswer CSuggestService::Handle(const std::string& method, const std::string& target) {
@@ -280,7 +325,7 @@ SAnswer CSuggestService::Handle(const SHttpRequest& request) {
     const std::string& target = request.target;
     // Every answer but the suggestion page's is for browsers, errors included: UTF-8.
     const auto error = [&](int status, const std::string& why) {
-        return ErrorAnswerFor(target, status, why);
+        return ErrorAnswerFor(request, status, why);
     };
     try {
         m_served.FollowTheUsersInventory();
@@ -299,7 +344,7 @@ SAnswer CSuggestService::Handle(const SHttpRequest& request) {
         const std::string query =
             mark == std::string::npos ? std::string() : target.substr(mark + 1);
         if (IsSuggestionPath(path))
-            return HandleSuggestion(query);
+            return HandleSuggestion(query, request.codePage);
         if (path == "/search" || path == "/search.csv")
             return HandleSearch(query, path == "/search.csv");
         if (path == "/status")
@@ -322,6 +367,10 @@ SAnswer CSuggestService::Handle(const SHttpRequest& request) {
     } catch (const CInventoryGone&) {
         return error(503, "The inventory is not there any more (moved or removed); the "
                           "service answers again once an inventory is back in its place.");
+    } catch (const CInventoryUnreachable& failure) {
+        std::cerr << "tarvelo-suggest: a request failed: " << failure.what() << "\n";
+        return error(503, "The database server that keeps the inventory cannot be reached; the "
+                          "service answers again once it is back.");
     } catch (const std::exception& failure) {
         // The details (with the file's path) are for the service's log, not for the page.
         std::cerr << "tarvelo-suggest: a request failed: " << failure.what() << "\n";
@@ -347,6 +396,10 @@ SAnswer CSuggestService::HandleStatus() const {
         answer.status = 503;
         problem = "the inventory file is gone (moved or removed); pages answer 503 until one is "
                   "back in its place";
+    } catch (const CInventoryUnreachable& error) {
+        answer.status = 503;
+        problem = std::string("the inventory's database server cannot be reached (") +
+                  error.what() + "); pages answer 503 until it is back";
     } catch (const std::exception& error) {
         answer.status = 500;
         problem = std::string("the inventory cannot be read: ") + error.what();
@@ -357,8 +410,9 @@ SAnswer CSuggestService::HandleStatus() const {
         if (ch == '\n' || ch == '\r' || ch == '\t')
             ch = ' ';
     answer.body = "service\ttarvelo-suggest\npid\t" + std::to_string(platform::ProcessId()) +
-                  "\ninventory\t" + path + "\n" + keywords + "codepage\t" + m_codePage.Label() +
-                  "\n" + (problem.empty() ? "" : "problem\t" + problem + "\n");
+                  "\ninventory\t" + ShownInventory(path) + "\n" + keywords + "codepage\t" +
+                  m_codePage.Label() + "\n" + AccessLines(m_access) +
+                  (problem.empty() ? "" : "problem\t" + problem + "\n");
     return answer;
 }
 
@@ -440,48 +494,58 @@ bool CSuggestService::CheckTermBytes(std::string& term, int& status, std::string
     return true;
 }
 
-bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& error) const {
+bool CSuggestService::CheckTerm(std::string& term, std::string& utf8, SAnswer& error,
+                                const CCodePage& page) const {
     int status = 0;
     std::string why;
     if (!CheckTermBytes(term, status, why)) {
-        error = ErrorAnswer(status, why);
+        error = ErrorAnswer(status, why, page);
         return false;
     }
-    if (!m_codePage.ToUtf8(term, utf8)) {
-        error = ErrorAnswer(400, "The term is not valid text in the code page " +
-                                     m_codePage.Label() + ".");
+    if (!page.ToUtf8(term, utf8)) {
+        error = ErrorAnswer(
+            400, "The term is not valid text in the code page " + page.Label() + ".", page);
         return false;
     }
     return true;
 }
 
-SAnswer CSuggestService::HandleSuggestion(const std::string& query) const {
+SAnswer CSuggestService::HandleSuggestion(const std::string& query,
+                                          const std::string& codePage) const {
+    std::unique_ptr<CCodePage> asked;
+    if (!AskedCodePage(codePage, asked))
+        return ErrorAnswer(400, "The request asks for the page in the code page \"" +
+                                    Printable(codePage) +
+                                    "\" (X-Tarvelo-Codepage), which is none the service serves.");
+    const CCodePage& page = asked ? *asked : m_codePage;
     if (query.rfind("term=", 0) != 0)
-        return ErrorAnswer(400, "No term: the request must end in ?term=KEYWORD.");
+        return ErrorAnswer(400, "No term: the request must end in ?term=KEYWORD.", page);
     std::string term;
     if (!PercentDecode(query.substr(5), term))
-        return ErrorAnswer(400, "The term holds a malformed %-escape: \"%\" must be followed by "
-                                "two hexadecimal digits (a space is %20).");
+        return ErrorAnswer(400,
+                           "The term holds a malformed %-escape: \"%\" must be followed by "
+                           "two hexadecimal digits (a space is %20).",
+                           page);
     std::string utf8;
     SAnswer bad;
-    if (!CheckTerm(term, utf8, bad))
+    if (!CheckTerm(term, utf8, bad, page))
         return bad;
-    SSuggestion suggestion = Suggest(ThreadInventory(), term, utf8);
+    SSuggestion suggestion = Suggest(ThreadInventory(), term, utf8, page);
     if (suggestion.cutShort)
         LogCutShort(utf8);
     SAnswer answer;
-    answer.contentType = ContentType();
-    answer.body = RenderPage(suggestion);
+    answer.contentType = "text/html; charset=" + page.Label();
+    answer.body = RenderPage(suggestion, page);
     return answer;
 }
 
 // The page's cells are written as they are, for the program's scanner: a keyword whose cell
 // would hold markup is left out whatever the inventory holds (and counts with the refused ones,
 // so that a file full of them still bounds the lookup).
-bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion,
-                                std::size_t& unsafe) const {
+bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion, std::size_t& unsafe,
+                                const CCodePage& page) const {
     std::string cell;
-    if (!m_codePage.FromUtf8(match.keyword, cell))
+    if (!page.FromUtf8(match.keyword, cell))
         return false;
     if (HoldsMarkupOrControl(cell)) {
         LogUnsafeCell(match.keyword);
@@ -493,11 +557,11 @@ bool CSuggestService::AcceptRow(const SMatch& match, SSuggestion& suggestion,
 }
 
 void CSuggestService::AddRelatedRows(CInventory& inventory, const std::string& termUtf8,
-                                     SSuggestion& suggestion) const {
+                                     SSuggestion& suggestion, const CCodePage& page) const {
     std::size_t unsafe = 0;
     for (const SRelatedKeyword& related :
          CloselyRelated(inventory.RelatedKeywords(termUtf8, kMaxRows)))
-        AcceptRow({related.keyword, related.count}, suggestion, unsafe);
+        AcceptRow({related.keyword, related.count}, suggestion, unsafe, page);
     // The program shows its table by count, so the page lists them by count too, in the
     // inventory's rank order (ties by keyword).
     std::sort(suggestion.rows.begin(), suggestion.rows.end(),
@@ -509,39 +573,48 @@ void CSuggestService::AddRelatedRows(CInventory& inventory, const std::string& t
 
 SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& termBytes,
                                      const std::string& termUtf8) const {
+    return Suggest(inventory, termBytes, termUtf8, m_codePage);
+}
+
+SSuggestion CSuggestService::Suggest(CInventory& inventory, const std::string& termBytes,
+                                     const std::string& termUtf8, const CCodePage& page) const {
     SSuggestion suggestion;
     std::size_t unsafe = 0;
     const SLookup lookup = inventory.Lookup(termUtf8, kMaxRows, [&](const SMatch& match) {
-        return AcceptRow(match, suggestion, unsafe);
+        return AcceptRow(match, suggestion, unsafe, page);
     });
     suggestion.leftOut = lookup.refused - unsafe;
     suggestion.cutShort = lookup.cutShort;
     suggestion.syntax = lookup.hasOperators;
     if (!suggestion.syntax && lookup.rows.empty() && lookup.refused == 0 && !lookup.cutShort &&
         lookup.corrected.empty())
-        AddRelatedRows(inventory, termUtf8, suggestion);
+        AddRelatedRows(inventory, termUtf8, suggestion, page);
     suggestion.turnedDown = lookup.turnedDown;
     suggestion.corrected = lookup.corrected;
     // The term cell, too: a seed keyword that would put markup there is taken as not found, so
     // the cell holds the term as received, which CheckTerm() has checked.
     suggestion.seedFound = lookup.seedFound;
-    if (lookup.seedFound && m_codePage.FromUtf8(lookup.seed.keyword, suggestion.termCell) &&
+    if (lookup.seedFound && page.FromUtf8(lookup.seed.keyword, suggestion.termCell) &&
         HoldsMarkupOrControl(suggestion.termCell)) {
         LogUnsafeCell(lookup.seed.keyword);
         suggestion.seedFound = false;
     }
     suggestion.seedCount = suggestion.seedFound ? lookup.seed.count : 0;
     suggestion.seedUtf8 = suggestion.seedFound ? lookup.seed.keyword : termUtf8;
-    if (!suggestion.seedFound || !m_codePage.FromUtf8(lookup.seed.keyword, suggestion.termCell))
+    if (!suggestion.seedFound || !page.FromUtf8(lookup.seed.keyword, suggestion.termCell))
         suggestion.termCell = termBytes;
     return suggestion;
 }
 
 std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
+    return RenderPage(suggestion, m_codePage);
+}
+
+std::string CSuggestService::RenderPage(SSuggestion& suggestion, const CCodePage& page) const {
     const std::string term = EscapeHtml(suggestion.termCell);
     std::string head;
     head.reserve(4096);
-    head += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + m_codePage.Label() +
+    head += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" + page.Label() +
             "\">\n<title>" + term + " - Tarvelo keyword suggestions</title>\n" + PageStyle() +
             "</head>\n<body>\n" + PageNavigation() +
             "<form action=\"/search\" method=\"get\"><input name=\"q\" size=\"40\" value=\"" +
@@ -558,7 +631,7 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
 
     // The program shows the rows, a browser this note too.
     std::string spelling, corrected;
-    if (!suggestion.corrected.empty() && m_codePage.FromUtf8(suggestion.corrected, corrected))
+    if (!suggestion.corrected.empty() && page.FromUtf8(suggestion.corrected, corrected))
         spelling = "Showing keywords for <b>" + EscapeHtml(corrected) + "</b> (you typed " + term +
                    "). ";
     std::string body;
@@ -581,7 +654,7 @@ std::string CSuggestService::RenderPage(SSuggestion& suggestion) const {
                           ? "No other keyword in the inventory matches this term."
                           : "No other keyword in the inventory has every word of this term.";
         if (suggestion.leftOut > 0)
-            footer += (rows > 0 ? " " : "") + LeftOutNote(suggestion, m_codePage.Label());
+            footer += (rows > 0 ? " " : "") + LeftOutNote(suggestion, page.Label());
         if (phrasesCut)
             footer += " The lookup stopped after " + std::to_string(kMaxRefused) +
                       " keywords it had to leave out (" + std::to_string(suggestion.turnedDown) +

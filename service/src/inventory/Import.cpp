@@ -12,6 +12,10 @@
 #include "service/src/inventory/Sources.h"
 #include "service/src/inventory/Unshown.h"
 #include "service/src/platform/Platform.h"
+#ifdef TARVELO_POSTGRES
+#include "service/src/postgres/PgConnection.h"
+#include "service/src/postgres/PgImport.h"
+#endif
 #include "service/src/text/CodePage.h"
 #include "service/src/text/KeywordCheck.h"
 #include "service/src/text/LanguageGuess.h"
@@ -52,14 +56,13 @@ std::string JoinedLanguages(const std::vector<std::string>& languages) {
     return joined;
 }
 
-// The languages the inventory's Latin-script words are stemmed in after this import: those
-// the user gives, or the inventory's own with any the imported keywords are guessed to add;
-// English when nothing tells.
-std::string ChooseLanguages(CInventory& inventory, const std::vector<SImportRow>& rows,
+} // namespace
+
+std::string ChooseLanguages(const std::string& stored, const std::vector<SImportRow>& rows,
                             const SImportOptions& options, SImportResult& result) {
     if (!options.languages.empty())
         return JoinedLanguages(options.languages);
-    std::vector<std::string> languages = LanguageList(inventory.StoredLanguages());
+    std::vector<std::string> languages = LanguageList(stored);
     for (const SFileReport& file : result.files)
         if (IsLatinStemmerLanguage(file.language))
             languages.push_back(file.language);
@@ -74,8 +77,6 @@ std::string ChooseLanguages(CInventory& inventory, const std::vector<SImportRow>
         languages.push_back("en");
     return JoinedLanguages(languages);
 }
-
-} // namespace
 
 void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImportOptions& options,
                SImportResult& result, CProgress& progress) {
@@ -117,7 +118,7 @@ void StoreRows(CInventory& inventory, std::vector<SImportRow>& rows, const SImpo
                                   static_cast<std::int64_t>(rows.size()));
             }
         }
-        result.languages = ChooseLanguages(inventory, rows, options, result);
+        result.languages = ChooseLanguages(inventory.StoredLanguages(), rows, options, result);
         rows.clear();
         rows.shrink_to_fit();
         std::int64_t staged = 0;
@@ -197,13 +198,9 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
     return ImportFiles(dbPath, files, options, progress);
 }
 
-SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
-                          const SImportOptions& options, CProgress& progress) {
-    const auto started = std::chrono::steady_clock::now();
-    RefuseDirectory(dbPath);
-    SImportResult result;
-
-    // 1. Read and check every file; nothing changes if one cannot be imported.
+std::vector<SImportRow> ReadImportFiles(const std::vector<std::string>& files,
+                                        const SImportOptions& options, CProgress& progress,
+                                        SImportResult& result) {
     std::vector<SImportRow> rows;
     std::unordered_map<std::string, std::size_t> seen;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -235,6 +232,21 @@ SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::stri
         result.files.push_back(std::move(report));
     }
     seen.clear();
+    return rows;
+}
+
+SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
+                          const SImportOptions& options, CProgress& progress) {
+#ifdef TARVELO_POSTGRES
+    if (IsPostgresUrl(dbPath))
+        return ImportIntoPostgres(dbPath, files, options, progress);
+#endif
+    const auto started = std::chrono::steady_clock::now();
+    RefuseDirectory(dbPath);
+    SImportResult result;
+
+    // 1. Read and check every file; nothing changes if one cannot be imported.
+    std::vector<SImportRow> rows = ReadImportFiles(files, options, progress, result);
 
     // 2. One transaction. A first import builds the inventory beside its path and moves it
     // there once committed, so a failed or killed one leaves nothing at the path.

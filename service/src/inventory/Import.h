@@ -50,9 +50,24 @@ struct SImportResult {
     } unshown;
 };
 
-// Imports the files into the inventory at dbPath (created when missing), all or nothing.
+// An import's first step: reads and checks every file, so that nothing changes when one cannot
+// be imported. One row per keyword and file (KeepOnePerFile); result.files gets each file's
+// report. Throws CImportError naming the file.
+std::vector<SImportRow> ReadImportFiles(const std::vector<std::string>& files,
+                                        const SImportOptions& options, CProgress& progress,
+                                        SImportResult& result);
+
+// The languages the inventory's Latin-script words are stemmed in after this import: those
+// the user gives, or the inventory's own (stored, "en de") with any the imported keywords are
+// guessed to add; English when nothing tells. Sets result.languagesGuessed when guessed.
+std::string ChooseLanguages(const std::string& stored, const std::vector<SImportRow>& rows,
+                            const SImportOptions& options, SImportResult& result);
+
+// Imports the files into the inventory at dbPath (created when missing), all or nothing; an
+// inventory named by a PostgreSQL URL is imported into there (PgImport.h).
 // Duplicates: within one import the highest count wins; an imported keyword replaces the
-// count the inventory had. Each file's own rows are kept as the keywords' sources (Sources.h). Progress goes to progressOut (a terminal) when given.
+// count the inventory had. Each file's own rows are kept as the keywords' sources (Sources.h).
+// Progress goes to progressOut (a terminal) when given.
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,
                           const SImportOptions& options, std::ostream* progressOut);
 SImportResult ImportFiles(const std::string& dbPath, const std::vector<std::string>& files,

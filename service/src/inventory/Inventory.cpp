@@ -175,6 +175,8 @@ CInventory::CInventory(const std::string& path, EMode mode) : m_strPath(path) {
     sqlite3_busy_timeout(m_db, kBusyMilliseconds);
 }
 
+CInventory::CInventory(std::string path) : m_strPath(std::move(path)), m_nVersion(kSchemaVersion) {}
+
 // A file nothing changes: read as it stands (a log beside it, left by an older program that
 // wrote one, is not read either), its identity that of the file opened.
 void CInventory::OpenFixed(bool exists, std::int64_t size) {

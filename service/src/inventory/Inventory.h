@@ -27,6 +27,7 @@
 // Every statement binds its values; the term's words are quoted (FtsQuery) before they reach
 // the full-text query syntax.
 
+#include "service/src/inventory/Candidates.h"
 #include "service/src/inventory/InventoryFiles.h"
 #include "service/src/inventory/Related.h"
 #include "service/src/inventory/Statement.h"
@@ -137,6 +138,9 @@ struct SCandidates;  // a lookup's state (Inventory.cpp)
 class CSpelling;     // Spelling.h
 struct SSearchQuery; // text/SearchSyntax.h
 
+// An inventory: an SQLite file, or (Linux) a PostgreSQL database (postgres/PgInventory.h),
+// whose class derives from this one and reads the same things its own way. What a lookup
+// does with what it reads is the same for both: only the reading is virtual.
 class CInventory {
 public:
     // Fixed: read only, and the file never changes while it is open (the program's sample):
@@ -152,7 +156,7 @@ public:
     // the file does not exist. Throws CInventoryError with a clear message when the file is
     // missing, not a database, or not a Tarvelo inventory.
     CInventory(const std::string& path, EMode mode);
-    ~CInventory();
+    virtual ~CInventory();
     CInventory(const CInventory&) = delete;
     CInventory& operator=(const CInventory&) = delete;
 
@@ -225,30 +229,73 @@ public:
     // The benchmark baseline: all matches, then ORDER BY count DESC, keyword LIMIT maxRows.
     std::vector<SMatch> LookupBySorting(const std::string& termUtf8, std::size_t maxRows);
 
-    SStats Stats();
-    bool HoldsKeywords();
+    virtual SStats Stats();
+    virtual bool HoldsKeywords();
+
+    // What the lookups read, each kind of inventory its own way.
+    //
+    // Candidates of a full-text query as FtsMatch() writes them (every keyword for an empty
+    // one) with an id above afterId, in rank order. Within a read transaction.
+    virtual std::unique_ptr<CCandidates> Candidates(const std::string& ftsQuery,
+                                                    std::int64_t afterId);
+    // The keyword whose key is key; false when there is none.
+    virtual bool FindKeyword(const std::string& key, SCandidate& found);
+    // A read transaction: every lookup's reads see one whole inventory.
+    virtual bool InRead() const;
+    virtual void BeginRead();
+    virtual void CommitRead();
+    virtual void RollbackRead() noexcept;
+    // The words related to a unit (related_word with its related_form), in any order.
+    virtual std::vector<SRelatedWord> RelatedOf(const std::string& unit);
+    // A unit's display form; false when the inventory knows no such unit.
+    virtual bool RelatedForm(const std::string& unit, std::string& word);
+    // The loaded relations of a keyword (key): the members of its groups and of the groups
+    // linked to them, with the score of the nearest, a count of at least minCount, best first,
+    // at most limit of them.
+    virtual std::vector<SRelatedKeyword> RelationsOf(const std::string& key, std::int64_t minCount,
+                                                     double memberScore, std::size_t limit);
+    // Whether it has a spelling table, and the words of a script whose length in characters is
+    // within allowed of length, with how many keywords hold each: the candidates that a
+    // correction measures (CSpelling).
+    virtual bool HasSpelling();
+    virtual std::vector<SMatch> SpellingCandidates(const std::string& word, int script,
+                                                   std::size_t allowed);
+
+protected:
+    // For an inventory kept elsewhere: opens no file.
+    explicit CInventory(std::string path);
+    // The format and the languages, read again before every lookup.
+    virtual void ReadFormat();
+    // The smallest and the largest id, and the first keyword from an id on (false when none).
+    virtual std::pair<std::int64_t, std::int64_t> IdRange();
+    virtual bool KeywordFrom(std::int64_t id, std::string& keyword);
+    // The id just before the first keyword with a count of at most maxCount.
+    virtual std::int64_t IdBeforeCount(std::int64_t maxCount);
+    struct SRelatedTables {
+        bool words = false, relations = false;
+    };
+    virtual SRelatedTables RelatedTables();
+
+    std::string m_strPath;
+    int m_nVersion = 0;
+    std::string m_strLanguages; // as last read (UseLanguages)
 
 private:
     void Open(EMode mode, bool exists, std::int64_t size);
     void OpenFixed(bool exists, std::int64_t size);
     void CheckSchema();
-    void ReadFormat();
     [[noreturn]] void ThrowUnusable(const CInventoryError& error) const;
 
-    std::string m_strPath;
     std::string m_strOpenName; // what SQLite opened: the private name, or the path
     SFileIdentity m_identity;
-    int m_nVersion = 0;
-    std::string m_strLanguages;
     std::unique_ptr<CVariants> m_variants;
     sqlite3* m_db = nullptr;
-    CStatement& MatchQuery();
+    // Prepared candidate statements not in use: a lookup's cursor takes one and gives it back.
+    std::vector<std::unique_ptr<CStatement>> m_freeMatchQueries, m_freeRankQueries;
     // The term's search syntax by the inventory's rules, with the words related to its ~words.
     SSearchQuery ParsedTerm(const std::string& termUtf8);
     bool CommonBeginning(const SSearchQuery& search);
     bool ReadPrefixCandidates(SCandidates& state, SLookup& result);
-    // The id just before the first keyword with a count of at most maxCount.
-    std::int64_t IdBeforeCount(std::int64_t maxCount);
     // For a lookup that found nothing: the corrected term's, or typed as it is.
     SLookup LookupCorrected(SLookup typed, const std::string& termUtf8, std::size_t maxRows,
                             const std::function<bool(const SMatch&)>& accept);
@@ -265,16 +312,12 @@ private:
                                std::size_t maxRows, std::vector<SRelatedKeyword>& rows);
     void ReadRelations(const std::string& termUtf8, const std::vector<std::string>& termTokens,
                        std::int64_t minCount, std::vector<SRelatedKeyword>& rows);
-    struct SRelatedTables {
-        bool words = false, relations = false;
-    };
-    SRelatedTables RelatedTables();
     std::unique_ptr<CStatement> m_relatedTables, m_relatedWordQuery, m_relatedFormQuery,
-        m_relatedQuery, m_relationQuery;
+        m_relationQuery, m_spellingTable, m_spellingCandidates;
     bool m_bCorrecting = false; // within LookupCorrected, whose lookups correct nothing
 
-    std::unique_ptr<CStatement> m_seedQuery, m_matchQuery, m_rankQuery, m_idRange, m_sampleQuery,
-        m_formatQuery, m_languageQuery, m_countStart;
+    std::unique_ptr<CStatement> m_seedQuery, m_idRange, m_sampleQuery, m_formatQuery,
+        m_languageQuery, m_countStart;
 };
 
 // Application id in the database header: "Trvs".

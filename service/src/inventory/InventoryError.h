@@ -18,4 +18,11 @@ private:
     int m_nCode;
 };
 
+// An inventory kept by a database server that cannot be reached now (stopped, or the network
+// down): the next request tries again.
+class CInventoryUnreachable : public CInventoryError {
+public:
+    using CInventoryError::CInventoryError;
+};
+
 } // namespace tarvelo

@@ -69,7 +69,8 @@ std::string FileNameOf(const std::string& path) {
 } // namespace
 
 CKeywordColumns::CKeywordColumns(sqlite3* db) : m_db(db) {
-    m_bTables = TableExists(db, "keyword_source") && TableExists(db, "import_file") &&
+    // An inventory that is no SQLite file (null) keeps no sources: as a file without the tables.
+    m_bTables = db && TableExists(db, "keyword_source") && TableExists(db, "import_file") &&
                 TableExists(db, "import");
 }
 

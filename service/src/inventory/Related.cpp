@@ -9,8 +9,8 @@
 #include <functional>
 #include <map>
 #include <queue>
+#include <limits>
 #include <set>
-#include <sqlite3.h>
 #include <unordered_map>
 
 namespace tarvelo {
@@ -19,18 +19,17 @@ namespace {
 // A read transaction of its own unless the caller has one open already.
 class CReading {
 public:
-    CReading(CInventory& inventory)
-        : m_inventory(inventory), m_own(sqlite3_get_autocommit(inventory.Handle()) != 0) {
+    CReading(CInventory& inventory) : m_inventory(inventory), m_own(!inventory.InRead()) {
         if (m_own)
-            m_inventory.Exec("BEGIN");
+            m_inventory.BeginRead();
     }
     ~CReading() {
         if (m_own && !m_done)
-            sqlite3_exec(m_inventory.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_inventory.RollbackRead();
     }
     void Done() {
         if (m_own)
-            m_inventory.Exec("COMMIT");
+            m_inventory.CommitRead();
         m_done = true;
     }
 
@@ -139,50 +138,22 @@ std::vector<SRelatedKeyword> CloselyRelated(std::vector<SRelatedKeyword> keyword
     return Closest(std::move(keywords), &SRelatedKeyword::relatedness);
 }
 
-CInventory::SRelatedTables CInventory::RelatedTables() {
-    if (!m_relatedTables)
-        m_relatedTables = std::make_unique<CStatement>(
-            m_db, "SELECT name FROM main.sqlite_schema WHERE type = 'table'"
-                  " AND name IN ('related_basis', 'related_link')");
-    SRelatedTables tables;
-    while (m_relatedTables->Step())
-        (m_relatedTables->Text(0) == "related_basis" ? tables.words : tables.relations) = true;
-    m_relatedTables->Reset();
-    return tables;
-}
-
 std::size_t CInventory::AddRelatedOf(const std::string& unit, double weight,
                                      std::map<std::string, SRelatedWord>& summed) {
-    if (!m_relatedWordQuery)
-        m_relatedWordQuery = std::make_unique<CStatement>(
-            m_db, "SELECT r.related, r.score, f.word FROM main.related_word AS r"
-                  " JOIN main.related_form AS f ON f.unit = r.related WHERE r.unit = ?1");
-    CStatement& query = *m_relatedWordQuery;
-    std::size_t found = 0;
-    query.Bind(1, unit);
-    while (query.Step()) {
-        SRelatedWord& related = summed[query.Text(0)];
-        related.token = query.Text(0);
-        related.word = query.Text(2);
-        related.score += query.Real(1) * weight;
-        ++found;
+    const std::vector<SRelatedWord> found = RelatedOf(unit);
+    for (const SRelatedWord& word : found) {
+        SRelatedWord& related = summed[word.token];
+        related.token = word.token;
+        related.word = word.word;
+        related.score += word.score * weight;
     }
-    query.Reset();
-    return found;
+    return found.size();
 }
 
 std::vector<SRelatedWord> CInventory::CompoundParts(const SWord& word) {
-    if (!m_relatedFormQuery)
-        m_relatedFormQuery = std::make_unique<CStatement>(
-            m_db, "SELECT word FROM main.related_form WHERE unit = ?1");
     const auto known = [&](const std::string& part, SRelatedWord& out) {
         out.token = WordUnit(SWord{part, part}, Variants());
-        m_relatedFormQuery->Bind(1, out.token);
-        const bool found = m_relatedFormQuery->Step();
-        if (found)
-            out.word = m_relatedFormQuery->Text(0);
-        m_relatedFormQuery->Reset();
-        return found;
+        return RelatedForm(out.token, out.word);
     };
     std::vector<std::size_t> cuts; // byte offsets of the characters
     for (std::size_t i = 0; i < word.typed.size(); NextCodePoint(word.typed, i))
@@ -285,17 +256,16 @@ void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
         }
         query += ")";
     }
-    if (!m_relatedQuery)
-        m_relatedQuery = std::make_unique<CStatement>(
-            m_db, "SELECT k.keyword, k.count FROM keyword_fts(?1) AS f"
-                  " CROSS JOIN keyword AS k ON k.id = f.rowid ORDER BY f.rowid");
     const double bestScore = related.front().score;
     // The products of the best maxRows rows so far, the lowest on top.
     std::priority_queue<double, std::vector<double>, std::greater<double>> best;
     std::unordered_map<std::string, double> parts;
-    CStatement& candidates = m_relatedQuery->Bind(1, query);
-    for (std::size_t read = 0; read < kMaxRelatedCandidates && candidates.Step(); ++read) {
-        SRelatedKeyword row{candidates.Text(0), candidates.Int(1), 0};
+    const std::unique_ptr<CCandidates> candidates =
+        Candidates(query, std::numeric_limits<std::int64_t>::min());
+    SCandidate candidate;
+    for (std::size_t read = 0; read < kMaxRelatedCandidates && candidates->Next(candidate);
+         ++read) {
+        SRelatedKeyword row{std::move(candidate.keyword), candidate.count, 0};
         // Ids follow the rank: counts only fall from here.
         if (row.count < minCount ||
             (best.size() == maxRows && static_cast<double>(row.count) * bestScore < best.top()))
@@ -308,7 +278,6 @@ void CInventory::ReadRelatedCandidates(const std::vector<SRelatedWord>& related,
             best.pop();
         rows.push_back(std::move(row));
     }
-    candidates.Reset();
 }
 
 void CInventory::ReadRelations(const std::string& termUtf8,
@@ -316,25 +285,11 @@ void CInventory::ReadRelations(const std::string& termUtf8,
                                std::vector<SRelatedKeyword>& rows) {
     if (!RelatedTables().relations)
         return;
-    if (!m_relationQuery)
-        m_relationQuery = std::make_unique<CStatement>(
-            m_db, "WITH own(grp) AS (SELECT grp FROM main.related_member WHERE keyword = ?1),"
-                  " near(grp, score) AS (SELECT grp, ?3 FROM own UNION ALL"
-                  "   SELECT l.linked, l.score FROM own JOIN main.related_link AS l"
-                  "   ON l.grp = own.grp)"
-                  " SELECT m.keyword, max(near.score), k.count FROM near"
-                  " JOIN main.related_member AS m ON m.grp = near.grp"
-                  " JOIN main.keyword AS k ON k.keyword = m.keyword"
-                  " WHERE m.keyword <> ?1 AND k.count >= ?2"
-                  " GROUP BY m.keyword ORDER BY max(near.score) DESC, k.count DESC LIMIT ?4");
-    CStatement& relations = *m_relationQuery;
-    relations.Bind(1, KeywordKey(termUtf8)).Bind(2, minCount).BindReal(3, kMemberScore);
-    relations.Bind(4, static_cast<std::int64_t>(kMaxRelationCandidates));
     std::map<std::string, std::size_t> at;
     for (std::size_t i = 0; i < rows.size(); ++i)
         at[rows[i].keyword] = i;
-    while (relations.Step()) {
-        const SRelatedKeyword row{relations.Text(0), relations.Int(2), relations.Real(1)};
+    for (const SRelatedKeyword& row :
+         RelationsOf(KeywordKey(termUtf8), minCount, kMemberScore, kMaxRelationCandidates)) {
         if (Shares(Variants().IndexTokens(row.keyword), termTokens))
             continue;
         const auto known = at.find(row.keyword);
@@ -344,7 +299,6 @@ void CInventory::ReadRelations(const std::string& termUtf8,
             rows[known->second].relatedness =
                 std::max(rows[known->second].relatedness, row.relatedness);
     }
-    relations.Reset();
 }
 
 std::vector<SRelatedKeyword> CInventory::RelatedKeywords(const std::string& termUtf8,
@@ -356,16 +310,8 @@ std::vector<SRelatedKeyword> CInventory::RelatedKeywords(const std::string& term
     if (Rules() == ETextRules::Variants && maxRows > 0) {
         const std::vector<SWord> words = UnicodeWords(termUtf8, EWordsOf::Term);
         const std::vector<std::string> termTokens = TermTokens(words, Variants());
-        try {
-            ReadRelatedCandidates(ReadRelatedWords(words), termTokens, minCount, maxRows, rows);
-            ReadRelations(termUtf8, termTokens, minCount, rows);
-        } catch (...) {
-            for (CStatement* statement : {m_relatedTables.get(), m_relatedWordQuery.get(),
-                                          m_relatedQuery.get(), m_relationQuery.get()})
-                if (statement)
-                    statement->Reset();
-            throw;
-        }
+        ReadRelatedCandidates(ReadRelatedWords(words), termTokens, minCount, maxRows, rows);
+        ReadRelations(termUtf8, termTokens, minCount, rows);
     }
     reading.Done();
     std::sort(rows.begin(), rows.end(), Ranks);

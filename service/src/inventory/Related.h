@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -106,6 +107,29 @@ std::vector<SRelatedWord> CloselyRelated(std::vector<SRelatedWord> words);
 std::vector<SRelatedKeyword> CloselyRelated(std::vector<SRelatedKeyword> keywords);
 
 bool HasRelatedWords(sqlite3* db);
+
+// The rows of related_word and related_form, computed from keywords (in the inventory's order),
+// whichever database keeps them.
+struct SRelatedRows {
+    struct SWordRow {
+        std::string unit, related;
+        double score = 0; // rounded to six digits
+    };
+    struct SFormRow {
+        std::string unit, word;
+        std::int64_t keywords = 0;
+    };
+    std::vector<SWordRow> words;
+    std::vector<SFormRow> forms; // each unit once
+};
+// Hands every keyword of the inventory, in rank order, to the function it is given.
+using FEachKeyword = std::function<void(const std::function<void(const std::string&)>&)>;
+SRelatedRows ComputeRelatedRows(const FEachKeyword& eachKeyword, std::int64_t keywords,
+                                CVariants& variants, CProgress& progress);
+// The rule above: whether an import computes them anew, given whether it rebuilt the word index,
+// whether a basis is known, the keywords it was computed from and the rows staged since (this
+// import's with them).
+bool RecomputesRelated(bool rebuilt, bool known, std::int64_t keywords, std::int64_t changed);
 
 // Within an import's transaction, after the keywords are stored: computes the related words
 // anew when the rule above asks for it (true then), or notes the rows staged.

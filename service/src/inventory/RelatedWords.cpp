@@ -73,18 +73,6 @@ void AddKeyword(const std::string& keyword, CVariants& variants, SCooccurrences&
                                 std::max(held[i], held[j]));
 }
 
-void ReadKeywords(CInventory& inventory, SCooccurrences& all, CProgress& progress) {
-    CStatement total(inventory.Handle(), "SELECT count(*) FROM main.keyword");
-    total.Step();
-    const std::int64_t keywords = total.Int(0);
-    CStatement rows(inventory.Handle(), "SELECT keyword FROM main.keyword");
-    for (std::int64_t n = 0; rows.Step(); ++n) {
-        AddKeyword(rows.Text(0), inventory.Variants(), all);
-        if ((n & 0x3FFF) == 0)
-            progress.Show("related words", n, keywords * 2);
-    }
-}
-
 // Each unit's contexts with the number of keywords they share, from the sorted pairs.
 std::vector<std::vector<SContext>> CountContexts(SCooccurrences& all) {
     std::sort(all.pairs.begin(), all.pairs.end());
@@ -226,29 +214,44 @@ std::vector<std::string> DisplayForms(const SCooccurrences& all) {
     return forms;
 }
 
-void StoreRelated(sqlite3* db, const SCooccurrences& all,
-                  const std::vector<std::vector<SRelated>>& related) {
+// The rows of the tables: each unit with related units, their scores, and the form of every
+// unit named, once.
+SRelatedRows RowsOf(const SCooccurrences& all, const std::vector<std::vector<SRelated>>& related) {
     const std::vector<std::string> forms = DisplayForms(all);
-    CStatement word(db, "INSERT INTO main.related_word(unit, related, score) VALUES(?1, ?2, ?3)");
-    CStatement form(db, "INSERT OR IGNORE INTO main.related_form(unit, word, keywords)"
-                        " VALUES(?1, ?2, ?3)");
-    const auto storeForm = [&](std::uint32_t unit) {
-        form.Bind(1, all.units[unit]).Bind(2, forms[unit]).Bind(3, all.keywords[unit]);
-        form.Step();
-        form.Reset();
+    SRelatedRows rows;
+    std::vector<bool> formed(all.units.size(), false);
+    const auto addForm = [&](std::uint32_t unit) {
+        if (!formed[unit])
+            rows.forms.push_back({all.units[unit], forms[unit], all.keywords[unit]});
+        formed[unit] = true;
     };
     for (std::uint32_t u = 0; u < related.size(); ++u) {
         if (related[u].empty())
             continue;
-        storeForm(u);
+        addForm(u);
         for (const SRelated& other : related[u]) {
-            storeForm(other.unit);
-            word.Bind(1, all.units[u]).Bind(2, all.units[other.unit]);
+            addForm(other.unit);
             // Rounded to six digits: the same keywords give the same bytes on every platform.
-            word.BindReal(3, std::round(other.score * 1e6) / 1e6);
-            word.Step();
-            word.Reset();
+            rows.words.push_back(
+                {all.units[u], all.units[other.unit], std::round(other.score * 1e6) / 1e6});
         }
+    }
+    return rows;
+}
+
+void StoreRelated(sqlite3* db, const SRelatedRows& rows) {
+    CStatement word(db, "INSERT INTO main.related_word(unit, related, score) VALUES(?1, ?2, ?3)");
+    CStatement form(db, "INSERT INTO main.related_form(unit, word, keywords) VALUES(?1, ?2, ?3)");
+    for (const SRelatedRows::SFormRow& row : rows.forms) {
+        form.Bind(1, row.unit).Bind(2, row.word).Bind(3, row.keywords);
+        form.Step();
+        form.Reset();
+    }
+    for (const SRelatedRows::SWordRow& row : rows.words) {
+        word.Bind(1, row.unit).Bind(2, row.related);
+        word.BindReal(3, row.score);
+        word.Step();
+        word.Reset();
     }
 }
 
@@ -282,16 +285,38 @@ bool HasRelatedWords(sqlite3* db) {
     return table.Step();
 }
 
+SRelatedRows ComputeRelatedRows(const FEachKeyword& eachKeyword, std::int64_t keywords,
+                                CVariants& variants, CProgress& progress) {
+    SCooccurrences all;
+    std::int64_t n = 0;
+    eachKeyword([&](const std::string& keyword) {
+        AddKeyword(keyword, variants, all);
+        if ((n & 0x3FFF) == 0)
+            progress.Show("related words", n, keywords * 2);
+        ++n;
+    });
+    std::vector<std::vector<SContext>> vectors = CountContexts(all);
+    WeighContexts(vectors);
+    return RowsOf(all, Similarities(all, vectors, progress));
+}
+
+bool RecomputesRelated(bool rebuilt, bool known, std::int64_t keywords, std::int64_t changed) {
+    return rebuilt || !known || changed * 4 >= keywords;
+}
+
 void ComputeRelatedWords(CInventory& inventory, CProgress& progress) {
     sqlite3* db = inventory.Handle();
     inventory.Exec("DROP TABLE IF EXISTS main.related_word; DROP TABLE IF EXISTS main.related_form;"
                    " DROP TABLE IF EXISTS main.related_basis");
     inventory.Exec(kRelatedSchema);
-    SCooccurrences all;
-    ReadKeywords(inventory, all, progress);
-    std::vector<std::vector<SContext>> vectors = CountContexts(all);
-    WeighContexts(vectors);
-    StoreRelated(db, all, Similarities(all, vectors, progress));
+    CStatement total(db, "SELECT count(*) FROM main.keyword");
+    total.Step();
+    const auto eachKeyword = [&](const std::function<void(const std::string&)>& add) {
+        CStatement rows(db, "SELECT keyword FROM main.keyword");
+        while (rows.Step())
+            add(rows.Text(0));
+    };
+    StoreRelated(db, ComputeRelatedRows(eachKeyword, total.Int(0), inventory.Variants(), progress));
     CStatement basis(db, "INSERT INTO main.related_basis(keywords, changed)"
                          " SELECT count(*), 0 FROM main.keyword");
     basis.Step();
@@ -305,7 +330,7 @@ bool UpdateRelatedWords(CInventory& inventory, bool rebuilt, std::int64_t staged
         const bool known = basis.Step();
         const std::int64_t keywords = known ? basis.Int(0) : 0;
         const std::int64_t changed = (known ? basis.Int(1) : 0) + staged;
-        if (known && changed * 4 < keywords) {
+        if (!RecomputesRelated(false, known, keywords, changed)) {
             CStatement note(db, "UPDATE main.related_basis SET changed = ?1");
             note.Bind(1, changed);
             note.Step();

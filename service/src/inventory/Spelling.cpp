@@ -1,9 +1,11 @@
 #include "service/src/inventory/Spelling.h"
 
+#include "service/src/inventory/Inventory.h"
 #include "service/src/text/SearchSyntax.h"
 #include "service/src/text/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -13,10 +15,6 @@ extern "C" int sqlite3_spellfix_init(sqlite3* db, char** error, const sqlite3_ap
 
 namespace tarvelo {
 namespace {
-
-// How many candidates spellfix1 hands over, best by its own score first; they are measured
-// again here, so this is a net wide enough for the most frequent word within reach.
-constexpr std::int64_t kCandidates = 100;
 
 // The code points of well-formed UTF-8.
 std::vector<char32_t> CodePoints(const std::string& utf8) {
@@ -49,7 +47,8 @@ int ScriptOf(char32_t ch) {
     return 0;
 }
 
-// The distinct words of a keyword that the table keeps.
+} // namespace
+
 std::vector<std::string> KeptWords(const std::string& keyword) {
     std::vector<std::string> words = WordsAsTyped(keyword);
     std::sort(words.begin(), words.end());
@@ -60,12 +59,51 @@ std::vector<std::string> KeptWords(const std::string& keyword) {
     return words;
 }
 
-} // namespace
-
 void RegisterSpelling() {
     static std::once_flag once;
     std::call_once(
         once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&sqlite3_spellfix_init)); });
+}
+
+namespace {
+
+// spellfix1's phonetic hash of a word's transliteration, through an in-memory connection of the
+// thread's own that has its functions.
+std::string PhoneticHash(const std::string& word) {
+    struct SMemory {
+        sqlite3* db = nullptr;
+        ~SMemory() { sqlite3_close(db); }
+    };
+    thread_local SMemory memory;
+    if (!memory.db) {
+        RegisterSpelling();
+        if (sqlite3_open(":memory:", &memory.db) != SQLITE_OK)
+            throw CInventoryError("no memory for the spelling keys");
+    }
+    CStatement hash(memory.db, "SELECT spellfix1_phonehash(spellfix1_translit(?1))");
+    return hash.Bind(1, word).Step() ? hash.Text(0) : "";
+}
+
+// Its longest key, as it cuts them.
+constexpr std::size_t kLongestKey = 32 - 2;
+// How many characters of the key its candidates share, unless the key is that short.
+constexpr std::size_t kKeyScope = 3;
+
+} // namespace
+
+std::string SpellingKey(const std::string& word) {
+    return PhoneticHash(word);
+}
+
+SSpellingKeys SpellingKeysOf(const std::string& word) {
+    std::string key = PhoneticHash(word);
+    if (key.size() > kLongestKey)
+        key.resize(kLongestKey);
+    std::size_t scope = kKeyScope;
+    if (key.size() <= scope)
+        scope = key.size() > 2 ? key.size() - 1 : key.size();
+    key.resize(scope);
+    return {key, key + "Z"};
 }
 
 bool HasSpellingTable(sqlite3* db) {
@@ -195,12 +233,8 @@ void CSpellingWords::Remove(const std::string& keyword) {
 }
 
 std::string CSpelling::Correct(const std::string& termUtf8, CVariants& variants) {
-    if (!m_table)
-        m_table = std::make_unique<CStatement>(
-            m_db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'spelling'");
-    const bool table = m_table->Step();
-    m_table->Reset();
-    if (!table || ParseSearch(termUtf8, ETextRules::Variants, &variants).hasOperators)
+    if (!m_inventory.HasSpelling() ||
+        ParseSearch(termUtf8, ETextRules::Variants, &variants).hasOperators)
         return "";
     std::vector<std::string> words = WordsAsTyped(termUtf8);
     bool changed = false;
@@ -226,11 +260,8 @@ bool CSpelling::Finds(const std::string& word, CVariants& variants) {
     const std::string query = FtsMatch(ParseSearch(word, ETextRules::Variants, &variants));
     if (query.empty())
         return true;
-    if (!m_finds)
-        m_finds = std::make_unique<CStatement>(m_db, "SELECT 1 FROM main.keyword_fts(?1) LIMIT 1");
-    const bool found = m_finds->Bind(1, query).Step();
-    m_finds->Reset();
-    return found;
+    SCandidate any;
+    return m_inventory.Candidates(query, std::numeric_limits<std::int64_t>::min())->Next(any);
 }
 
 std::optional<std::string> CSpelling::Nearest(const std::string& word) {
@@ -238,30 +269,23 @@ std::optional<std::string> CSpelling::Nearest(const std::string& word) {
     const std::size_t allowed = AllowedEdits(word);
     if (script == 0 || allowed == 0)
         return std::nullopt;
-    if (!m_candidates)
-        m_candidates =
-            std::make_unique<CStatement>(m_db, "SELECT word, rank FROM main.spelling"
-                                               " WHERE word MATCH ?1 AND langid = ?2 AND top = ?3");
-    m_candidates->Bind(1, word).Bind(2, static_cast<std::int64_t>(script)).Bind(3, kCandidates);
     // The most frequent within reach; of equally frequent ones the nearest, then byte order.
     std::optional<std::string> best;
     std::int64_t bestRank = 0;
     std::size_t bestEdits = 0;
-    while (m_candidates->Step()) {
-        const std::string candidate = m_candidates->Text(0);
-        const std::int64_t rank = m_candidates->Int(1);
-        const std::size_t edits = EditDistance(word, candidate, allowed);
+    for (const SMatch& candidate : m_inventory.SpellingCandidates(word, script, allowed)) {
+        const std::int64_t rank = candidate.count;
+        const std::size_t edits = EditDistance(word, candidate.keyword, allowed);
         if (edits == 0 || edits > allowed)
             continue;
         if (!best || rank > bestRank ||
             (rank == bestRank &&
-             (edits < bestEdits || (edits == bestEdits && candidate < *best)))) {
-            best = candidate;
+             (edits < bestEdits || (edits == bestEdits && candidate.keyword < *best)))) {
+            best = candidate.keyword;
             bestRank = rank;
             bestEdits = edits;
         }
     }
-    m_candidates->Reset();
     return best;
 }
 

@@ -38,10 +38,24 @@ void CreateSpellingTable(sqlite3* db);
 // The words of every keyword in main.keyword into the (empty) table, in one pass.
 void FillSpellingTable(sqlite3* db);
 
+// The phonetic keys spellfix1 finds a word's candidates by (as its own query computes them): a
+// candidate's stored key (spelling_vocab.k2, SpellingKey) is from first on and below last. For
+// an inventory that keeps its spelling words elsewhere (postgres/PgInventory.h).
+struct SSpellingKeys {
+    std::string first, last;
+};
+SSpellingKeys SpellingKeysOf(const std::string& word);
+// The key spellfix1 stores for a word (its k2).
+std::string SpellingKey(const std::string& word);
+
 // The langid of a word: 1 for Latin letters, 2 for Greek, 3 for Cyrillic (digits and "+#&"
 // belong to any); 0 for a word of no letters, of another script or of two, which is neither
 // kept nor corrected.
 int WordScript(const std::string& word);
+
+// The words of a keyword that the table keeps: WordsAsTyped, each once, in byte order, those of
+// WordScript 0 left out.
+std::vector<std::string> KeptWords(const std::string& keyword);
 
 // Edits (a letter inserted, deleted or replaced, or two neighbours swapped) from a to b, counted
 // in code points; past limit it stops and answers limit + 1.
@@ -66,10 +80,12 @@ private:
     std::unique_ptr<SStatements> m_statements; // null without a table
 };
 
-// Corrections for lookups, through the statements of one connection.
+class CInventory;
+
+// Corrections for lookups, through what the inventory reads (CInventory::SpellingCandidates).
 class CSpelling {
 public:
-    explicit CSpelling(sqlite3* db) : m_db(db) {}
+    explicit CSpelling(CInventory& inventory) : m_inventory(inventory) {}
 
     // The term with each word that finds nothing (no keyword has it, nor a close variant of it
     // by the inventory's variants) replaced by the most frequent word of its script within
@@ -82,8 +98,7 @@ private:
     bool Finds(const std::string& word, CVariants& variants);
     std::optional<std::string> Nearest(const std::string& word);
 
-    sqlite3* m_db;
-    std::unique_ptr<CStatement> m_table, m_finds, m_candidates;
+    CInventory& m_inventory;
 };
 
 } // namespace tarvelo

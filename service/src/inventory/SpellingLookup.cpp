@@ -4,20 +4,18 @@
 #include "service/src/inventory/Inventory.h"
 #include "service/src/inventory/Spelling.h"
 
-#include <sqlite3.h>
-
 namespace tarvelo {
 
 std::string CInventory::CorrectedTerm(const std::string& termUtf8) {
     if (!m_spelling)
-        m_spelling = std::make_unique<CSpelling>(m_db);
-    Exec("BEGIN");
+        m_spelling = std::make_unique<CSpelling>(*this);
+    BeginRead();
     try {
         std::string corrected = m_spelling->Correct(termUtf8, Variants());
-        Exec("COMMIT");
+        CommitRead();
         return corrected;
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollbackRead();
         throw;
     }
 }

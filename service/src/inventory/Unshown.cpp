@@ -15,18 +15,15 @@ bool IsAscii(const std::string& text) {
                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
-// The inventory's keywords that are not ASCII (which every code page served writes): all of
-// them, or those of kUnshownSample rows spread evenly over the ids, which follow the rank.
-std::vector<std::string> NonAsciiKeywords(CInventory& inventory, std::int64_t& judged) {
+// The inventory's keywords: all of them, or those of kUnshownSample rows spread evenly over the
+// ids, which follow the rank.
+std::vector<std::string> JudgedKeywords(CInventory& inventory, std::int64_t& judged) {
     sqlite3* db = inventory.Handle();
     CStatement range(db, "SELECT count(*), min(id), max(id) FROM main.keyword");
     range.Step();
     const std::int64_t total = range.Int(0);
     std::vector<std::string> keywords;
-    auto keep = [&](const std::string& keyword) {
-        if (!IsAscii(keyword))
-            keywords.push_back(keyword);
-    };
+    auto keep = [&](const std::string& keyword) { keywords.push_back(keyword); };
     if (total <= kUnshownSample) {
         CStatement all(db, "SELECT keyword FROM main.keyword ORDER BY id");
         while (all.Step())
@@ -34,13 +31,12 @@ std::vector<std::string> NonAsciiKeywords(CInventory& inventory, std::int64_t& j
         judged = total;
         return keywords;
     }
-    const std::int64_t low = range.Int(1), span = range.Int(2) - low;
+    const std::int64_t low = range.Int(1);
     CStatement probe(db, "SELECT id, keyword FROM main.keyword WHERE id >= ?1 ORDER BY id LIMIT 1");
     std::int64_t last = low - 1;
     judged = 0;
-    for (std::int64_t i = 0; i < kUnshownSample; ++i) {
-        probe.Bind(1,
-                   low + static_cast<std::int64_t>(static_cast<double>(span) * i / kUnshownSample));
+    for (const std::int64_t at : UnshownProbes(low, range.Int(2))) {
+        probe.Bind(1, at);
         if (probe.Step() && probe.Int(0) != last) {
             last = probe.Int(0);
             keep(probe.Text(1));
@@ -61,14 +57,35 @@ std::size_t Shown(const CCodePage& codePage, const std::vector<std::string>& key
 
 } // namespace
 
+std::vector<std::int64_t> UnshownProbes(std::int64_t low, std::int64_t high) {
+    std::vector<std::int64_t> probes;
+    const std::int64_t span = high - low;
+    for (std::int64_t i = 0; i < kUnshownSample; ++i)
+        probes.push_back(low +
+                         static_cast<std::int64_t>(static_cast<double>(span) * i / kUnshownSample));
+    return probes;
+}
+
 void CountUnshown(CInventory& inventory, const std::string& servedCodePage, SImportResult& result) {
     if (servedCodePage.empty())
         return;
+    std::int64_t judged = 0;
+    const std::vector<std::string> keywords = JudgedKeywords(inventory, judged);
+    CStatement total(inventory.Handle(), "SELECT count(*) FROM main.keyword");
+    total.Step();
+    JudgeUnshown(keywords, judged, total.Int(0), servedCodePage, result);
+}
+
+void JudgeUnshown(const std::vector<std::string>& judgedKeywords, std::int64_t judged,
+                  std::int64_t total, const std::string& servedCodePage, SImportResult& result) {
+    // Every code page served writes ASCII.
+    std::vector<std::string> keywords;
+    for (const std::string& keyword : judgedKeywords)
+        if (!IsAscii(keyword))
+            keywords.push_back(keyword);
     const CCodePage served(servedCodePage);
     result.unshown = {};
     result.unshown.codePage = served.Label();
-    std::int64_t judged = 0;
-    const std::vector<std::string> keywords = NonAsciiKeywords(inventory, judged);
     constexpr std::size_t kExamples = 3;
     std::string bytes;
     std::int64_t unshown = 0;
@@ -81,12 +98,9 @@ void CountUnshown(CInventory& inventory, const std::string& servedCodePage, SImp
     }
     if (unshown == 0)
         return;
-    CStatement total(inventory.Handle(), "SELECT count(*) FROM main.keyword");
-    total.Step();
-    result.unshown.estimated = judged < total.Int(0);
-    result.unshown.count = result.unshown.estimated
-                               ? unshown * total.Int(0) / std::max<std::int64_t>(judged, 1)
-                               : unshown;
+    result.unshown.estimated = judged < total;
+    result.unshown.count =
+        result.unshown.estimated ? unshown * total / std::max<std::int64_t>(judged, 1) : unshown;
     // Another code page is worth naming only when it shows more of the keywords than the served
     // one: one that shows a few accented Latin ones and hides the Cyrillic many is no help. The
     // Chinese, Japanese and Korean code pages also write Cyrillic, Greek and accented Latin, but

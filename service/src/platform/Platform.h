@@ -41,6 +41,10 @@ enum class EMove { Moved, TargetExists, Failed };
 EMove MoveIfAbsent(const std::string& from, const std::string& to, std::string& why);
 // Moves a closed file over `to`, replacing what is there.
 bool MoveReplacing(const std::string& from, const std::string& to, std::string& why);
+// Writes bytes to a new file that only its owner may read or write (0600 whatever the umask;
+// on Windows the ACL of its folder, which for the user's own folders is the user's), never
+// over a file or a link that is there. False with the reason.
+bool WriteNewOwnerOnlyFile(const std::string& path, const std::string& bytes, std::string& why);
 
 // The arguments as UTF-8 (on Windows from the wide command line), and the standard streams set
 // up to show UTF-8 text on a console (on Windows: WindowsConsole.h).

@@ -102,6 +102,24 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::string& 
     return false;
 }
 
+bool WriteNewOwnerOnlyFile(const std::string& path, const std::string& bytes, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool written =
+        fchmod(fd, 0600) == 0 &&
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        fsync(fd) == 0;
+    if (!written)
+        why = std::strerror(errno);
+    close(fd);
+    if (!written)
+        unlink(path.c_str());
+    return written;
+}
+
 std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }

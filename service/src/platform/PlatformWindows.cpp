@@ -340,6 +340,25 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::string& 
     return false;
 }
 
+bool WriteNewOwnerOnlyFile(const std::string& path, const std::string& bytes, std::string& why) {
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = ErrorText(GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file);
+    if (!whole)
+        why = ErrorText(GetLastError());
+    CloseHandle(file);
+    if (!whole)
+        DeleteFileW(Widen(path).c_str());
+    return whole;
+}
+
 std::vector<std::string> Arguments(int argc, char** argv) {
     WriteConsolesInUtf16();
     int count = 0;

@@ -37,8 +37,10 @@ CREATE TABLE import_log(
 CREATE TABLE spelling_word(
     word text COLLATE "C" PRIMARY KEY,
     script integer NOT NULL,
-    keywords bigint NOT NULL);
+    keywords bigint NOT NULL,
+    phonetic text COLLATE "C");
 CREATE INDEX spelling_word_script ON spelling_word(script, length(word));
+CREATE INDEX spelling_word_phonetic ON spelling_word(script, phonetic);
 CREATE TABLE related_word(
     unit text COLLATE "C" NOT NULL,
     related text COLLATE "C" NOT NULL,

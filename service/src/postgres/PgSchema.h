@@ -13,8 +13,10 @@
 //       token, for beginnings ("ka*"). GIN indexes on both; keyword is ordered by bytes
 //       (COLLATE "C"), as SQLite orders it.
 //   import_log: as the SQLite file's.
-//   spelling_word(word, script, keywords): the words the spelling table holds (Spelling.h):
-//       WordsAsTyped of every keyword, its WordScript, how many keywords hold it.
+//   spelling_word(word, script, keywords, phonetic): the words the spelling table holds
+//       (Spelling.h): WordsAsTyped of every keyword, its WordScript, how many keywords hold it,
+//       and the phonetic key spellfix1 keeps for it (SpellingKey), by which a correction finds
+//       the same candidates as SQLite's (a row without one is no candidate).
 //   related_word, related_form, related_basis, related_member, related_link: as the SQLite
 //       file's (Related.h).
 //

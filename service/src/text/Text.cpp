@@ -369,4 +369,11 @@ std::string GroupDigits(std::int64_t value) {
     return value < 0 ? "-" + out : out;
 }
 
+std::string AsciiLower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch + 32);
+    return s;
+}
+
 } // namespace tarvelo

@@ -74,4 +74,8 @@ void AppendFtsString(std::string& out, const std::string& word);
 // Decimal digits with thousands separators for people ("1,234,567").
 std::string GroupDigits(std::int64_t value);
 
+// The text with ASCII letters lowered, every other byte as it is: for names HTTP and the
+// exports' headers compare without case.
+std::string AsciiLower(std::string s);
+
 } // namespace tarvelo
