@@ -5,6 +5,7 @@
 
 #include "res/resource.h"
 #include "service/src/platform/WindowsText.h"
+#include "tests/service/RussianService.h"
 #include "tests/support/OtherProgram.h"
 #include "tests/support/ProcessOutput.h"
 #include "tests/support/RemoteListView.h"
@@ -19,28 +20,9 @@
 #include <vector>
 
 using namespace tarvelo;
+using namespace tarvelo::test;
 
 namespace {
-
-const DWORD kPatience = 20000; // ms; a bound, not an expected duration
-
-std::string SuggestExe() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return (std::filesystem::path(path).parent_path() / TARVELO_SUGGEST_EXE).string();
-}
-
-SRun Suggest(const std::string& arguments) {
-    return RunCaptured(Widen("\"" + SuggestExe() + "\" " + arguments), kPatience);
-}
-
-std::string In1251(const std::wstring& text) {
-    std::string bytes(text.size() * 2, '\0');
-    bytes.resize(static_cast<std::size_t>(
-        WideCharToMultiByte(1251, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                            static_cast<int>(bytes.size()), nullptr, nullptr)));
-    return bytes;
-}
 
 std::string TeamUrl() {
     const char* url = std::getenv("TARVELO_TEAM_URL");
