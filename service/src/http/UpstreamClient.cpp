@@ -43,13 +43,19 @@ bool WaitFor(socket_t fd, bool write, Clock::time_point deadline) {
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return false;
-    fd_set set;
+    fd_set set, failed;
     FD_ZERO(&set);
     FD_SET(fd, &set);
+    FD_ZERO(&failed);
+#ifdef _WIN32
+    // Windows reports a connection that failed in the exception set, not the write set.
+    if (write)
+        FD_SET(fd, &failed);
+#endif
     timeval limit{static_cast<long>(left.count() / 1000000),
                   static_cast<long>(left.count() % 1000000)};
-    return select(static_cast<int>(fd + 1), write ? nullptr : &set, write ? &set : nullptr, nullptr,
-                  &limit) > 0;
+    return select(static_cast<int>(fd + 1), write ? nullptr : &set, write ? &set : nullptr,
+                  &failed, &limit) > 0;
 }
 
 // A connection to the upstream made before the deadline, or kNoSocket with why.
